@@ -1,0 +1,31 @@
+# HepXtal: the two commands of a fresh machine.
+#   make        builds HepXtal.dll
+#   make test   builds the Windows and the portable target and runs every test
+JOBS ?= $(shell nproc)
+
+.PHONY: all dll test test-windows test-linux deps clean
+
+all: dll
+
+deps:
+	@scripts/install-deps.sh
+
+dll: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target HepXtal
+	@echo "HepXtal.dll: $(CURDIR)/build/windows/bin/HepXtal.dll"
+
+test: test-windows test-linux
+
+test-windows: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+	ctest --preset windows
+
+test-linux: deps
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS)
+	ctest --preset linux
+
+clean:
+	rm -rf build

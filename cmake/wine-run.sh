@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the build under Wine.
+#
+# The prefix lives in the build tree, next to the program's bin/ folder. A
+# persistent wineserver is started once per prefix, detached from the caller's
+# output, so that test runners are not kept waiting on Wine's daemons.
+set -euo pipefail
+
+program=$1
+bin_dir=$(cd "$(dirname "$program")" && pwd)
+export WINEPREFIX=${WINEPREFIX:-$(dirname "$bin_dir")/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+mkdir -p "$WINEPREFIX"
+flock -o "$WINEPREFIX.lock" bash -c '
+  "$1" -p60 </dev/null >/dev/null 2>&1 || true
+  if [ ! -f "$WINEPREFIX/.hepxtal-ready" ]; then
+    "$2" wineboot -i </dev/null >/dev/null 2>&1 || true
+    touch "$WINEPREFIX/.hepxtal-ready"
+  fi
+' _ "$wineserver" "$wine"
+
+exec "$wine" "$@"

@@ -1,0 +1,27 @@
+// GetValCompo and CtlValCompo: the tolerance parameter's descriptor and check.
+#include "host/host_text.h"
+#include "parameters/tolerance.h"
+#include "plugin/exports.h"
+#include "text/local_text.h"
+
+using namespace hx;
+
+extern "C" void GetValCompo(void* dest, std::int32_t capacity, std::int32_t, Arg16 language) {
+  plugin::lockedCall([&] {
+    plugin::shared().Language = plugin::word16(language);
+    host::HostText out(dest, capacity);
+    out.assign(text::LocalText(text::parameterName));
+    out.append(u"ft0;");
+    out.append(text::LocalText(text::parameterUnit));
+  });
+}
+
+extern "C" void CtlValCompo(void* text, std::int32_t capacity, std::int32_t, Arg16 language) {
+  plugin::lockedCall([&] {
+    plugin::shared().Language = plugin::word16(language);
+    if (capacity < 1) return;  // no field to check; the buffer keeps its input
+    const std::u16string checked =
+        parameters::checkParameterText(host::readHostText(text, capacity));
+    host::HostText(text, capacity).assign(checked);
+  });
+}

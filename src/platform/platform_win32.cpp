@@ -1,0 +1,76 @@
+// Windows implementation of the platform interface: the product build.
+#include <windows.h>
+
+#include "platform/platform.h"
+
+namespace hx::platform {
+namespace {
+
+CRITICAL_SECTION pluginLock;
+HMODULE ownModule = nullptr;
+Handle ownerWindow = 0;  // Kept for the UI framework; the plug-in opens no window.
+
+}  // namespace
+
+void enterPluginLock() { EnterCriticalSection(&pluginLock); }
+void leavePluginLock() { LeaveCriticalSection(&pluginLock); }
+
+void* findEntryPoint(Handle module, const char* name) {
+  // GetProcAddress with a null module would search the host's own executable.
+  if (module == 0) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(module), name));
+}
+
+std::intptr_t sendToWindow(Handle window, std::uint32_t message, std::uintptr_t wParam,
+                           std::intptr_t lParam) {
+  if (window == 0) return 0;
+  return SendMessageW(reinterpret_cast<HWND>(window), message, wParam, lParam);
+}
+
+void setOwnerWindow(Handle window) { ownerWindow = window; }
+
+std::u16string_view loadString(std::uint32_t id) {
+  // With a buffer size of 0, LoadStringW answers a read-only pointer into the
+  // resource itself, which is not NUL-terminated.
+  const wchar_t* text = nullptr;
+  const int length = LoadStringW(ownModule, id, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || text == nullptr) return {};
+  return {reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length)};
+}
+
+Handle loadSymbolBitmap() {
+  HANDLE bitmap = LoadImageW(ownModule, L"LXtal", IMAGE_BITMAP, 0, 0, 0);
+  return reinterpret_cast<Handle>(bitmap);
+}
+
+void deleteBitmap(Handle bitmap) {
+  if (bitmap != 0) DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap));
+}
+
+std::uint64_t highResolutionTicks() {
+  LARGE_INTEGER ticks;
+  QueryPerformanceCounter(&ticks);
+  return static_cast<std::uint64_t>(ticks.QuadPart);
+}
+
+void raiseToCaller(Failure failure) {
+  DWORD code = STATUS_ARRAY_BOUNDS_EXCEEDED;
+  if (failure == Failure::Overflow) code = STATUS_INTEGER_OVERFLOW;
+  if (failure == Failure::NoMemory) code = STATUS_NO_MEMORY;
+  RaiseException(code, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  // RaiseException does not return for a non-continuable exception.
+  for (;;) ExitProcess(code);
+}
+
+}  // namespace hx::platform
+
+// Load and unload do only what must happen there: create and destroy the lock.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    hx::platform::ownModule = instance;
+    InitializeCriticalSection(&hx::platform::pluginLock);
+  } else if (reason == DLL_PROCESS_DETACH) {
+    DeleteCriticalSection(&hx::platform::pluginLock);
+  }
+  return TRUE;
+}

@@ -1,0 +1,52 @@
+// The frame of every exported function: the body runs inside it, and a failed
+// run-time check or an exhausted heap is raised to the caller only after the
+// body has unwound, so that the lock is released and temporaries are freed.
+// No C++ exception leaves an export.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+
+#include "platform/platform.h"
+#include "plugin/plugin_state.h"
+#include "plugin/run_time_error.h"
+
+namespace hx::plugin {
+
+// Arguments as they arrive in a register or an 8-byte stack slot: only the low
+// 16 bits (a 16-bit argument) or the low 8 bits (a boolean) are defined.
+using Arg16 = std::uintptr_t;
+using ArgBool = std::uintptr_t;
+
+inline std::uint16_t word16(Arg16 argument) { return static_cast<std::uint16_t>(argument); }
+inline bool boolean(ArgBool argument) { return static_cast<std::uint8_t>(argument) != 0; }
+
+// Runs body without taking the lock.
+template <typename Body>
+auto guardedCall(Body&& body) {
+  platform::Failure failure = platform::Failure::Range;
+  try {
+    return body();
+  } catch (const RunTimeError& error) {
+    failure = error.failure;
+  } catch (const std::bad_alloc&) {
+    failure = platform::Failure::NoMemory;
+  } catch (const std::length_error&) {
+    failure = platform::Failure::NoMemory;
+  } catch (...) {
+    failure = platform::Failure::Range;
+  }
+  platform::raiseToCaller(failure);
+}
+
+// Runs body while holding PluginLock.
+template <typename Body>
+auto lockedCall(Body&& body) {
+  return guardedCall([&body] {
+    PluginLock lock;
+    return body();
+  });
+}
+
+}  // namespace hx::plugin

@@ -1,0 +1,18 @@
+# Checks that the portable build exports exactly the expected functions.
+#   cmake -DNM=... -DLIBRARY=... -DEXPECTED=expected_exports.txt -P check_so_interface.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[0-9a-f]+ [TW] [A-Za-z_][A-Za-z0-9_]*" rows "${dump}")
+set(exports "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^[0-9a-f]+ [TW] " "" name "${row}")
+  list(APPEND exports ${name})
+endforeach()
+list(SORT exports)
+file(STRINGS ${EXPECTED} expected)
+list(SORT expected)
+if(NOT exports STREQUAL expected)
+  message(FATAL_ERROR "exports differ\n  got:      ${exports}\n  expected: ${expected}")
+endif()

@@ -1,0 +1,80 @@
+// The test host of the portable build.
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "test_host.h"
+
+namespace hxtest {
+namespace {
+
+std::string programFolder() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string folder(path, length > 0 ? static_cast<std::size_t>(length) : 0);
+  return folder.substr(0, folder.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+Library::Library(const std::string& base) {
+  const std::string path = programFolder() + "lib" + base + ".so";
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+Library::~Library() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+void* Library::symbol(const char* name) const { return dlsym(handle_, name); }
+
+// The portable build raises run-time failures as C++ exceptions.
+std::uint32_t failureOf(const std::function<void()>& call) {
+  std::uint32_t code = 0;
+  std::thread worker([&] {
+    try {
+      call();
+    } catch (const std::range_error&) {
+      code = kRangeError;
+    } catch (const std::overflow_error&) {
+      code = kOverflowError;
+    } catch (const std::bad_alloc&) {
+      code = kNoMemory;
+    }
+  });
+  worker.join();
+  return code;
+}
+
+bool finishesOnOtherThread(const std::function<void()>& call, int timeoutMilliseconds) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([call, done] {
+    call();
+    done->set_value();
+  }).detach();
+  return finished.wait_for(std::chrono::milliseconds(timeoutMilliseconds)) ==
+         std::future_status::ready;
+}
+
+GuardedMemory::GuardedMemory(std::size_t bytes) : size_(bytes) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t usable = (bytes + page - 1) / page * page;
+  mappingSize_ = usable + page;
+  mapping_ =
+      mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping_ == MAP_FAILED) throw std::bad_alloc();
+  mprotect(static_cast<std::byte*>(mapping_) + usable, page, PROT_NONE);
+  data_ = static_cast<std::byte*>(mapping_) + usable - bytes;
+}
+
+GuardedMemory::~GuardedMemory() { munmap(mapping_, mappingSize_); }
+
+}  // namespace hxtest

@@ -1,0 +1,97 @@
+// The test host on Windows (and Wine).
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "test_host.h"
+
+namespace hxtest {
+namespace {
+
+std::wstring programFolder() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path, length);
+  return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+// The worker thread whose run-time failures end it with their status code.
+std::atomic<DWORD> failureWorker{0};
+std::mutex failureMutex;
+
+bool isRunTimeFailure(DWORD code) {
+  return code == kRangeError || code == kOverflowError || code == kNoMemory;
+}
+
+// MinGW's catch (...) does not see structured exceptions, so the failure is
+// taken here, before any frame handler, and ends the worker thread. GCC's own
+// C++ exceptions pass through this handler too and are left alone.
+LONG CALLBACK endWorkerOnFailure(EXCEPTION_POINTERS* info) {
+  const DWORD code = info->ExceptionRecord->ExceptionCode;
+  if (isRunTimeFailure(code) && GetCurrentThreadId() == failureWorker.load()) ExitThread(code);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+DWORD WINAPI runCall(void* call) {
+  (*static_cast<const std::function<void()>*>(call))();
+  return 0;
+}
+
+}  // namespace
+
+Library::Library(const std::string& base) {
+  const std::wstring path = programFolder() + std::wstring(base.begin(), base.end()) + L".dll";
+  handle_ = reinterpret_cast<void*>(LoadLibraryW(path.c_str()));
+}
+
+Library::~Library() {
+  if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* Library::symbol(const char* name) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+std::uint32_t failureOf(const std::function<void()>& call) {
+  static PVOID handler = AddVectoredExceptionHandler(1, endWorkerOnFailure);
+  (void)handler;
+  std::lock_guard<std::mutex> serial(failureMutex);
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, runCall, const_cast<std::function<void()>*>(&call),
+                               CREATE_SUSPENDED, &id);
+  failureWorker = id;
+  ResumeThread(thread);
+  WaitForSingleObject(thread, INFINITE);
+  DWORD code = 0;
+  GetExitCodeThread(thread, &code);
+  CloseHandle(thread);
+  failureWorker = 0;
+  return code;
+}
+
+bool finishesOnOtherThread(const std::function<void()>& call, int timeoutMilliseconds) {
+  auto* copy = new std::function<void()>(call);
+  HANDLE thread = CreateThread(nullptr, 0, runCall, copy, 0, nullptr);
+  const bool finished = WaitForSingleObject(thread, timeoutMilliseconds) == WAIT_OBJECT_0;
+  CloseHandle(thread);
+  if (finished) delete copy;  // a blocked thread keeps its copy
+  return finished;
+}
+
+GuardedMemory::GuardedMemory(std::size_t bytes) : size_(bytes) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const std::size_t page = info.dwPageSize;
+  const std::size_t usable = (bytes + page - 1) / page * page;
+  mappingSize_ = usable + page;
+  mapping_ = VirtualAlloc(nullptr, mappingSize_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  DWORD previous = 0;
+  VirtualProtect(static_cast<std::byte*>(mapping_) + usable, page, PAGE_NOACCESS, &previous);
+  data_ = static_cast<std::byte*>(mapping_) + usable - bytes;
+}
+
+GuardedMemory::~GuardedMemory() { VirtualFree(mapping_, 0, MEM_RELEASE); }
+
+}  // namespace hxtest

@@ -1,0 +1,117 @@
+// The test suites' side of the boundary: they act as a host. They load the
+// plug-in by path, find exports by name and hand over memory built as raw
+// bytes at the offsets of the host's record layouts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace hxtest {
+
+// Run-time failures as a Windows host receives them.
+constexpr std::uint32_t kRangeError = 0xC000008C;
+constexpr std::uint32_t kOverflowError = 0xC0000095;
+constexpr std::uint32_t kNoMemory = 0xC0000017;
+
+// A library of the build, loaded from the folder of the test program.
+class Library {
+ public:
+  // base "HepXtal" loads HepXtal.dll or libHepXtal.so.
+  explicit Library(const std::string& base);
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  bool loaded() const { return handle_ != nullptr; }
+  std::uint64_t handle() const { return reinterpret_cast<std::uint64_t>(handle_); }
+  void* symbol(const char* name) const;
+
+  template <typename Function>
+  Function* function(const char* name) const {
+    return reinterpret_cast<Function*>(symbol(name));
+  }
+
+ private:
+  void* handle_ = nullptr;
+};
+
+// Runs call on a worker thread and answers the status code of the run-time
+// failure it raised (kRangeError, kOverflowError, kNoMemory), or 0 when it
+// returned normally.
+std::uint32_t failureOf(const std::function<void()>& call);
+
+// Runs call on another thread; false when it has not finished in time (a lock
+// left held, for instance).
+bool finishesOnOtherThread(const std::function<void()>& call, int timeoutMilliseconds = 10000);
+
+// Memory whose last byte is followed by an inaccessible page, so that any
+// access past the end faults.
+class GuardedMemory {
+ public:
+  explicit GuardedMemory(std::size_t bytes);
+  ~GuardedMemory();
+  GuardedMemory(const GuardedMemory&) = delete;
+  GuardedMemory& operator=(const GuardedMemory&) = delete;
+
+  std::byte* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  void* mapping_ = nullptr;
+  std::size_t mappingSize_ = 0;
+  std::byte* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Raw byte access at an offset.
+template <typename T>
+void put(std::byte* at, std::size_t offset, T value) {
+  std::memcpy(at + offset, &value, sizeof value);
+}
+template <typename T>
+T get(const std::byte* at, std::size_t offset) {
+  T value;
+  std::memcpy(&value, at + offset, sizeof value);
+  return value;
+}
+
+// A UTF-16 host text buffer of `capacity` units that ends at a guard page.
+class GuardedText {
+ public:
+  explicit GuardedText(std::size_t capacity, char16_t fill = u'#');
+  void* data() const { return memory_.data(); }
+  std::int32_t capacity() const { return static_cast<std::int32_t>(capacity_); }
+  void set(const std::u16string& text);  // text with its NUL, when it fits
+  // The units up to the first NUL, or all units when there is none.
+  std::u16string text() const;
+  char16_t unit(std::size_t i) const { return get<char16_t>(memory_.data(), 2 * i); }
+
+ private:
+  GuardedMemory memory_;
+  std::size_t capacity_;
+};
+
+// A host array: the array variable, and a guarded block holding the 64-bit
+// count and then `count` records of `recordSize` bytes.
+class HostArrayMemory {
+ public:
+  HostArrayMemory(std::size_t recordSize, std::int64_t count, std::byte fill = std::byte{0});
+  // The address of the array variable, as handed to the plug-in.
+  void* variable() { return &first_; }
+  std::byte* record(std::size_t i) const {
+    return static_cast<std::byte*>(first_) + recordSize_ * i;
+  }
+  // Makes the variable hold null: an empty array.
+  void setNull() { first_ = nullptr; }
+  void setCount(std::int64_t count) { put(memory_.data(), 0, count); }
+
+ private:
+  GuardedMemory memory_;
+  std::size_t recordSize_;
+  void* first_;
+};
+
+}  // namespace hxtest
