@@ -12,12 +12,49 @@
 
 namespace hxtest {
 
+// The exports, with their arguments in the host's positions. Arguments the
+// plug-in does not read are pointer-sized integers here.
 using PElectroFn = void(std::uint64_t appWnd, std::uint64_t hostWnd, std::uint16_t language,
                         void* modules);
+using IdentityFn = void(void* s1, std::int32_t max1, void* s2, std::int32_t max2, void* s3,
+                        std::int32_t max3, void* s4, std::int32_t max4, void* s5,
+                        std::int32_t max5);
+using GetTypOpFn = std::uint16_t();
+using RInCompoFn = std::int32_t(std::uintptr_t, std::uintptr_t, std::uintptr_t, std::uintptr_t);
+using CalCompoFn = std::uint8_t(std::uint16_t, std::uintptr_t, std::uintptr_t, std::uint16_t);
+using PointCompoFn = void(void* record);
+using MakeCompoFn = std::uint8_t(std::uintptr_t first, std::uint16_t index, void* components,
+                                 std::uintptr_t fourth, std::uintptr_t fifth, std::uintptr_t sixth,
+                                 std::uint16_t language);
+using ChangeCompoFn = std::uint8_t(std::uintptr_t first, std::uint16_t index, std::uint16_t third,
+                                   void* components, std::uintptr_t fifth, std::uintptr_t sixth,
+                                   std::uint16_t language);
+using OpenCompoFn = std::uint8_t(std::uintptr_t first, std::uint16_t index, void* components,
+                                 std::uintptr_t fourth, std::uintptr_t fifth);
+using ImagCompoFn = void(std::int32_t first, void* bitmap);
+using DonneCompoFn = void(void* bitmap, void* record, std::uint8_t setGeometry);
+using SupImageFn = void(void* bitmap);
+using GetCompoFn = void(void* dest, std::int32_t capacity, std::uint16_t language,
+                        std::uint16_t fourth);
+using InfoCompoFn = void(std::uintptr_t first, std::uint16_t index, std::uint16_t third,
+                         void* components, std::uintptr_t fifth, std::uintptr_t sixth, void* dest,
+                         std::int32_t capacity, std::uint16_t language);
+using NumChgCompoFn = std::uint8_t(std::uintptr_t first, std::uint16_t index, std::uint16_t third,
+                                   void* components, void* owners, std::uintptr_t sixth,
+                                   std::uint8_t changed, std::int32_t ownerIndex,
+                                   std::int32_t newIndex);
+using PrintCompoFn = std::uint8_t(std::uintptr_t first, void* dest, std::int32_t capacity,
+                                  std::int32_t line, std::uint16_t language, std::uintptr_t sixth,
+                                  double* numberA, double* numberB, std::uint8_t* done);
 using GetValCompoFn = void(void* dest, std::int32_t capacity, std::int32_t third,
                            std::uint16_t language);
 using CtlValCompoFn = void(void* text, std::int32_t capacity, std::int32_t third,
                            std::uint16_t language);
+using InitParCompoFn = std::uint8_t(std::uintptr_t first, std::uint16_t index,
+                                    std::uint16_t* elementIndex, void* components, void* elements,
+                                    std::uintptr_t sixth, std::uint16_t* idCounter,
+                                    std::uintptr_t eighth, std::uint16_t language,
+                                    const double* TVal, std::uint8_t useValues);
 
 // The plug-in library, loaded on first use and kept for the whole program.
 const Library& plugin();
