@@ -22,6 +22,14 @@ std::string programFolder() {
   return folder.substr(0, folder.find_last_of('/') + 1);
 }
 
+ReportWindow* activeWindow = nullptr;
+
+// The window handle of the portable build: a function shaped like SendMessageW.
+std::intptr_t reportWindowFunction(std::uint64_t, std::uint32_t message, std::uintptr_t wParam,
+                                   std::intptr_t lParam) {
+  return activeWindow != nullptr ? activeWindow->receive(message, wParam, lParam) : 0;
+}
+
 }  // namespace
 
 Library::Library(const std::string& base) {
@@ -76,5 +84,12 @@ GuardedMemory::GuardedMemory(std::size_t bytes) : size_(bytes) {
 }
 
 GuardedMemory::~GuardedMemory() { munmap(mapping_, mappingSize_); }
+
+ReportWindow::ReportWindow() {
+  activeWindow = this;
+  handle_ = reinterpret_cast<std::uint64_t>(&reportWindowFunction);
+}
+
+ReportWindow::~ReportWindow() { activeWindow = nullptr; }
 
 }  // namespace hxtest

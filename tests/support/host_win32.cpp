@@ -34,6 +34,29 @@ LONG CALLBACK endWorkerOnFailure(EXCEPTION_POINTERS* info) {
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// Waits for a thread while delivering messages sent to this thread's windows,
+// so that a report sent from the worker reaches a ReportWindow of this thread.
+bool waitPumping(HANDLE thread, DWORD timeoutMilliseconds) {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
+  for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (timeoutMilliseconds != INFINITE && now >= deadline) return false;
+    const DWORD wait =
+        timeoutMilliseconds == INFINITE ? INFINITE : static_cast<DWORD>(deadline - now);
+    const DWORD result = MsgWaitForMultipleObjects(1, &thread, FALSE, wait, QS_SENDMESSAGE);
+    if (result == WAIT_OBJECT_0) return true;
+    if (result != WAIT_OBJECT_0 + 1) return false;
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // delivers sent messages
+  }
+}
+
+LRESULT CALLBACK reportWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* target = reinterpret_cast<ReportWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (target != nullptr && message >= WM_USER) return target->receive(message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
 DWORD WINAPI runCall(void* call) {
   (*static_cast<const std::function<void()>*>(call))();
   return 0;
@@ -63,7 +86,7 @@ std::uint32_t failureOf(const std::function<void()>& call) {
                                CREATE_SUSPENDED, &id);
   failureWorker = id;
   ResumeThread(thread);
-  WaitForSingleObject(thread, INFINITE);
+  waitPumping(thread, INFINITE);
   DWORD code = 0;
   GetExitCodeThread(thread, &code);
   CloseHandle(thread);
@@ -74,7 +97,7 @@ std::uint32_t failureOf(const std::function<void()>& call) {
 bool finishesOnOtherThread(const std::function<void()>& call, int timeoutMilliseconds) {
   auto* copy = new std::function<void()>(call);
   HANDLE thread = CreateThread(nullptr, 0, runCall, copy, 0, nullptr);
-  const bool finished = WaitForSingleObject(thread, timeoutMilliseconds) == WAIT_OBJECT_0;
+  const bool finished = waitPumping(thread, static_cast<DWORD>(timeoutMilliseconds));
   CloseHandle(thread);
   if (finished) delete copy;  // a blocked thread keeps its copy
   return finished;
@@ -93,5 +116,22 @@ GuardedMemory::GuardedMemory(std::size_t bytes) : size_(bytes) {
 }
 
 GuardedMemory::~GuardedMemory() { VirtualFree(mapping_, 0, MEM_RELEASE); }
+
+ReportWindow::ReportWindow() {
+  static const ATOM windowClass = [] {
+    WNDCLASSW description{};
+    description.lpfnWndProc = reportWindowProcedure;
+    description.hInstance = GetModuleHandleW(nullptr);
+    description.lpszClassName = L"HepXtalTestReportWindow";
+    return RegisterClassW(&description);
+  }();
+  (void)windowClass;
+  HWND window = CreateWindowExW(0, L"HepXtalTestReportWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  handle_ = reinterpret_cast<std::uint64_t>(window);
+}
+
+ReportWindow::~ReportWindow() { DestroyWindow(reinterpret_cast<HWND>(handle_)); }
 
 }  // namespace hxtest

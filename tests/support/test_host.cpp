@@ -28,4 +28,27 @@ HostArrayMemory::HostArrayMemory(std::size_t recordSize, std::int64_t count, std
   setCount(count);
 }
 
+std::vector<std::u16string> ReportWindow::reports() const {
+  std::vector<std::u16string> texts;
+  for (const Message& m : messages_) {
+    if (m.message == 1028) texts.push_back(m.text);
+  }
+  return texts;
+}
+
+std::intptr_t ReportWindow::receive(std::uint32_t message, std::uintptr_t wParam,
+                                    std::intptr_t lParam) {
+  Message logged{message, wParam, lParam, {}};
+  if ((message == 1028 || message == 1030) && wParam != 0) {
+    const auto* units = reinterpret_cast<const std::byte*>(wParam);
+    for (std::size_t i = 0; i < 10000 && get<char16_t>(units, 2 * i) != 0; ++i) {
+      logged.text.push_back(get<char16_t>(units, 2 * i));
+    }
+  }
+  messages_.push_back(logged);
+  if (onMessage) onMessage(message);
+  if (message == 1029) return giveBuffer_ ? static_cast<std::intptr_t>(bufferAddress()) : 0;
+  return 0;
+}
+
 }  // namespace hxtest

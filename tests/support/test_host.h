@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace hxtest {
 
@@ -112,6 +113,50 @@ class HostArrayMemory {
   GuardedMemory memory_;
   std::size_t recordSize_;
   void* first_;
+};
+
+// A host window for error reports. It answers the buffer request (1029) with
+// a buffer of its own (10000 units, ending at a guard page) and logs every
+// message it receives, with the text the buffer holds at each notice.
+// On Windows it is a message-only window of the thread that creates it, and
+// waits in failureOf / finishesOnOtherThread keep its messages flowing; on
+// the portable build its handle is the address of a function. One at a time.
+class ReportWindow {
+ public:
+  struct Message {
+    std::uint32_t message;
+    std::uintptr_t wParam;
+    std::intptr_t lParam;
+    std::u16string text;  // the buffer's text at 1028 and 1030
+  };
+
+  ReportWindow();
+  ~ReportWindow();
+  ReportWindow(const ReportWindow&) = delete;
+  ReportWindow& operator=(const ReportWindow&) = delete;
+
+  std::uint64_t handle() const { return handle_; }
+  std::uintptr_t bufferAddress() const { return reinterpret_cast<std::uintptr_t>(buffer_.data()); }
+  const std::vector<Message>& messages() const { return messages_; }
+  // The texts of the reports received: the buffer's text at each 1028.
+  std::vector<std::u16string> reports() const;
+  void clear() { messages_.clear(); }
+
+  // Answer 1029 with 0: no buffer.
+  void giveNoBuffer() { giveBuffer_ = false; }
+
+  // Called on each message, after it is logged; a test may call back into
+  // the plug-in from here.
+  std::function<void(std::uint32_t message)> onMessage;
+
+  // Handles one message; answers what the window answers.
+  std::intptr_t receive(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+
+ private:
+  std::uint64_t handle_ = 0;
+  GuardedMemory buffer_{10000 * sizeof(char16_t)};
+  bool giveBuffer_ = true;
+  std::vector<Message> messages_;
 };
 
 }  // namespace hxtest

@@ -1,0 +1,77 @@
+#include "catalogue/catalogue_library.h"
+
+#include "platform/platform.h"
+#include "plugin/plugin_state.h"
+#include "plugin/report.h"
+#include "plugin/run_time_error.h"
+
+namespace hx::catalogue {
+namespace {
+
+template <typename Function>
+Function* lookUp(const char* name) {
+  return reinterpret_cast<Function*>(platform::findEntryPoint(plugin::shared().CatalogLib, name));
+}
+
+}  // namespace
+
+CatalogueBracket::~CatalogueBracket() {
+  if (!open_) return;
+  if (auto* closeDB = lookUp<CloseDBFn>("CloseDB")) closeDB();
+}
+
+bool CatalogueBracket::open() {
+  auto* loadDB = lookUp<LoadDBFn>("LoadDB");
+  if (loadDB == nullptr) {
+    plugin::reportMissingEntryPoint(u"LoadDB", reports_.loadDB);
+    return false;
+  }
+  std::int32_t fieldCount = 0;
+  open_ = true;
+  recordCount_ = loadDB(catalogueFile, &fieldCount);
+  fieldCount_ = fieldCount;
+  return true;
+}
+
+ReadPCharDBFn* CatalogueBracket::nameReader() const {
+  auto* readPCharDB = lookUp<ReadPCharDBFn>("ReadPCharDB");
+  if (readPCharDB == nullptr) plugin::reportMissingEntryPoint(u"ReadPCharDB", reports_.read);
+  return readPCharDB;
+}
+
+ReadNumDBFn* CatalogueBracket::numberReader() const {
+  auto* readNumDB = lookUp<ReadNumDBFn>("ReadNumDB");
+  if (readNumDB == nullptr) plugin::reportMissingEntryPoint(u"ReadNumDB", reports_.read);
+  return readNumDB;
+}
+
+void CatalogueBracket::readNumbers(ReadNumDBFn* readNumDB, std::int32_t recordNo) const {
+  std::vector<double>& values = plugin::shared().CatalogValues;
+  if (fieldCount_ < 0) plugin::rangeError();
+  values.resize(static_cast<std::size_t>(fieldCount_));
+  // An empty array is handed over as null with last index -1.
+  readNumDB(recordNo, values.empty() ? nullptr : values.data(),
+            static_cast<std::int64_t>(fieldCount_) - 1);
+}
+
+bool CatalogueBracket::close() {
+  auto* closeDB = lookUp<CloseDBFn>("CloseDB");
+  open_ = false;
+  if (closeDB == nullptr) {
+    plugin::reportMissingEntryPoint(u"CloseDB", reports_.closeDB);
+    return false;
+  }
+  closeDB();
+  return true;
+}
+
+std::u16string_view EntryName::read(ReadPCharDBFn* readPCharDB, std::int32_t recordNo) {
+  buffer_[0] = 0;
+  buffer_[maxNameLength] = 0;
+  readPCharDB(recordNo, nameField, buffer_);
+  std::size_t length = 0;
+  while (length < maxNameLength && buffer_[length] != 0) ++length;
+  return {buffer_, length};
+}
+
+}  // namespace hx::catalogue

@@ -1,0 +1,82 @@
+// The catalogue library that the host loads (CatalogLib), and the one
+// open-read-close bracket in which every export uses it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace hx::catalogue {
+
+// The library's entry points, as it exports them.
+using LoadDBFn = std::int32_t(const char16_t* fileName, std::int32_t* fieldCount);
+using ReadPCharDBFn = void(std::int32_t recordNo, std::int32_t fieldNo, char16_t* buffer);
+using ReadNumDBFn = void(std::int32_t recordNo, double* values, std::int64_t lastIndex);
+using CloseDBFn = void();
+
+// The catalogue file, always named without a folder.
+inline constexpr char16_t catalogueFile[] = u"DBXtal.xml";
+
+// The field that holds an entry's name.
+inline constexpr std::int32_t nameField = 1;
+
+// Longest name ReadPCharDB writes, without its NUL.
+inline constexpr std::size_t maxNameLength = 255;
+
+// Report numbers an export sends when an entry point is missing.
+struct MissingEntryReports {
+  int loadDB;
+  int read;
+  int closeDB;
+};
+
+// One use of the catalogue within one export call, under PluginLock. Every
+// entry point is looked up in CatalogLib at its use, never cached; a missing
+// one is reported with the export's number.
+//
+// Once LoadDB has been called, the catalogue is closed on every way out: close()
+// on the regular path, and the destructor on early ends and run-time errors,
+// which calls CloseDB when it can be found and reports nothing more (the
+// report or error that ended the call stands).
+class CatalogueBracket {
+ public:
+  explicit CatalogueBracket(MissingEntryReports reports) : reports_(reports) {}
+  ~CatalogueBracket();
+  CatalogueBracket(const CatalogueBracket&) = delete;
+  CatalogueBracket& operator=(const CatalogueBracket&) = delete;
+
+  // Looks up and calls LoadDB("DBXtal.xml"); false after report when missing.
+  bool open();
+  std::int32_t recordCount() const { return recordCount_; }
+  std::int32_t fieldCount() const { return fieldCount_; }
+
+  // ReadPCharDB, or null after report when missing.
+  ReadPCharDBFn* nameReader() const;
+
+  // ReadNumDB, or null after report when missing.
+  ReadNumDBFn* numberReader() const;
+
+  // Sizes CatalogValues to the field count (a range error when negative) and
+  // reads record `recordNo` into it.
+  void readNumbers(ReadNumDBFn* readNumDB, std::int32_t recordNo) const;
+
+  // Looks up and calls CloseDB; false after report when missing.
+  bool close();
+
+ private:
+  MissingEntryReports reports_;
+  bool open_ = false;
+  std::int32_t recordCount_ = 0;
+  std::int32_t fieldCount_ = 0;
+};
+
+// A name read through ReadPCharDB: a buffer of 255 units and a NUL.
+class EntryName {
+ public:
+  // Reads field 1 of record `recordNo`, cut to its first 255 units.
+  std::u16string_view read(ReadPCharDBFn* readPCharDB, std::int32_t recordNo);
+
+ private:
+  char16_t buffer_[maxNameLength + 1];
+};
+
+}  // namespace hx::catalogue
