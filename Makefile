@@ -3,7 +3,7 @@
 #   make test   builds the Windows and the portable target and runs every test
 JOBS ?= $(shell nproc)
 
-.PHONY: all dll test test-windows test-linux deps clean
+.PHONY: all dll test test-windows test-linux bench deps clean
 
 all: dll
 
@@ -26,6 +26,12 @@ test-linux: deps
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
 	ctest --preset linux
+
+# Benchmarks of the portable build, optimised and without sanitizers.
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench
+	build/bench/bin/hepxtal_bench
 
 clean:
 	rm -rf build
