@@ -3,7 +3,7 @@
 #   make test   builds the Windows and the portable target and runs every test
 JOBS ?= $(shell nproc)
 
-.PHONY: all dll test test-windows test-linux bench deps clean
+.PHONY: all dll test test-windows test-linux test-tsan bench fuzz deps clean
 
 all: dll
 
@@ -26,6 +26,18 @@ test-linux: deps
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
 	ctest --preset linux
+
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan
+
+# Each fuzz target for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
+	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 # Benchmarks of the portable build, optimised and without sanitizers.
 bench: deps
