@@ -50,9 +50,11 @@ PrintLine findPrintLine(std::u16string_view listing, std::int32_t line) {
 std::u16string identityLine() {
   const component::IdentityStrings strings = component::identityStrings();
   std::u16string line;
+  bool first = true;
   for (std::string_view part :
        {strings.moduleName, strings.author, strings.version, strings.webAddress, strings.title}) {
-    if (!line.empty()) line += u' ';
+    if (!first) line += u' ';
+    first = false;
     for (char c : part.substr(0, identityMaximum)) line += static_cast<unsigned char>(c);
   }
   return line;

@@ -97,11 +97,7 @@ TEST_F(GetCompo, KeepsNamesOf255Characters) {
 }
 
 TEST_F(GetCompo, RaisesForACapacityBelowOneBeforeTheCatalogueIsOpened) {
-  const struct {
-    std::int32_t capacity;
-    std::uint32_t failure;
-  } cases[] = {{0, kRangeError}, {-1, kRangeError}, {INT_MIN, kOverflowError}};
-  for (const auto& row : cases) {
+  for (const CapacityFailure& row : kCapacitiesBelowOne) {
     SCOPED_TRACE("capacity " + std::to_string(row.capacity));
     GuardedText dest(4);
     const auto before = unitsOf(dest);
@@ -303,11 +299,7 @@ TEST_F(InfoCompo, RaisesForAnIndexOutsideTheComponentsAndClosesTheCatalogue) {
 
 TEST_F(InfoCompo, RaisesForACapacityBelowOneOnlyAfterTheWholeBracket) {
   ComponentRecords components({{1, 1}});
-  const struct {
-    std::int32_t capacity;
-    std::uint32_t failure;
-  } cases[] = {{0, kRangeError}, {-5, kRangeError}, {INT_MIN, kOverflowError}};
-  for (const auto& row : cases) {
+  for (const CapacityFailure& row : kCapacitiesBelowOne) {
     SCOPED_TRACE("capacity " + std::to_string(row.capacity));
     catalogue->clearLog();
     GuardedText dest(4);

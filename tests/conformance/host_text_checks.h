@@ -3,12 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "plugin.h"
 
 namespace hxtest {
+
+// Capacities below 1 and the failure a write into such a buffer raises.
+struct CapacityFailure {
+  std::int32_t capacity;
+  std::uint32_t failure;
+};
+inline const CapacityFailure kCapacitiesBelowOne[] = {
+    {0, kRangeError}, {-1, kRangeError}, {INT_MIN, kOverflowError}};
 
 // Every unit of the buffer, NULs included.
 inline std::vector<char16_t> unitsOf(const GuardedText& buffer) {

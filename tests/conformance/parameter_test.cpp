@@ -73,11 +73,7 @@ TEST(GetValCompo, CutsTheDescriptorToTheCapacity) {
 
 TEST(GetValCompo, RaisesForACapacityBelowOneAndReleasesTheLock) {
   auto* getValCompo = pluginExport<GetValCompoFn>("GetValCompo");
-  const struct {
-    std::int32_t capacity;
-    std::uint32_t failure;
-  } cases[] = {{0, kRangeError}, {-1, kRangeError}, {INT_MIN, kOverflowError}};
-  for (const auto& row : cases) {
+  for (const CapacityFailure& row : kCapacitiesBelowOne) {
     SCOPED_TRACE("capacity " + std::to_string(row.capacity));
     GuardedText dest(4);
     const auto before = unitsOf(dest);

@@ -113,11 +113,7 @@ TEST_F(PrintCompo, CutsOnlyTheLineWrittenToTheCapacity) {
 }
 
 TEST_F(PrintCompo, RaisesForACapacityBelowOneWhenALineIsWritten) {
-  const struct {
-    std::int32_t capacity;
-    std::uint32_t failure;
-  } capacities[] = {{0, kRangeError}, {-1, kRangeError}, {INT_MIN, kOverflowError}};
-  for (const auto& row : capacities) {
+  for (const CapacityFailure& row : kCapacitiesBelowOne) {
     for (const std::int32_t line : {0, 1, 3, 4}) {
       SCOPED_TRACE("capacity " + std::to_string(row.capacity) + ", line " + std::to_string(line));
       catalogue->clearLog();
