@@ -2,13 +2,24 @@
 // rules every export call must keep.
 #pragma once
 
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "doubles.h"
+#include "plugin/exports.h"
+#include "test_host.h"
 
 namespace hxfuzz {
 
@@ -61,6 +72,92 @@ inline std::u16string readUnits(const std::byte* buffer, std::size_t count) {
   std::u16string text(count, u'\0');
   std::memcpy(text.data(), buffer, count * sizeof(char16_t));
   return text;
+}
+
+template <typename Function>
+Function* requireSymbol(const hxtest::Library& library, const char* name) {
+  auto* function = library.function<Function>(name);
+  require(function != nullptr, name);
+  return function;
+}
+
+// A catalogue double of the build's bin folder ("catalg" or one of its
+// variants lacking an entry point), with its control functions.
+struct CatalogueDouble {
+  explicit CatalogueDouble(const std::string& variant)
+      : library(variant),
+        reset(requireSymbol<CatalgResetFn>(library, "CatalgReset")),
+        addRecord(requireSymbol<CatalgAddRecordFn>(library, "CatalgAddRecord")),
+        setCounts(requireSymbol<CatalgSetCountsFn>(library, "CatalgSetCounts")),
+        logInto(requireSymbol<CatalgLogFn>(library, "CatalgLog")),
+        clearLog(requireSymbol<CatalgClearLogFn>(library, "CatalgClearLog")),
+        isOpen(requireSymbol<CatalgIsOpenFn>(library, "CatalgIsOpen")) {}
+
+  std::uint64_t handle() const { return library.handle(); }
+
+  // The call log, one line per call.
+  std::string log() const {
+    std::string text(logInto(nullptr, 0) + 1, '\0');
+    logInto(text.data(), text.size());
+    text.pop_back();
+    return text;
+  }
+
+  hxtest::Library library;
+  CatalgResetFn* reset;
+  CatalgAddRecordFn* addRecord;
+  CatalgSetCountsFn* setCounts;
+  CatalgLogFn* logInto;
+  CatalgClearLogFn* clearLog;
+  CatalgIsOpenFn* isOpen;
+};
+
+// Binds the plug-in through PElectro with a module table in host memory of
+// its exact size, one 64-byte row per (name, handle).
+inline void bindModules(std::uint64_t hostWnd,
+                        const std::vector<std::pair<std::u16string, std::uint64_t>>& rows,
+                        std::uint16_t language = 9) {
+  ExactBuffer table(8 + 64 * rows.size());
+  std::memset(table.data(), 0, table.size());
+  const auto count = static_cast<std::int64_t>(rows.size());
+  std::memcpy(table.data(), &count, sizeof count);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::byte* row = table.data() + 8 + 64 * i;
+    const std::u16string& name = rows[i].first;
+    std::memcpy(row, name.data(), std::min<std::size_t>(name.size(), 17) * sizeof(char16_t));
+    std::memcpy(row + 40, &rows[i].second, sizeof rows[i].second);
+  }
+  std::byte* first = table.data() + 8;
+  PElectro(0, hostWnd, language, &first);
+}
+
+// A text of up to maxUnits units: from `alphabet` most of the time, otherwise
+// any unit but NUL.
+inline std::u16string consumeUnits(FuzzedDataProvider& in, std::size_t maxUnits,
+                                   std::u16string_view alphabet) {
+  const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(0, maxUnits);
+  std::u16string text;
+  while (text.size() < length && in.remaining_bytes() > 0) {
+    const std::uint8_t pick = in.ConsumeIntegral<std::uint8_t>();
+    if (pick < 0xE0) {
+      text += alphabet[pick % alphabet.size()];
+    } else {
+      text += static_cast<char16_t>(in.ConsumeIntegralInRange<std::uint16_t>(1, 0xFFFF));
+    }
+  }
+  return text;
+}
+
+// Writes a value into host memory of its exact size and reads it back.
+template <typename T>
+void store(ExactBuffer& at, T value) {
+  std::memcpy(at.data(), &value, sizeof value);
+}
+template <typename T>
+T load(const ExactBuffer& at) {
+  T value;
+  std::memcpy(&value, at.data(), sizeof value);
+  return value;
 }
 
 }  // namespace hxfuzz

@@ -1,25 +1,47 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of build/fuzz for a bounded time each, starting from
-# the seed corpus in fuzz/corpus/<target>. New inputs go to build/fuzz/corpus.
-#   scripts/run-fuzzers.sh SECONDS
+# the seed corpus in fuzz/corpus/<target>, at most PARALLEL targets at a time
+# (each uses one core). New inputs go to build/fuzz/corpus/<target>, inputs
+# that fail to build/fuzz/findings/<target>.
+#   scripts/run-fuzzers.sh SECONDS [PARALLEL]
 set -euo pipefail
 seconds=${1:-60}
+parallel=${2:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/fuzz/bin
-status=0
-for target in "$bin"/*_fuzz; do
+targets=("$bin"/*_fuzz)
+[ -x "${targets[0]}" ] || { echo "no fuzz targets in $bin" >&2; exit 1; }
+
+run() {
+  local target=$1 name
   name=$(basename "$target" _fuzz)
-  work=$root/build/fuzz/corpus/$name
-  mkdir -p "$work" "$root/build/fuzz/findings/$name"
-  log=$root/build/fuzz/$name.log
-  if "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=4096 \
-      -artifact_prefix="$root/build/fuzz/findings/$name/" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1; then
+  local work=$root/build/fuzz/corpus/$name findings=$root/build/fuzz/findings/$name
+  local log=$root/build/fuzz/$name.log
+  mkdir -p "$work" "$findings"
+  if "$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1; then
+    local runs
     runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
     echo "fuzz $name: ${runs:-?} executions in ${seconds}s, no finding"
   else
     echo "fuzz $name: FAILED (see $log)"
-    tail -n 30 "$log"
-    status=1
+    grep -v '^"' "$log" | tail -n 40
+    return 1
   fi
+}
+
+status=0
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$parallel" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  run "$target" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
 done
 exit $status

@@ -1,0 +1,136 @@
+// GetCompo with random catalogues, counts, languages and capacities: the host
+// text writer filled from the catalogue library, and the reports of a library
+// that lacks an entry point.
+#include <climits>
+#include <map>
+
+#include "fuzz_host.h"
+
+using namespace hxfuzz;
+
+namespace {
+
+constexpr const char* kVariants[] = {"catalg", "catalg_without_LoadDB",
+                                     "catalg_without_ReadPCharDB", "catalg_without_CloseDB"};
+
+// Units that matter to the listing and its readers, picked more often.
+constexpr char16_t kNameAlphabet[] = u"AB;;IPz 0";
+
+struct Host {
+  Host() {
+    for (const char* variant : kVariants) catalogues.emplace(variant, variant);
+  }
+  std::map<std::string, CatalogueDouble> catalogues;
+  hxtest::ReportWindow window;
+};
+
+Host& host() {
+  static Host instance;
+  return instance;
+}
+
+// The listing's heading in `language`, from a catalogue without records.
+std::u16string headingIn(std::uint16_t language) {
+  static std::map<std::uint16_t, std::u16string> known;
+  if (const auto found = known.find(language); found != known.end()) return found->second;
+  CatalogueDouble& catalogue = host().catalogues.at("catalg");
+  catalogue.reset();
+  catalogue.setCounts(0, 0);
+  bindModules(0, {{u"catalg.dll", catalogue.handle()}});
+  ExactBuffer buffer(64 * sizeof(char16_t));
+  GetCompo(buffer.data(), 64, language, 0);
+  const std::u16string heading = readUnits(buffer.data(), 64).c_str();
+  require(heading.size() >= 2 && heading.front() == u'P' && heading.back() == u';',
+          "heading is not a P token");
+  return known[language] = heading;
+}
+
+std::string listingLog(std::int32_t records) {
+  std::string log = "LoadDB(DBXtal.xml)\n";
+  for (std::int32_t record = 1; record <= records; ++record) {
+    log += "ReadPCharDB(" + std::to_string(record) + ",1)\n";
+  }
+  return log + "CloseDB()\n";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::string variant = kVariants[in.ConsumeIntegralInRange<int>(0, 3)];
+  const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
+  const std::u16string heading = headingIn(language);
+
+  CatalogueDouble& catalogue = host().catalogues.at(variant);
+  catalogue.reset();
+  std::vector<std::u16string> names(in.ConsumeIntegralInRange<std::size_t>(0, 12));
+  for (std::u16string& name : names) {
+    name = consumeUnits(in, in.ConsumeBool() ? 300 : 8, kNameAlphabet);
+    const double noFields = 0;
+    catalogue.addRecord(name.c_str(), &noFields, 0);
+  }
+  // A record count that differs from the records: none, negative, or beyond
+  // them (the library answers empty names there).
+  std::int32_t records = static_cast<std::int32_t>(names.size());
+  if (in.ConsumeBool()) {
+    records = in.PickValueInArray<std::int32_t>({0, -1, INT_MIN, records + 1, records + 3});
+    catalogue.setCounts(records, in.ConsumeIntegral<std::int32_t>());
+  }
+  const std::int32_t capacity = in.ConsumeBool()
+                                    ? in.PickValueInArray<std::int32_t>({0, -1, -2, INT_MIN})
+                                    : in.ConsumeIntegralInRange<std::int32_t>(1, 4000);
+  bindModules(host().window.handle(), {{u"catalg.dll", catalogue.handle()}});
+  host().window.clear();
+
+  std::u16string expected = heading;
+  std::string log;
+  int report = 0;
+  if (variant == "catalg_without_LoadDB") {
+    report = 50;
+  } else if (variant == "catalg_without_ReadPCharDB") {
+    report = 51;
+    log = "LoadDB(DBXtal.xml)\nCloseDB()\n";
+  } else {
+    for (std::int32_t record = 1; record <= records; ++record) {
+      const std::size_t i = static_cast<std::size_t>(record) - 1;
+      expected += u"I" + (i < names.size() ? names[i].substr(0, 255) : u"") + u";";
+    }
+    log = listingLog(records);
+    if (variant == "catalg_without_CloseDB") {
+      report = 52;
+      log.erase(log.size() - std::string("CloseDB()\n").size());
+    }
+  }
+
+  const std::size_t units = capacity < 1 ? 4 : static_cast<std::size_t>(capacity);
+  ExactBuffer buffer(units * sizeof(char16_t));
+  std::memset(buffer.data(), 0x66, buffer.size());
+  const std::u16string before = readUnits(buffer.data(), units);
+  const Outcome outcome = outcomeOf([&] { GetCompo(buffer.data(), capacity, language, 0); });
+  require(outcome == capacityOutcome(capacity), "unexpected outcome for the capacity");
+  const std::u16string after = readUnits(buffer.data(), units);
+  if (outcome != Outcome::Returned) {
+    require(after == before, "buffer written despite a raised error");
+    require(catalogue.log().empty(), "catalogue used despite a capacity below 1");
+    require(host().window.messages().empty(), "report sent for a capacity below 1");
+    return 0;
+  }
+  const std::size_t length = std::min(expected.size(), units - 1);
+  require(after.compare(0, length, expected, 0, length) == 0, "text is not the listing's prefix");
+  require(after[length] == 0, "no NUL after the text");
+  require(after.substr(length + 1) == before.substr(length + 1), "units written after the NUL");
+  require(catalogue.log() == log, "unexpected catalogue calls");
+  require(catalogue.isOpen() == (variant == "catalg_without_CloseDB"),
+          "catalogue left open, or closed without CloseDB");
+  const std::vector<std::u16string> reports = host().window.reports();
+  if (report == 0) {
+    require(reports.empty(), "unexpected report");
+  } else {
+    const std::string number = std::to_string(report);
+    require(reports.size() == 1 && reports[0].size() > number.size() &&
+                reports[0].compare(reports[0].size() - number.size(), number.size(),
+                                   std::u16string(number.begin(), number.end())) == 0,
+            "not exactly the one report of the missing entry point");
+  }
+  return 0;
+}
