@@ -1,9 +1,13 @@
 # HepXtal: the two commands of a fresh machine.
 #   make        builds HepXtal.dll
-#   make test   builds the Windows and the portable target and runs every test
+#   make test   builds the Windows and the portable targets and runs every test:
+#               under Wine, with AddressSanitizer and UndefinedBehaviorSanitizer,
+#               with ThreadSanitizer, and a short run of each fuzz target
 JOBS ?= $(shell nproc)
+# Fuzz targets run side by side, one core each.
+FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all dll test test-windows test-linux test-tsan bench fuzz deps clean
+.PHONY: all dll test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build deps clean
 
 all: dll
 
@@ -15,7 +19,7 @@ dll: deps
 	cmake --build --preset windows -j $(JOBS) --target HepXtal
 	@echo "HepXtal.dll: $(CURDIR)/build/windows/bin/HepXtal.dll"
 
-test: test-windows test-linux
+test: test-windows test-linux test-tsan test-fuzz
 
 test-windows: deps
 	cmake --preset windows
@@ -32,12 +36,18 @@ test-tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan
 
-# Each fuzz target for FUZZ_SECONDS.
+# Each fuzz target for FUZZ_SECONDS; make test runs each for FUZZ_TEST_SECONDS.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+FUZZ_TEST_SECONDS ?= 30
+fuzz: fuzz-build
+	scripts/run-fuzzers.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+
+test-fuzz: fuzz-build
+	scripts/run-fuzzers.sh $(FUZZ_TEST_SECONDS) $(FUZZ_PARALLEL)
+
+fuzz-build: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
-	scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
 # Benchmarks of the portable build, optimised and without sanitizers.
 bench: deps

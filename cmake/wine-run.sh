@@ -29,4 +29,9 @@ flock -o "$WINEPREFIX.lock" bash -c '
   fi
 ' _ "$wineserver" "$wine"
 
+# A test may ask for a smaller address space (HX_ADDRESS_SPACE_KB, in KiB), so
+# that a request beyond it fails as on a machine without that much memory.
+# The server started above is not limited.
+if [ -n "${HX_ADDRESS_SPACE_KB:-}" ]; then ulimit -v "$HX_ADDRESS_SPACE_KB"; fi
+
 exec "$wine" "$@"
