@@ -45,10 +45,14 @@ ReadNumDBFn* CatalogueBracket::numberReader() const {
   return readNumDB;
 }
 
-void CatalogueBracket::readNumbers(ReadNumDBFn* readNumDB, std::int32_t recordNo) const {
-  std::vector<double>& values = plugin::shared().CatalogValues;
+void CatalogueBracket::sizeValues() const {
   if (fieldCount_ < 0) plugin::rangeError();
-  values.resize(static_cast<std::size_t>(fieldCount_));
+  plugin::shared().CatalogValues.resize(static_cast<std::size_t>(fieldCount_));
+}
+
+void CatalogueBracket::readNumbers(ReadNumDBFn* readNumDB, std::int32_t recordNo) const {
+  sizeValues();
+  std::vector<double>& values = plugin::shared().CatalogValues;
   // An empty array is handed over as null with last index -1.
   readNumDB(recordNo, values.empty() ? nullptr : values.data(),
             static_cast<std::int64_t>(fieldCount_) - 1);

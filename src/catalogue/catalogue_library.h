@@ -55,8 +55,13 @@ class CatalogueBracket {
   // ReadNumDB, or null after report when missing.
   ReadNumDBFn* numberReader() const;
 
-  // Sizes CatalogValues to the field count (a range error when negative) and
-  // reads record `recordNo` into it.
+  // Sizes CatalogValues to the field count, new elements 0: a range error when
+  // the count is negative, an out-of-memory error when it cannot be allocated.
+  // An export calls it right after open(), before it looks up ReadNumDB.
+  void sizeValues() const;
+
+  // Reads record `recordNo` into CatalogValues, sized first (when sizeValues()
+  // has done so already, it stays as it is).
   void readNumbers(ReadNumDBFn* readNumDB, std::int32_t recordNo) const;
 
   // Looks up and calls CloseDB; false after report when missing.
