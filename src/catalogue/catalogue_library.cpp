@@ -50,7 +50,7 @@ ReadNumDBFn* CatalogueBracket::numberReader() const {
 }
 
 void CatalogueBracket::readNumbers(ReadNumDBFn* readNumDB, std::int32_t recordNo) const {
-  std::vector<double>& values = plugin::shared().CatalogValues;
+  plugin::CatalogValueArray& values = plugin::shared().CatalogValues;
   // An empty array is handed over as null with last index -1.
   readNumDB(recordNo, values.empty() ? nullptr : values.data(),
             static_cast<std::int64_t>(values.size()) - 1);

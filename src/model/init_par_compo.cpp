@@ -162,7 +162,7 @@ bool readCatalogueFields(catalogue::CatalogueBracket& catalogue, const host::Flo
   const std::int32_t recordNo = host::checkedNarrow<std::int32_t>(
       std::int64_t{roundToInt32(values.at(catalogueIndexValue))} + 1);
   catalogue.readNumbers(readNumDB, recordNo);
-  const std::vector<double>& read = plugin::shared().CatalogValues;
+  const plugin::CatalogValueArray& read = plugin::shared().CatalogValues;
   if (read.size() < fields.size()) plugin::rangeError();
   std::copy_n(read.begin(), fields.size(), fields.begin());
   return true;

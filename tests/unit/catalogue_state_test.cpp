@@ -68,7 +68,9 @@ TEST_F(CatalogueState, NumChgCompoKeepsTheNewEntrysNumericFields) {
 
   EXPECT_EQ(NumChgCompo(0, 0, 0, &componentArray, &ownerArray, 0, 1, 0, 1), 0);
   PluginLock lock;
-  EXPECT_EQ(shared().CatalogValues, (std::vector<double>{5, 6, 7, 8, 9}));
+  const auto& values = shared().CatalogValues;
+  EXPECT_EQ(std::vector<double>(values.begin(), values.end()),
+            (std::vector<double>{5, 6, 7, 8, 9}));
 }
 
 TEST_F(CatalogueState, GetCompoStoresTheLanguageBeforeItChecksTheCapacity) {

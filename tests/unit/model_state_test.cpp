@@ -68,7 +68,8 @@ TEST(InitParCompoState, LeavesTheLanguageAndTheUnvariedCatalogueFields) {
     PluginLock lock;
     EXPECT_EQ(shared().Language, row.language);
     if (row.result == 1) {
-      EXPECT_EQ(shared().CatalogValues, fields);
+      EXPECT_EQ(std::vector<double>(shared().CatalogValues.begin(), shared().CatalogValues.end()),
+                fields);
     }
   }
 }
