@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "component_record.h"
 #include "host_libraries.h"
 #include "plugin.h"
 
 namespace hxtest {
-
-// TCompoRec: 6680 bytes; ident (32-bit) at 0, catalogIndex (16-bit) at 4,
-// kindName (10 UTF-16 units) at 6.
-constexpr std::size_t kCompoRecSize = 6680;
-constexpr std::size_t kCompoIdent = 0;
-constexpr std::size_t kCompoCatalogIndex = 4;
-constexpr std::size_t kCompoKindName = 6;
 
 // The catalogue double's log of one successful listing of `count` records.
 inline std::vector<std::string> listingLog(int count) {

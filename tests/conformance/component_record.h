@@ -1,5 +1,5 @@
-// A host's view of one component record (TCompoRec, 6680 bytes): the fields
-// that the component exports write, at their documented offsets.
+// A host's view of one component record (TCompoRec, 6680 bytes): its fields
+// at their documented offsets, and the ones the component exports write.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,11 @@
 namespace hxtest {
 
 constexpr std::size_t kCompoRecSize = 6680;
+constexpr std::size_t kCompoIdent = 0;         // 32-bit
+constexpr std::size_t kCompoCatalogIndex = 4;  // 16-bit
+constexpr std::size_t kCompoKindName = 6;      // 10 UTF-16 units
+constexpr std::size_t kCompoParamText = 5666;  // cell i at 5666 + 32 * i
+constexpr std::size_t kParamCellSize = 32;
 
 // The symbol geometry: 16 x 16 pixels, two pins, pin 0 at (8, 0) and pin 1 at
 // (8, 15), both with pinState 0. Bytes 36-39, 50-55, 63, 64-67 and 75.

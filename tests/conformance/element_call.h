@@ -7,14 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "component_record.h"
 #include "plugin.h"
 
 namespace hxtest {
 
-constexpr std::size_t kCompoRecSize = 6680;
-constexpr std::size_t kCompoCatalogIndex = 4;
-constexpr std::size_t kCompoParamText = 5666;  // cell i at 5666 + 32 * i
-constexpr std::size_t kParamCellSize = 32;
 constexpr std::size_t kElemRecSize = 152;
 constexpr std::size_t kElemValues = 72;  // 10 doubles
 
