@@ -1,8 +1,9 @@
 # HepXtal: the two commands of a fresh machine.
 #   make        builds HepXtal.dll
 #   make test   builds the Windows and the portable targets and runs every test:
-#               under Wine, with AddressSanitizer and UndefinedBehaviorSanitizer,
-#               with ThreadSanitizer, and a short run of each fuzz target
+#               under Wine, with GCC's AddressSanitizer and UndefinedBehaviorSanitizer,
+#               with ThreadSanitizer, with clang's sanitizers, and a short run of
+#               each fuzz target
 JOBS ?= $(shell nproc)
 # Fuzz targets run side by side, one core each.
 FUZZ_PARALLEL ?= $(JOBS)
@@ -42,7 +43,12 @@ FUZZ_TEST_SECONDS ?= 30
 fuzz: fuzz-build
 	scripts/run-fuzzers.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
-test-fuzz: fuzz-build
+# The clang build runs the test suite too: its sanitizers check what GCC's do
+# not, such as the function type of each call through a pointer.
+test-fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz
 	scripts/run-fuzzers.sh $(FUZZ_TEST_SECONDS) $(FUZZ_PARALLEL)
 
 fuzz-build: deps

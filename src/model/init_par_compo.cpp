@@ -27,8 +27,10 @@ namespace {
 namespace TCompoRec = host::TCompoRec;
 namespace TElemRec = host::TElemRec;
 
-// numconv.dll: the number a 32-byte parameter text cell denotes, NaN for none.
-using StrHepToFloatFn = double(const void* cell);
+// numconv.dll: the number a 32-byte parameter text cell (UTF-16 units)
+// denotes, NaN for none. Declared with the library's own parameter type: a
+// call through a pointer of another function type is undefined.
+using StrHepToFloatFn = double(const char16_t* cell);
 
 constexpr int missingStrHepToFloat = 2;
 constexpr int emptyValues = 3;
@@ -91,8 +93,9 @@ host::FloatArray instanceValues(const void* components, std::uint16_t index,
   values[catalogueIndexValue] =
       host::readField<std::uint16_t>(records.at(index), TCompoRec::catalogIndex);
   for (std::size_t cell = 0; cell < TCompoRec::paramCellCount; ++cell) {
-    const double number =
-        strHepToFloat(records.at(index) + TCompoRec::paramText + TCompoRec::paramCellSize * cell);
+    const std::byte* text =
+        records.at(index) + TCompoRec::paramText + TCompoRec::paramCellSize * cell;
+    const double number = strHepToFloat(reinterpret_cast<const char16_t*>(text));
     values[cell + 1] = std::isnan(number) ? 0.0 : number;
   }
   return host::FloatArray(values, valueCount);

@@ -19,9 +19,12 @@ constexpr std::int32_t kUnallocatableFieldCount = INT_MAX;
 // Whether this process can take `bytes` from its heap. The test runs limit
 // the process's memory so that it cannot take kUnallocatableFieldCount values.
 bool heapCanHold(std::size_t bytes) {
-  void* block = std::malloc(bytes);
+  // Through a volatile pointer: a compiler may otherwise drop an allocation
+  // that is freed unused, and answer that it succeeded.
+  void* volatile block = std::malloc(bytes);
+  const bool held = block != nullptr;
   std::free(block);
-  return block != nullptr;
+  return held;
 }
 
 // Entries A and B; NumChgCompo moves instance 0 (ident 0x11, owner row 0)

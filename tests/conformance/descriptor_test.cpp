@@ -141,7 +141,7 @@ TEST(ComponentStamp, WritesOnlyTheRecordAtTheIndex) {
         SCOPED_TRACE("checking record " + std::to_string(i));
         EXPECT_TRUE(sameRecord(components.record(i), i == index ? stamped : untouched));
       }
-      EXPECT_EQ(get<std::int64_t>(components.record(0), -8), 3) << "count changed";
+      EXPECT_EQ(get<std::int64_t>(components.record(0) - 8, 0), 3) << "count changed";
     }
   }
 }
