@@ -1,0 +1,387 @@
+// InitParCompo with random TVal arrays (NaN, infinities, huge values, values
+// at the ends of 32 bits), parameter texts, counters, component and element
+// array sizes, catalogue field counts and library variants. Every host array
+// is allocated to its exact size. The outcome, the report, the counters, the
+// catalogue calls and the records written must be the ones the host is
+// promised for that input.
+#include <cfenv>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+
+#include "fuzz_host.h"
+
+using namespace hxfuzz;
+
+namespace {
+
+constexpr std::size_t kCompoRecSize = 6680;
+constexpr std::size_t kCatalogIndex = 4;
+constexpr std::size_t kParamText = 5666;  // cell i at 5666 + 32 * i
+constexpr std::size_t kElemRecSize = 152;
+constexpr std::uint32_t kMarker = 0x2E808424;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+constexpr const char* kCatalogueVariants[] = {"catalg", "catalg_without_LoadDB",
+                                              "catalg_without_ReadNumDB", "catalg_without_CloseDB"};
+constexpr const char* kNumconvVariants[] = {"numconv", "numconv_without_StrHepToFloat"};
+
+struct Host {
+  Host() {
+    for (const char* variant : kCatalogueVariants) catalogues.emplace(variant, variant);
+    for (const char* variant : kNumconvVariants) numconvs.emplace(variant, variant);
+  }
+  std::map<std::string, CatalogueDouble> catalogues;
+  std::map<std::string, hxtest::Library> numconvs;
+  hxtest::ReportWindow window;
+};
+
+Host& host() {
+  static Host instance;
+  return instance;
+}
+
+// Parameter cell texts and what the value-conversion double makes of them (0
+// for a text that is no number).
+struct Cell {
+  std::u16string text;
+  double number;
+};
+const Cell kCells[] = {{u"10", 10},   {u"0", 0},       {u"100", 100},   {u"150", 150},
+                       {u"-5", -5},   {u"abc", 0},     {u"", 0},        {u"2.5", 2.5},
+                       {u"1e9", 1e9}, {u"1e10", 1e10}, {u"-0.5", -0.5}, {u"3.5", 3.5}};
+
+double consumeValue(FuzzedDataProvider& in) {
+  if (in.ConsumeBool()) return in.ConsumeFloatingPointInRange<double>(-8, 120);
+  return in.PickValueInArray<double>({kNaN,
+                                      kInfinity,
+                                      -kInfinity,
+                                      1e300,
+                                      -1e300,
+                                      2147483647.0,
+                                      2147483646.5,
+                                      2147483647.5,
+                                      -2147483648.5,
+                                      -2147483649.0,
+                                      0.5,
+                                      1.5,
+                                      2.5,
+                                      -0.5,
+                                      0,
+                                      1,
+                                      3,
+                                      10,
+                                      100,
+                                      -10,
+                                      1e-300});
+}
+
+// round() to nearest, ties to even, when the result is a signed 32-bit integer.
+std::optional<std::int64_t> roundToInt32(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
+  return static_cast<std::int64_t>(rounded);
+}
+
+// What the host is promised for one call.
+struct Expected {
+  Outcome outcome = Outcome::Returned;
+  HostBool result = 0;
+  int report = 0;
+  std::uint16_t idCounter = 0;
+  std::uint16_t elementIndex = 0;
+  std::string log;
+  bool open = false;
+  int rowsWritten = 0;  // complete rows written from record e on
+};
+
+struct Row {
+  std::uint16_t kind;
+  std::uint16_t idOffset;
+  std::uint16_t link1, side1, link2, side2;
+  std::int16_t pin1, pin2;
+  std::size_t field;
+};
+constexpr Row kRows[4] = {{10, 0, 1, 0, 3, 1, 0, 1, 2},
+                          {2, 1, 0, 0, 2, 0, -1, -1, 0},
+                          {3, 2, 1, 1, 3, 0, -1, -1, 3},
+                          {10, 3, 2, 1, 0, 1, -1, -1, 1}};
+
+template <typename T>
+T at(const std::byte* record, std::size_t offset) {
+  T value;
+  std::memcpy(&value, record + offset, sizeof value);
+  return value;
+}
+
+// The bytes of a record that the plug-in never writes.
+bool hostBytesKept(const std::byte* record, const std::byte* before) {
+  const std::pair<std::size_t, std::size_t> kept[] = {
+      {6, 8}, {20, 24}, {31, 36}, {43, 44}, {48, 72}};
+  for (const auto& [from, to] : kept) {
+    if (std::memcmp(record + from, before + from, to - from) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::string catalogueVariant = kCatalogueVariants[in.ConsumeIntegralInRange<int>(0, 3)];
+  const bool withStrHepToFloat = in.ConsumeIntegralInRange<int>(0, 7) != 7;
+  const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
+
+  // The catalogue: records of 0 to 6 fields, and perhaps a field count of its own.
+  CatalogueDouble& catalogue = host().catalogues.at(catalogueVariant);
+  catalogue.reset();
+  std::vector<std::vector<double>> records(in.ConsumeIntegralInRange<std::size_t>(0, 4));
+  std::int32_t fieldCount = 0;
+  for (std::vector<double>& fields : records) {
+    fields.resize(in.ConsumeIntegralInRange<std::size_t>(0, 6));
+    for (double& field : fields) field = in.ConsumeFloatingPointInRange<double>(-1e6, 1e6);
+    catalogue.addRecord(u"entry", fields.data(), static_cast<std::int32_t>(fields.size()));
+    fieldCount = std::max(fieldCount, static_cast<std::int32_t>(fields.size()));
+  }
+  if (in.ConsumeBool()) {
+    fieldCount = in.PickValueInArray<std::int32_t>({-1, 0, 3, 4, 5, 100000, INT32_MIN});
+    catalogue.setCounts(in.PickValueInArray<std::int32_t>({0, -1, 2}), fieldCount);
+  }
+
+  // The components: 0 to 3 records (or a null array), each with its entry and
+  // its parameter cells.
+  const bool nullComponents = in.ConsumeIntegralInRange<int>(0, 15) == 15;
+  const std::size_t componentCount = in.ConsumeIntegralInRange<std::size_t>(0, 3);
+  ExactBuffer components(8 + kCompoRecSize * componentCount);
+  std::memset(components.data(), 0x3C, components.size());
+  std::memcpy(components.data(), &componentCount, 8);
+  std::vector<std::vector<double>> instanceValues(componentCount);
+  for (std::size_t i = 0; i < componentCount; ++i) {
+    std::byte* record = components.data() + 8 + kCompoRecSize * i;
+    const auto catalogIndex = in.ConsumeIntegralInRange<std::uint16_t>(0, 6);
+    std::memcpy(record + kCatalogIndex, &catalogIndex, 2);
+    instanceValues[i].push_back(catalogIndex);
+    for (std::size_t cell = 0; cell < 20; ++cell) {
+      const Cell& chosen =
+          cell < 2 ? kCells[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kCells) - 1)]
+                   : kCells[6];
+      char16_t units[16] = {};
+      std::copy(chosen.text.begin(), chosen.text.end(), units);
+      std::memcpy(record + kParamText + 32 * cell, units, sizeof units);
+      instanceValues[i].push_back(chosen.number);
+    }
+  }
+  const std::vector<std::byte> componentsBefore(components.data(),
+                                                components.data() + components.size());
+  std::byte* componentsFirst = nullComponents ? nullptr : components.data() + 8;
+  const auto index = in.ConsumeIntegralInRange<std::uint16_t>(0, 4);
+
+  // TVal as the host passes it, or none.
+  const bool useValues = in.ConsumeBool();
+  const bool nullValues = in.ConsumeIntegralInRange<int>(0, 15) == 15;
+  std::vector<double> given(in.PickValueInArray<std::size_t>({0, 1, 2, 3, 21, 25}));
+  for (double& value : given) value = consumeValue(in);
+  const std::int64_t givenCount =
+      in.ConsumeIntegralInRange<int>(0, 7) == 7 ? -1 : static_cast<std::int64_t>(given.size());
+  ExactBuffer values(8 + 8 * given.size());
+  std::memcpy(values.data(), &givenCount, 8);
+  if (!given.empty()) std::memcpy(values.data() + 8, given.data(), 8 * given.size());
+  const double* TVal = nullValues ? nullptr : reinterpret_cast<const double*>(values.data() + 8);
+
+  // The elements, the counters.
+  const bool high = in.ConsumeIntegralInRange<int>(0, 15) == 15;
+  const std::uint16_t elementIndex = high ? in.ConsumeIntegralInRange<std::uint16_t>(65531, 65535)
+                                          : in.ConsumeIntegralInRange<std::uint16_t>(0, 6);
+  const std::size_t recordsAfter = in.ConsumeIntegralInRange<std::size_t>(0, 5);
+  const std::size_t recordsShort = in.ConsumeIntegralInRange<std::size_t>(0, 2);
+  const std::size_t elementCount =
+      elementIndex + recordsAfter - std::min<std::size_t>(elementIndex, recordsShort);
+  const bool nullElements = in.ConsumeIntegralInRange<int>(0, 15) == 15;
+  ExactBuffer elements(8 + kElemRecSize * elementCount);
+  std::memset(elements.data(), 0xA5, elements.size());
+  std::memcpy(elements.data(), &elementCount, 8);
+  std::byte* elementsFirst = nullElements ? nullptr : elements.data() + 8;
+  const std::vector<std::byte> elementsBefore(elements.data(), elements.data() + elements.size());
+  const std::uint16_t idCounter = in.ConsumeBool()
+                                      ? in.ConsumeIntegralInRange<std::uint16_t>(65529, 65535)
+                                      : in.ConsumeIntegral<std::uint16_t>();
+
+  // What the call must do, step by step.
+  Expected expected;
+  expected.idCounter = idCounter;
+  expected.elementIndex = elementIndex;
+  std::vector<double> tval;
+  bool tvalEmpty = false;
+  [&] {
+    if (!withStrHepToFloat) {
+      expected.report = 2;
+      return;
+    }
+    if (useValues) {
+      tvalEmpty = nullValues || givenCount <= 0;
+      if (!tvalEmpty) tval = given;
+    } else if (nullComponents || index >= componentCount) {
+      expected.outcome = Outcome::RangeError;
+      return;
+    } else {
+      tval = instanceValues[index];
+    }
+    if (tvalEmpty) {
+      expected.report = 3;
+      return;
+    }
+    const std::size_t elementRecords = nullElements ? 0 : elementCount;
+    if (elementIndex >= elementRecords) {
+      expected.outcome = Outcome::RangeError;
+      return;
+    }
+    if (idCounter == 65535) {
+      expected.outcome = Outcome::OverflowError;
+      return;
+    }
+    const std::uint32_t firstId = idCounter + 1u;
+    expected.idCounter = static_cast<std::uint16_t>(firstId);
+    if (catalogueVariant == "catalg_without_LoadDB") {
+      expected.report = 59;
+      return;
+    }
+    expected.log = "LoadDB(DBXtal.xml)\n";
+    const bool hasCloseDB = catalogueVariant != "catalg_without_CloseDB";
+    const std::string closing = hasCloseDB ? "CloseDB()\n" : "";
+    expected.open = !hasCloseDB;
+    expected.log += closing;  // taken back below where a read comes first
+    if (fieldCount < 0) {
+      expected.outcome = Outcome::RangeError;
+      return;
+    }
+    if (catalogueVariant == "catalg_without_ReadNumDB") {
+      expected.report = 60;
+      return;
+    }
+    const std::optional<std::int64_t> entry = roundToInt32(tval[0]);
+    if (!entry || *entry + 1 > INT32_MAX) {
+      expected.outcome = Outcome::RangeError;
+      return;
+    }
+    const std::int64_t recordNo = *entry + 1;
+    expected.log = "LoadDB(DBXtal.xml)\nReadNumDB(" + std::to_string(recordNo) + "," +
+                   (fieldCount == 0 ? "null" : "values") + "," + std::to_string(fieldCount - 1) +
+                   ")\n" + closing;
+    if (fieldCount < 4) {
+      expected.outcome = Outcome::RangeError;
+      return;
+    }
+    const std::optional<std::int64_t> tolerance =
+        tval.size() < 2 ? std::nullopt : roundToInt32(tval[1]);
+    if (!tolerance) {
+      expected.outcome = Outcome::RangeError;
+      return;
+    }
+    // Record e's links reach id c + 3.
+    if (firstId + 3 > 65535) {
+      expected.outcome = Outcome::RangeError;
+      return;
+    }
+    expected.rowsWritten = 1;
+    for (int row = 1; row < 4; ++row) {
+      if (elementIndex + row - 1 == 65535) {
+        expected.outcome = Outcome::OverflowError;
+        return;
+      }
+      expected.idCounter = static_cast<std::uint16_t>(firstId + row);
+      if (static_cast<std::size_t>(elementIndex + row) >= elementRecords) {
+        expected.outcome = Outcome::RangeError;
+        return;
+      }
+      ++expected.rowsWritten;
+    }
+    expected.elementIndex = static_cast<std::uint16_t>(elementIndex + 3);
+    expected.report = hasCloseDB ? 0 : 61;
+    expected.result = hasCloseDB ? 1 : 0;
+  }();
+
+  bindModules(
+      host().window.handle(),
+      {{u"catalg.dll", catalogue.handle()},
+       {u"numconv.dll", host().numconvs.at(kNumconvVariants[withStrHepToFloat ? 0 : 1]).handle()}});
+  host().window.clear();
+  catalogue.clearLog();
+  ExactBuffer elementIndexVariable(2), idCounterVariable(2);
+  store(elementIndexVariable, elementIndex);
+  store(idCounterVariable, idCounter);
+  HostBool result = 0xEE;
+  const Outcome outcome = outcomeOf([&] {
+    result = InitParCompo(0, index, elementIndexVariable.data(), &componentsFirst, &elementsFirst,
+                          0, idCounterVariable.data(), 0, language, TVal, useValues ? 1 : 0);
+  });
+
+  require(outcome == expected.outcome, "unexpected outcome");
+  if (outcome == Outcome::Returned) require(result == expected.result, "unexpected result");
+  const std::vector<std::u16string> reports = host().window.reports();
+  require(reports.size() == (expected.report != 0 ? 1u : 0u), "unexpected number of reports");
+  if (expected.report != 0) {
+    const std::string number = " " + std::to_string(expected.report);
+    const std::u16string tail(number.begin(), number.end());
+    require(reports[0].size() > tail.size() &&
+                reports[0].compare(reports[0].size() - tail.size(), tail.size(), tail) == 0,
+            "report of another number");
+  }
+  require(load<std::uint16_t>(idCounterVariable) == expected.idCounter, "id counter");
+  require(load<std::uint16_t>(elementIndexVariable) == expected.elementIndex, "element index");
+  require(catalogue.log() == expected.log, "unexpected catalogue calls");
+  require((catalogue.isOpen() != 0) == expected.open, "catalogue left open, or closed");
+  require(std::memcmp(components.data(), componentsBefore.data(), components.size()) == 0,
+          "component records written");
+  if (given.size() > 0) {
+    require(std::memcmp(values.data() + 8, given.data(), 8 * given.size()) == 0, "TVal written");
+  }
+
+  // Records outside e to e + 3 are as they were; within them, the host's
+  // bytes are; every complete row is the table's.
+  for (std::size_t r = 0; r < elementCount; ++r) {
+    const std::byte* record = elements.data() + 8 + kElemRecSize * r;
+    const std::byte* before = elementsBefore.data() + 8 + kElemRecSize * r;
+    const bool inCircuit = r >= elementIndex && r < elementIndex + 4u;
+    if (!inCircuit || nullElements) {
+      require(std::memcmp(record, before, kElemRecSize) == 0, "record outside the circuit written");
+      continue;
+    }
+    require(hostBytesKept(record, before), "host bytes of a record written");
+    const int row = static_cast<int>(r - elementIndex);
+    if (row >= expected.rowsWritten) continue;
+    const Row& expectedRow = kRows[row];
+    const std::uint16_t c = static_cast<std::uint16_t>(idCounter + 1);
+    require(at<std::uint32_t>(record, 0) == kMarker && at<std::uint32_t>(record, 24) == kMarker &&
+                at<std::uint32_t>(record, 36) == kMarker,
+            "markers");
+    require(at<std::uint16_t>(record, 4) == expectedRow.kind, "kind");
+    require(at<std::uint32_t>(record, 8) == index && at<std::uint32_t>(record, 12) == 0,
+            "component index");
+    require(at<std::uint16_t>(record, 16) == c + expectedRow.idOffset, "id");
+    require(at<std::uint16_t>(record, 18) == 2, "terminal count");
+    require(at<std::uint16_t>(record, 28) == c + expectedRow.link1 &&
+                at<std::uint8_t>(record, 30) == expectedRow.side1 &&
+                at<std::uint16_t>(record, 40) == c + expectedRow.link2 &&
+                at<std::uint8_t>(record, 42) == expectedRow.side2,
+            "links");
+    require(at<std::int16_t>(record, 44) == expectedRow.pin1 &&
+                at<std::int16_t>(record, 46) == expectedRow.pin2,
+            "pins");
+    for (std::size_t v = 1; v < 10; ++v) require(at<double>(record, 72 + 8 * v) == 0, "values 1-9");
+    // values[0]: the catalogue field times a factor within the tolerance.
+    const std::int64_t recordNo = *roundToInt32(tval[0]) + 1;
+    double field = 0;
+    if (recordNo >= 1 && static_cast<std::size_t>(recordNo) <= records.size()) {
+      const std::vector<double>& fields = records[static_cast<std::size_t>(recordNo) - 1];
+      if (expectedRow.field < fields.size()) field = fields[expectedRow.field];
+    }
+    const double tolerance = static_cast<double>(*roundToInt32(tval[1]));
+    const double value = at<double>(record, 72);
+    const double bound = std::fabs(field) * std::fabs(tolerance) / 100;
+    require(std::isfinite(value) && std::fabs(value - field) <= bound * (1 + 1e-12) + 1e-300,
+            "value outside the tolerance");
+  }
+  return 0;
+}
