@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "catalogue_host.h"
+#include "element_call.h"
 #include "host_text_checks.h"
 
 namespace hxtest {
@@ -27,12 +28,14 @@ bool heapCanHold(std::size_t bytes) {
   return held;
 }
 
-// Entries A and B; NumChgCompo moves instance 0 (ident 0x11, owner row 0)
-// from entry 0 to entry 1.
+// Entries A (fields 10 to 13) and B (20 to 23), and the value-conversion
+// double; NumChgCompo moves instance 0 (ident 0x11, owner row 0) from entry
+// 0 to entry 1, InitParCompo expands an instance on entry 1 at tolerance 0.
 class CatalogueLimits : public CatalogueHost {
  protected:
   void SetUp() override {
     CatalogueHost::SetUp();
+    bindPlugin(window.handle(), {{u"numconv.dll", NumconvDouble::get().handle()}});
     put<std::uint32_t>(owners.record(0), 48, 0x11);
   }
 
@@ -129,6 +132,29 @@ TEST_F(CatalogueLimits, EntryChangeReadsEveryFieldAndIgnoresTheRecordCount) {
   EXPECT_TRUE(window.messages().empty());
 }
 
+TEST_F(CatalogueLimits, ElementsComeFromTheFirstFourFieldsWhateverTheCounts) {
+  const struct {
+    std::int32_t recordCount;
+    std::int32_t fieldCount;
+    std::string read;
+  } cases[] = {{2, 100000, "ReadNumDB(2,values,99999)"},
+               {0, 4, "ReadNumDB(2,values,3)"},
+               {-1, 4, "ReadNumDB(2,values,3)"}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE("record count " + std::to_string(row.recordCount) + ", field count " +
+                 std::to_string(row.fieldCount));
+    catalogue->setCounts(row.recordCount, row.fieldCount);
+    catalogue->clearLog();
+    ElementCall call;
+    call.setCatalogIndex(0, 1);
+    EXPECT_EQ(call(0), 1);
+    EXPECT_EQ(call.values(0), (std::vector<double>{22, 20, 23, 21}));
+    EXPECT_EQ(catalogue->log(),
+              (std::vector<std::string>{"LoadDB(DBXtal.xml)", row.read, "CloseDB()"}));
+  }
+  EXPECT_TRUE(window.messages().empty());
+}
+
 TEST_F(CatalogueLimits, AFieldCountTooLargeToAllocateIsOutOfMemory) {
   if (heapCanHold(sizeof(double) * static_cast<std::size_t>(kUnallocatableFieldCount))) {
     GTEST_SKIP() << "this process can allocate 16 GiB; the test runs limit its memory";
@@ -146,6 +172,22 @@ TEST_F(CatalogueLimits, AFieldCountTooLargeToAllocateIsOutOfMemory) {
   EXPECT_TRUE(finishesOnOtherThread([&] { answer = changeEntry(); }));
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(components.catalogIndex(0), 1);
+
+  // InitParCompo has taken its first id and cleared record e's values when
+  // it sizes the values.
+  catalogue->setCounts(2, kUnallocatableFieldCount);
+  catalogue->clearLog();
+  ElementCall call(1, 2);
+  call.idCounter = 7;
+  const std::vector<std::byte> second(call.element(1), call.element(1) + kElemRecSize);
+  EXPECT_EQ(failureOf([&] { call(0); }), kNoMemory);
+  EXPECT_EQ(call.idCounter, 8);
+  EXPECT_EQ(call.elementIndex, 0);
+  EXPECT_EQ(get<double>(call.element(0), kElemValues), 0.0);
+  EXPECT_EQ(std::vector<std::byte>(call.element(1), call.element(1) + kElemRecSize), second);
+  EXPECT_EQ(catalogue->log(), (std::vector<std::string>{"LoadDB(DBXtal.xml)", "CloseDB()"}));
+  EXPECT_FALSE(catalogue->isOpen());
+  EXPECT_TRUE(window.messages().empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "catalogue_host.h"
+#include "element_call.h"
 #include "watchdog.h"
 
 namespace hxtest {
@@ -126,6 +127,20 @@ TEST(CallBackDuringReport, PrintCompoPrintsFromTheHeading) {
   EXPECT_EQ(dest.text(), u"Components HepXtal: Quartz:");
   EXPECT_EQ(done, 0);
   EXPECT_TRUE(seen.log.empty());
+}
+
+TEST(CallBackDuringReport, InitParCompoKeepsTheRecordsItWrote) {
+  ElementCall call;
+  call.setCatalogIndex(0, 1);
+  std::uint8_t answer = 0xEE;
+  const CallBack seen = callBackDuringReport("catalg_without_CloseDB", [&] { answer = call(0); });
+  expectCalledBack(seen, u"0101;HepXtal.dll; CloseDB=nil, error = 61");
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(call.values(0), (std::vector<double>{22, 20, 23, 21}));
+  EXPECT_EQ(call.idCounter, 4);
+  EXPECT_EQ(call.elementIndex, 3);
+  EXPECT_EQ(seen.log, (std::vector<std::string>{"LoadDB(DBXtal.xml)", "ReadNumDB(2,values,3)"}));
+  EXPECT_TRUE(seen.open) << "no CloseDB to close it with";
 }
 
 }  // namespace

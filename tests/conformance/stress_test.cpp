@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <thread>
 
 #include "catalogue_host.h"
+#include "element_call.h"
 #include "host_text_checks.h"
 #include "localized_texts.h"
 #include "watchdog.h"
@@ -21,7 +23,7 @@ namespace hxtest {
 namespace {
 
 constexpr int kThreads = 8;
-constexpr int kCallsPerThread = 400;
+constexpr int kCallsPerThread = 2000;
 // The threads start no new call after this; the count above is the bound
 // that a normal run reaches first.
 constexpr auto kCallTime = std::chrono::seconds(60);
@@ -76,11 +78,12 @@ class HostThread {
     const std::uint32_t ident = 0x5000u + static_cast<std::uint32_t>(number);
     put<std::uint32_t>(components_.memory.record(0), kCompoIdent, ident);
     put<std::uint32_t>(owners_.record(0), 48, ident);
+    instance_.setCell(0, 0, u"10");
   }
 
   void run(std::chrono::steady_clock::time_point stop) {
     for (int i = 0; i < kCallsPerThread && std::chrono::steady_clock::now() < stop; ++i) {
-      switch (pick(5)) {
+      switch (pick(6)) {
         case 0:
           listing();
           break;
@@ -95,6 +98,9 @@ class HostThread {
           break;
         case 4:
           rebind();
+          break;
+        case 5:
+          elements();
           break;
       }
       ++report_.calls;
@@ -176,6 +182,30 @@ class HostThread {
     }
   }
 
+  // The four element records of the thread's own instance, on a random entry
+  // at a tolerance of 10 %.
+  void elements() {
+    const auto entry = static_cast<std::size_t>(pick(static_cast<int>(kEntries.size())));
+    instance_.setCatalogIndex(0, static_cast<std::uint16_t>(entry));
+    instance_.elementIndex = 0;
+    const auto firstId = static_cast<std::uint16_t>(pick(60000));
+    instance_.idCounter = firstId;
+    const std::uint8_t answer = instance_(0, language().language);
+    ++report_.catalogueBrackets;
+    report_.check(answer == 1, "InitParCompo answered " + std::to_string(answer));
+    report_.check(instance_.idCounter == firstId + 4 && instance_.elementIndex == 3,
+                  "InitParCompo left the counters at " + std::to_string(instance_.idCounter) +
+                      " and " + std::to_string(instance_.elementIndex));
+    const double base = 10.0 * static_cast<double>(entry + 1);
+    const std::vector<double> fields{base + 2, base, base + 3, base + 1};  // F2, F0, F3, F1
+    const std::vector<double> values = instance_.values(0);
+    for (std::size_t i = 0; i < 4; ++i) {
+      report_.check(values[i] >= 0.9 * fields[i] && values[i] < 1.1 * fields[i],
+                    "InitParCompo value " + std::to_string(values[i]) + " for field " +
+                        std::to_string(fields[i]));
+    }
+  }
+
   void rebind() {
     ModuleTable table(exports_.bindings[static_cast<std::size_t>(pick(3))]);
     exports_.pElectro(0x1234, 0, language().language, table.variable());
@@ -186,6 +216,7 @@ class HostThread {
   ThreadReport& report_;
   ComponentRecords components_{{{0, 0}}};
   HostArrayMemory owners_{64, 1};
+  ElementCall instance_;
 };
 
 TEST(Stress, EightHostThreadsGetValidResultsWithoutDeadlock) {
@@ -198,13 +229,16 @@ TEST(Stress, EightHostThreadsGetValidResultsWithoutDeadlock) {
 
   const Exports exports;
   std::vector<ThreadReport> reports(kThreads);
+  std::vector<std::unique_ptr<HostThread>> hosts;
+  for (int t = 0; t < kThreads; ++t) {
+    hosts.push_back(std::make_unique<HostThread>(t, exports, reports[static_cast<std::size_t>(t)]));
+  }
   const auto stop = std::chrono::steady_clock::now() + kCallTime;
   finishOrEndProgram(
       [&] {
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
-          threads.emplace_back(
-              [&, t] { HostThread(t, exports, reports[static_cast<std::size_t>(t)]).run(stop); });
+          threads.emplace_back([&, t] { hosts[static_cast<std::size_t>(t)]->run(stop); });
         }
         for (std::thread& thread : threads) thread.join();
       },

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../catalogue_host.h"
+#include "../element_call.h"
 
 namespace hxtest {
 namespace {
@@ -31,9 +32,9 @@ std::size_t privateBytes() {
 constexpr int kCalls = 100000;
 constexpr int kWarmUpCalls = 2000;
 constexpr int kErrorInterval = 50;
-// Far above the heap's own ups and downs; about what one lost 128-byte block
-// per call on one path of the mix adds (some 7 500 calls each), or one lost
-// 2 KB block per raised error on one of its paths (500 each).
+// Far above the heap's own ups and downs; about what one lost block of 150
+// bytes adds when it is lost on every call of one path of the mix (7 000
+// calls each), or of 2.6 KB on every call of one raised error (400 each).
 constexpr std::size_t kAllowedGrowth = 1 << 20;
 
 TEST(PrivateBytes, StayFlatOverMixedCalls) {
@@ -71,6 +72,13 @@ TEST(PrivateBytes, StayFlatOverMixedCalls) {
   double numberA = 0, numberB = 0;
   std::uint8_t done = 0;
   std::int32_t next = 0;
+  ElementCall elements;
+  elements.setCell(0, 0, u"10");
+  const auto expand = [&](std::uint16_t idCounter) {
+    elements.elementIndex = 0;
+    elements.idCounter = idCounter;
+    elements(0);
+  };
 
   const std::vector<std::function<void()>> mix = {
       [&] {
@@ -99,6 +107,7 @@ TEST(PrivateBytes, StayFlatOverMixedCalls) {
         supImage(&bitmap);
       },
       [&] { makeCompo(0, 0, components.variable(), 0, 0, 0, 9); },
+      [&] { expand(0); },
       [&] {
         std::byte* s = identityStrings.data();
         identity(s, 255, s + 256, 255, s + 512, 255, s + 768, 255, s + 1024, 255);
@@ -121,6 +130,7 @@ TEST(PrivateBytes, StayFlatOverMixedCalls) {
   // Run-time errors raised to the host, one every kErrorInterval calls: each
   // runs on a thread of its own (failureOf).
   const std::vector<std::function<void()>> errors = {
+      [&] { failureOf([&] { expand(65532); }); },
       [&] { failureOf([&] { getCompo(text.data(), 0, 9, 0); }); },
       [&] {
         failureOf([&] {
