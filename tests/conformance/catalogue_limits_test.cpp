@@ -109,7 +109,10 @@ TEST_F(CatalogueLimits, NoRecordsLeaveThePrintWithHeadingAndIdentity) {
   }
 }
 
-TEST_F(CatalogueLimits, EntryChangeReadsEveryFieldAndIgnoresTheRecordCount) {
+// NumChgCompo and InitParCompo read every field the catalogue has, whatever
+// its record count; InitParCompo uses the first four (with fewer it fails,
+// which its own tests cover).
+TEST_F(CatalogueLimits, NumberReadersTakeEveryFieldAndIgnoreTheRecordCount) {
   const struct {
     std::int32_t recordCount;
     std::int32_t fieldCount;
@@ -121,36 +124,20 @@ TEST_F(CatalogueLimits, EntryChangeReadsEveryFieldAndIgnoresTheRecordCount) {
   for (const auto& row : cases) {
     SCOPED_TRACE("record count " + std::to_string(row.recordCount) + ", field count " +
                  std::to_string(row.fieldCount));
-    put<std::uint16_t>(components.memory.record(0), kCompoCatalogIndex, 0);
+    const std::vector<std::string> log{"LoadDB(DBXtal.xml)", row.read, "CloseDB()"};
     catalogue->setCounts(row.recordCount, row.fieldCount);
+    put<std::uint16_t>(components.memory.record(0), kCompoCatalogIndex, 0);
     catalogue->clearLog();
     EXPECT_EQ(changeEntry(), 0);
     EXPECT_EQ(components.catalogIndex(0), 1);
-    EXPECT_EQ(catalogue->log(),
-              (std::vector<std::string>{"LoadDB(DBXtal.xml)", row.read, "CloseDB()"}));
-  }
-  EXPECT_TRUE(window.messages().empty());
-}
-
-TEST_F(CatalogueLimits, ElementsComeFromTheFirstFourFieldsWhateverTheCounts) {
-  const struct {
-    std::int32_t recordCount;
-    std::int32_t fieldCount;
-    std::string read;
-  } cases[] = {{2, 100000, "ReadNumDB(2,values,99999)"},
-               {0, 4, "ReadNumDB(2,values,3)"},
-               {-1, 4, "ReadNumDB(2,values,3)"}};
-  for (const auto& row : cases) {
-    SCOPED_TRACE("record count " + std::to_string(row.recordCount) + ", field count " +
-                 std::to_string(row.fieldCount));
-    catalogue->setCounts(row.recordCount, row.fieldCount);
+    EXPECT_EQ(catalogue->log(), log);
+    if (row.fieldCount < 4) continue;
     catalogue->clearLog();
     ElementCall call;
     call.setCatalogIndex(0, 1);
     EXPECT_EQ(call(0), 1);
     EXPECT_EQ(call.values(0), (std::vector<double>{22, 20, 23, 21}));
-    EXPECT_EQ(catalogue->log(),
-              (std::vector<std::string>{"LoadDB(DBXtal.xml)", row.read, "CloseDB()"}));
+    EXPECT_EQ(catalogue->log(), log);
   }
   EXPECT_TRUE(window.messages().empty());
 }
