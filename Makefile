@@ -3,7 +3,7 @@
 #   make test   builds the Windows and the portable target and runs every test
 JOBS ?= $(shell nproc)
 
-.PHONY: all dll test test-windows test-linux test-tsan bench fuzz deps clean
+.PHONY: all dll test test-windows test-linux test-tsan bench bench-windows fuzz deps clean
 
 all: dll
 
@@ -44,6 +44,13 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench
 	build/bench/bin/hepxtal_bench
+
+# The product, HepXtal.dll, timed under Wine with the reference host libraries.
+BENCH_SECONDS ?= 0.5
+bench-windows: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target dll_timing
+	cmake/wine-run.sh build/windows/bin/dll_timing.exe $(BENCH_SECONDS)
 
 clean:
 	rm -rf build
