@@ -3,7 +3,7 @@
 #   make test   builds the Windows and the portable target and runs every test
 JOBS ?= $(shell nproc)
 
-.PHONY: all dll test test-windows test-linux test-tsan bench bench-windows fuzz deps clean
+.PHONY: all dll test test-windows test-linux test-tsan bench fuzz deps clean
 
 all: dll
 
@@ -47,6 +47,7 @@ bench: deps
 
 # The product, HepXtal.dll, timed under Wine with the reference host libraries.
 BENCH_SECONDS ?= 0.5
+.PHONY: bench-windows
 bench-windows: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target dll_timing
