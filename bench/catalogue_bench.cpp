@@ -2,7 +2,8 @@
 // floor measured in the same run: the counters are the ratios.
 //   GetCompo/n:       GetCompo of n entries / the same LoadDB, ReadPCharDB and
 //                     CloseDB calls and appends made directly (goal <= 1.3)
-//   GetCompoScaling:  GetCompo of 10 000 entries / of 1 000 (goal <= 11)
+//   GetCompoScaling:  GetCompo of 10 000 entries / of 1 000 (goal <= 11), next
+//                     to the same ratio of the floor
 //   InfoCompo/n:      the entry text of the last of n entries / the same
 //                     LoadDB, ReadPCharDB and CloseDB calls and appends made
 //                     directly
@@ -61,14 +62,23 @@ struct DirectCatalogue {
         readPCharDB(library.function<ReadPCharDBFn>("ReadPCharDB")),
         closeDB(library.function<CloseDBFn>("CloseDB")) {}
 
-  // Appends "I" + the name of `record` + ";", the name cut to 255 units.
-  void appendEntry(DirectText& out, std::int32_t record) const {
+  // The floor of a listing: the heading, then the bracket with the names, each
+  // appended as "I" + name + ";" with the name cut to 255 units.
+  void list(char16_t* dest, std::size_t capacity) const {
+    DirectText out(dest, capacity);
+    out.append(u"PQuartz;", 8);
+    std::int32_t fieldCount = 0;
+    const std::int32_t count = loadDB(u"DBXtal.xml", &fieldCount);
     char16_t name[256];
-    readPCharDB(record, 1, name);
-    name[255] = 0;
-    out.append(u"I", 1);
-    out.append(name);
-    out.append(u";", 1);
+    for (std::int32_t record = 1; record <= count; ++record) {
+      readPCharDB(record, 1, name);
+      name[255] = 0;
+      out.append(u"I", 1);
+      out.append(name);
+      out.append(u";", 1);
+    }
+    closeDB();
+    benchmark::DoNotOptimize(out.length());
   }
 
   const hxtest::Library library;
@@ -84,36 +94,37 @@ void GetCompo(benchmark::State& state) {
   auto* getCompo = hxtest::pluginExport<hxtest::GetCompoFn>("GetCompo");
   std::vector<char16_t> dest(kListingCapacity);
   againstFloor(
-      state, 1, FloorUnit::Microseconds, "floor",
-      [&] {
-        // The floor of a listing: the heading, then the bracket with the names.
-        DirectText out(dest.data(), dest.size());
-        out.append(u"PQuartz;", 8);
-        std::int32_t fieldCount = 0;
-        const std::int32_t count = direct.loadDB(u"DBXtal.xml", &fieldCount);
-        for (std::int32_t record = 1; record <= count; ++record) direct.appendEntry(out, record);
-        direct.closeDB();
-        benchmark::DoNotOptimize(out.length());
-      },
+      state, 1, FloorUnit::Microseconds, "floor", [&] { direct.list(dest.data(), dest.size()); },
       [&] { getCompo(dest.data(), kListingCapacity, 9, 0); }, [&] { catalogue.clearLog(); });
 }
 BENCHMARK(GetCompo)->Arg(1000)->Arg(kMostEntries)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void GetCompoScaling(benchmark::State& state) {
+  const DirectCatalogue direct;
   auto* getCompo = hxtest::pluginExport<hxtest::GetCompoFn>("GetCompo");
   std::vector<char16_t> dest(kListingCapacity);
-  const auto timeListing = [&](int entries) {
+  const auto timeListing = [&](int entries, bool directly) {
     catalogueOf(entries);
-    return hxbench::timeCalls(1, [&] { getCompo(dest.data(), kListingCapacity, 9, 0); });
+    return hxbench::timeCalls(1, [&] {
+      if (directly) {
+        direct.list(dest.data(), dest.size());
+      } else {
+        getCompo(dest.data(), kListingCapacity, 9, 0);
+      }
+    });
   };
-  double small = 0, large = 0;
+  double small = 0, large = 0, floorSmall = 0, floorLarge = 0;
   for (auto _ : state) {
-    small += timeListing(1000);
-    const double one = timeListing(kMostEntries);
+    floorSmall += timeListing(1000, true);
+    floorLarge += timeListing(kMostEntries, true);
+    small += timeListing(1000, false);
+    const double one = timeListing(kMostEntries, false);
     large += one;
     state.SetIterationTime(one);
   }
   state.counters["ratio_10000_to_1000"] = large / small;
+  // The same for the floor: what the catalogue library and the memory give.
+  state.counters["floor_ratio_10000_to_1000"] = floorLarge / floorSmall;
 }
 BENCHMARK(GetCompoScaling)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
