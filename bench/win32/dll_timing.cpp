@@ -428,8 +428,10 @@ void newInstance(const Plugin& plugin) {
                        [&] { plugin.makeCompo(0, 0, components.variable(), 0, 0, 0, 9); }));
 }
 
-// What the Windows build adds at every use, one by one.
-void windowsCosts(HMODULE catalg) {
+// What the Windows build adds at every use, one by one: an entry point
+// look-up, the lock, a clock reading, one text of its own string table (the
+// English parameter name).
+void windowsCosts(HMODULE catalg, HMODULE pluginModule) {
   row("GetProcAddress (catalg)", alone([&] {
         if (GetProcAddress(catalg, "CloseDB") == nullptr) fail("CloseDB missing");
       }));
@@ -443,6 +445,12 @@ void windowsCosts(HMODULE catalg) {
   row("QueryPerformanceCounter", alone([] {
         LARGE_INTEGER ticks;
         QueryPerformanceCounter(&ticks);
+      }));
+  row("LoadStringW (HepXtal.dll)", alone([&] {
+        const wchar_t* text = nullptr;
+        if (LoadStringW(pluginModule, 9002, reinterpret_cast<LPWSTR>(&text), 0) <= 0) {
+          fail("string 9002 missing");
+        }
       }));
 }
 
@@ -492,7 +500,8 @@ int main(int argc, char** argv) {
   const HMODULE numconvModule = load(tools + L"\\numconv.dll");
   const CatalogueLibrary catalg(catalgModule);
   auto* strHepToFloat = entry<StrHepToFloatFn>(numconvModule, "StrHepToFloat");
-  const Plugin plugin(load(pluginPath));
+  const HMODULE pluginModule = load(pluginPath);
+  const Plugin plugin(pluginModule);
   bind(plugin, catalgModule, numconvModule);
 
   const std::wstring catalogues = build + L"\\bench";
@@ -524,6 +533,6 @@ int main(int argc, char** argv) {
   elements(plugin, catalg, strHepToFloat);
   parameters(plugin);
   newInstance(plugin);
-  windowsCosts(catalgModule);
+  windowsCosts(catalgModule, pluginModule);
   return 0;
 }
