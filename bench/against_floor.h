@@ -1,14 +1,15 @@
-// Measuring an export next to its floor in the same run, and the direct text
-// appends that floors are made of.
+// Measuring an export next to its floor in the same run, and the doubles'
+// entry points that the floors call.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstddef>
-#include <cstring>
+#include <cstdint>
 #include <string>
+
+#include "floors.h"
+#include "test_host.h"
 
 namespace hxbench {
 
@@ -64,25 +65,26 @@ void againstFloor(benchmark::State& state, int batch, FloorUnit unit, Floor&& fl
   againstFloor(state, batch, unit, "floor", floor, subject, [] {});
 }
 
-// A floor's text writer: appends into a host buffer with a running length,
-// cut at capacity - 1 units and a NUL, as a plain loop would.
-class DirectText {
- public:
-  DirectText(char16_t* dest, std::size_t capacity) : dest_(dest), limit_(capacity - 1) {}
+// The entry points of the catalogue double, bound as "catalg", called
+// directly by the floors.
+struct DirectCatalogue {
+  using LoadDBFn = std::int32_t(const char16_t* fileName, std::int32_t* fieldCount);
+  using ReadPCharDBFn = void(std::int32_t recordNo, std::int32_t fieldNo, char16_t* buffer);
+  using ReadNumDBFn = void(std::int32_t recordNo, double* values, std::int64_t lastIndex);
+  using CloseDBFn = void();
 
-  void append(const char16_t* text, std::size_t count) {
-    count = std::min(count, limit_ - length_);
-    std::memcpy(dest_ + length_, text, count * sizeof(char16_t));
-    length_ += count;
-    dest_[length_] = 0;
-  }
-  void append(const char16_t* text) { append(text, std::char_traits<char16_t>::length(text)); }
-  std::size_t length() const { return length_; }
+  DirectCatalogue()
+      : library("catalg"),
+        loadDB(library.function<LoadDBFn>("LoadDB")),
+        readPCharDB(library.function<ReadPCharDBFn>("ReadPCharDB")),
+        readNumDB(library.function<ReadNumDBFn>("ReadNumDB")),
+        closeDB(library.function<CloseDBFn>("CloseDB")) {}
 
- private:
-  char16_t* dest_;
-  std::size_t limit_;
-  std::size_t length_ = 0;
+  const hxtest::Library library;
+  LoadDBFn* const loadDB;
+  ReadPCharDBFn* const readPCharDB;
+  ReadNumDBFn* const readNumDB;
+  CloseDBFn* const closeDB;
 };
 
 }  // namespace hxbench

@@ -25,12 +25,8 @@
 namespace {
 
 using hxbench::againstFloor;
-using hxbench::DirectText;
+using hxbench::DirectCatalogue;
 using hxbench::FloorUnit;
-
-using LoadDBFn = std::int32_t(const char16_t* fileName, std::int32_t* fieldCount);
-using ReadPCharDBFn = void(std::int32_t recordNo, std::int32_t fieldNo, char16_t* buffer);
-using CloseDBFn = void();
 
 constexpr int kMostEntries = 10000;
 constexpr std::int32_t kListingCapacity = 300000;  // holds every listing measured here
@@ -54,39 +50,6 @@ hxtest::CatalogueDouble& catalogueOf(int entries) {
   return catalogue;
 }
 
-// The catalogue double's entry points, called directly by the floors.
-struct DirectCatalogue {
-  DirectCatalogue()
-      : library("catalg"),
-        loadDB(library.function<LoadDBFn>("LoadDB")),
-        readPCharDB(library.function<ReadPCharDBFn>("ReadPCharDB")),
-        closeDB(library.function<CloseDBFn>("CloseDB")) {}
-
-  // The floor of a listing: the heading, then the bracket with the names, each
-  // appended as "I" + name + ";" with the name cut to 255 units.
-  void list(char16_t* dest, std::size_t capacity) const {
-    DirectText out(dest, capacity);
-    out.append(u"PQuartz;", 8);
-    std::int32_t fieldCount = 0;
-    const std::int32_t count = loadDB(u"DBXtal.xml", &fieldCount);
-    char16_t name[256];
-    for (std::int32_t record = 1; record <= count; ++record) {
-      readPCharDB(record, 1, name);
-      name[255] = 0;
-      out.append(u"I", 1);
-      out.append(name);
-      out.append(u";", 1);
-    }
-    closeDB();
-    benchmark::DoNotOptimize(out.length());
-  }
-
-  const hxtest::Library library;
-  LoadDBFn* const loadDB;
-  ReadPCharDBFn* const readPCharDB;
-  CloseDBFn* const closeDB;
-};
-
 void GetCompo(benchmark::State& state) {
   const int entries = static_cast<int>(state.range(0));
   hxtest::CatalogueDouble& catalogue = catalogueOf(entries);
@@ -94,7 +57,8 @@ void GetCompo(benchmark::State& state) {
   auto* getCompo = hxtest::pluginExport<hxtest::GetCompoFn>("GetCompo");
   std::vector<char16_t> dest(kListingCapacity);
   againstFloor(
-      state, 1, FloorUnit::Microseconds, "floor", [&] { direct.list(dest.data(), dest.size()); },
+      state, 1, FloorUnit::Microseconds, "floor",
+      [&] { hxbench::listDirectly(direct, dest.data(), dest.size()); },
       [&] { getCompo(dest.data(), kListingCapacity, 9, 0); }, [&] { catalogue.clearLog(); });
 }
 BENCHMARK(GetCompo)->Arg(1000)->Arg(kMostEntries)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -107,7 +71,7 @@ void GetCompoScaling(benchmark::State& state) {
     catalogueOf(entries);
     return hxbench::timeCalls(1, [&] {
       if (directly) {
-        direct.list(dest.data(), dest.size());
+        hxbench::listDirectly(direct, dest.data(), dest.size());
       } else {
         getCompo(dest.data(), kListingCapacity, 9, 0);
       }
@@ -138,17 +102,7 @@ void InfoCompo(benchmark::State& state) {
   char16_t dest[kLineCapacity];
   againstFloor(
       state, 1000, FloorUnit::Nanoseconds, "floor",
-      [&] {
-        std::int32_t fieldCount = 0;
-        direct.loadDB(u"DBXtal.xml", &fieldCount);
-        char16_t name[256];
-        direct.readPCharDB(entries, 1, name);
-        name[255] = 0;
-        direct.closeDB();
-        DirectText out(dest, kLineCapacity);
-        out.append(name);
-        out.append(u";", 1);
-      },
+      [&] { hxbench::entryTextDirectly(direct, entries, dest, kLineCapacity); },
       [&] { infoCompo(0, 0, 0, components.variable(), 0, 0, dest, kLineCapacity, 9); },
       [&] { catalogue.clearLog(); });
 }

@@ -16,10 +16,7 @@ using hxtest::CatalogueDouble;
 using hxtest::ElementCall;
 using hxtest::Library;
 
-using LoadDBFn = std::int32_t(const char16_t*, std::int32_t*);
-using ReadNumDBFn = void(std::int32_t, double*, std::int64_t);
-using CloseDBFn = void();
-using StrHepToFloatFn = double(const void*);
+using StrHepToFloatFn = double(const char16_t* cell);
 
 constexpr int kBatch = 100;
 
@@ -41,11 +38,8 @@ void InitParCompo(benchmark::State& state) {
   call.setCell(0, 0, u"10");
   for (std::size_t cell = 1; cell < 20; ++cell) call.setCell(0, cell, u"1.5e-3");
 
-  const Library catalg("catalg");
+  const hxbench::DirectCatalogue catalg;
   const Library numconv("numconv");
-  auto* loadDB = catalg.function<LoadDBFn>("LoadDB");
-  auto* readNumDB = catalg.function<ReadNumDBFn>("ReadNumDB");
-  auto* closeDB = catalg.function<CloseDBFn>("CloseDB");
   auto* strHepToFloat = numconv.function<StrHepToFloatFn>("StrHepToFloat");
   std::vector<double> values(5);
   const std::byte* cells = call.component(0) + hxtest::kCompoParamText;
@@ -54,16 +48,8 @@ void InitParCompo(benchmark::State& state) {
   hxbench::againstFloor(
       state, kBatch, hxbench::FloorUnit::Nanoseconds, "floor",
       [&] {
-        double sum = 0;
-        for (std::size_t cell = 0; cell < 20; ++cell) {
-          sum += strHepToFloat(cells + hxtest::kParamCellSize * cell);
-        }
-        std::int32_t fieldCount = 0;
-        benchmark::DoNotOptimize(loadDB(u"DBXtal.xml", &fieldCount));
-        values.resize(static_cast<std::size_t>(fieldCount));
-        readNumDB(2, values.data(), fieldCount - 1);
-        closeDB();
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(hxbench::elementValuesDirectly<char16_t>(
+            catalg, strHepToFloat, cells, hxtest::kParamCellSize, 2, values));
         benchmark::DoNotOptimize(values.data());
       },
       [&] {

@@ -10,7 +10,6 @@
 namespace {
 
 using hxbench::againstFloor;
-using hxbench::DirectText;
 using hxbench::FloorUnit;
 
 constexpr std::int32_t kTextCapacity = 256;
@@ -20,13 +19,7 @@ void GetValCompo(benchmark::State& state) {
   char16_t dest[kTextCapacity];
   againstFloor(
       state, 1000, FloorUnit::Nanoseconds,
-      [&] {
-        DirectText out(dest, kTextCapacity);
-        out.append(u"Tolerance;");
-        out.append(u"ft0;", 4);
-        out.append(u"%;");
-        benchmark::DoNotOptimize(out.length());
-      },
+      [&] { benchmark::DoNotOptimize(hxbench::descriptorDirectly(dest, kTextCapacity)); },
       [&] { getValCompo(dest, kTextCapacity, 0, 9); });
 }
 BENCHMARK(GetValCompo)->UseManualTime()->Iterations(2000);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "component_record.h"
+#include "floors.h"
 #include "host_libraries.h"
 #include "plugin.h"
 
@@ -224,24 +225,6 @@ void putText(std::byte* at, const std::u16string& text) {
   for (std::size_t i = 0; i <= text.size(); ++i) put(at, 2 * i, i < text.size() ? text[i] : u'\0');
 }
 
-// The floors' text writer: appends with a running length, cut at capacity - 1
-// units and a NUL.
-class DirectText {
- public:
-  DirectText(wchar_t* dest, std::size_t capacity) : dest_(dest), limit_(capacity - 1) {}
-  void append(const wchar_t* text) {
-    const std::size_t count = std::min(std::wcslen(text), limit_ - length_);
-    std::memcpy(dest_ + length_, text, count * sizeof(wchar_t));
-    length_ += count;
-    dest_[length_] = 0;
-  }
-
- private:
-  wchar_t* dest_;
-  std::size_t limit_;
-  std::size_t length_ = 0;
-};
-
 struct CatalogueLibrary {
   explicit CatalogueLibrary(HMODULE module)
       : module(module),
@@ -302,23 +285,9 @@ void bind(const Plugin& plugin, HMODULE catalg, HMODULE numconv) {
 
 void listing(const Plugin& plugin, const CatalogueLibrary& catalg, const wchar_t* label,
              std::vector<wchar_t>& dest) {
-  const Figure figure = againstFloor(
-      [&] {
-        DirectText out(dest.data(), dest.size());
-        out.append(L"PQuartz;");
-        std::int32_t fieldCount = 0;
-        const std::int32_t count = catalg.loadDB(L"DBXtal.xml", &fieldCount);
-        wchar_t name[256];
-        for (std::int32_t record = 1; record <= count; ++record) {
-          catalg.readPCharDB(record, 1, name);
-          name[255] = 0;
-          out.append(L"I");
-          out.append(name);
-          out.append(L";");
-        }
-        catalg.closeDB();
-      },
-      [&] { plugin.getCompo(dest.data(), kListingCapacity, 9, 0); });
+  const Figure figure =
+      againstFloor([&] { hxbench::listDirectly(catalg, dest.data(), dest.size()); },
+                   [&] { plugin.getCompo(dest.data(), kListingCapacity, 9, 0); });
   char name[64];
   std::snprintf(name, sizeof name, "GetCompo, %ls entries", label);
   row(name, figure, "<= 1.3");
@@ -330,17 +299,7 @@ void entryText(const Plugin& plugin, const CatalogueLibrary& catalg, const wchar
   put(components.record(0), kCompoCatalogIndex, static_cast<std::uint16_t>(entries - 1));
   wchar_t dest[kLineCapacity];
   const Figure figure = againstFloor(
-      [&] {
-        std::int32_t fieldCount = 0;
-        catalg.loadDB(L"DBXtal.xml", &fieldCount);
-        wchar_t name[256];
-        catalg.readPCharDB(entries, 1, name);
-        name[255] = 0;
-        catalg.closeDB();
-        DirectText out(dest, kLineCapacity);
-        out.append(name);
-        out.append(L";");
-      },
+      [&] { hxbench::entryTextDirectly(catalg, entries, dest, kLineCapacity); },
       [&] { plugin.infoCompo(0, 0, 0, components.variable(), 0, 0, dest, kLineCapacity, 9); });
   char name[64];
   std::snprintf(name, sizeof name, "InfoCompo, %ls entries", label);
@@ -379,16 +338,8 @@ void elements(const Plugin& plugin, const CatalogueLibrary& catalg,
   std::vector<double> values;
   const Figure figure = againstFloor(
       [&] {
-        double sum = 0;
-        for (std::size_t cell = 0; cell < kParamCells; ++cell) {
-          sum += strHepToFloat(
-              reinterpret_cast<const wchar_t*>(record + kCompoParamText + kParamCellSize * cell));
-        }
-        std::int32_t fieldCount = 0;
-        catalg.loadDB(L"DBXtal.xml", &fieldCount);
-        values.resize(static_cast<std::size_t>(fieldCount));
-        catalg.readNumDB(2, values.data(), fieldCount - 1);
-        catalg.closeDB();
+        const double sum = hxbench::elementValuesDirectly<wchar_t>(
+            catalg, strHepToFloat, record + kCompoParamText, kParamCellSize, 2, values);
         values[0] += sum;
       },
       [&] {
@@ -403,14 +354,8 @@ void elements(const Plugin& plugin, const CatalogueLibrary& catalg,
 
 void parameters(const Plugin& plugin) {
   wchar_t dest[kLineCapacity];
-  row("GetValCompo", againstFloor(
-                         [&] {
-                           DirectText out(dest, kLineCapacity);
-                           out.append(L"Tolerance;");
-                           out.append(L"ft0;");
-                           out.append(L"%;");
-                         },
-                         [&] { plugin.getValCompo(dest, kLineCapacity, 0, 9); }));
+  row("GetValCompo", againstFloor([&] { hxbench::descriptorDirectly(dest, kLineCapacity); },
+                                  [&] { plugin.getValCompo(dest, kLineCapacity, 0, 9); }));
   wchar_t text[kLineCapacity] = L"10;";
   row("CtlValCompo, \"10;\"", alone([&] { plugin.ctlValCompo(text, kLineCapacity, 0, 9); }),
       "< 1 us");
