@@ -15,24 +15,28 @@
 
 namespace hxbench {
 
-// The texts the floors write, as each unit type spells them.
-template <typename Unit>
-struct FloorTexts;
-template <>
-struct FloorTexts<char16_t> {
-  static constexpr const char16_t* file = u"DBXtal.xml";
-  static constexpr const char16_t* heading = u"PQuartz;";
-  static constexpr const char16_t* entryTag = u"I";
-  static constexpr const char16_t* end = u";";
-  static constexpr const char16_t* descriptor[] = {u"Tolerance;", u"ft0;", u"%;"};
+// An ASCII text spelt in host text units, NUL included.
+template <typename Unit, std::size_t N>
+struct UnitText {
+  Unit units[N];
 };
-template <>
-struct FloorTexts<wchar_t> {
-  static constexpr const wchar_t* file = L"DBXtal.xml";
-  static constexpr const wchar_t* heading = L"PQuartz;";
-  static constexpr const wchar_t* entryTag = L"I";
-  static constexpr const wchar_t* end = L";";
-  static constexpr const wchar_t* descriptor[] = {L"Tolerance;", L"ft0;", L"%;"};
+template <typename Unit, std::size_t N>
+constexpr UnitText<Unit, N> unitText(const char (&ascii)[N]) {
+  UnitText<Unit, N> text{};
+  for (std::size_t i = 0; i < N; ++i) text.units[i] = static_cast<Unit>(ascii[i]);
+  return text;
+}
+
+// The texts the floors write.
+template <typename Unit>
+struct FloorTexts {
+  static constexpr auto file = unitText<Unit>("DBXtal.xml");
+  static constexpr auto heading = unitText<Unit>("PQuartz;");
+  static constexpr auto entryTag = unitText<Unit>("I");
+  static constexpr auto end = unitText<Unit>(";");
+  static constexpr auto descriptorName = unitText<Unit>("Tolerance;");
+  static constexpr auto descriptorFormat = unitText<Unit>("ft0;");
+  static constexpr auto descriptorUnit = unitText<Unit>("%;");
 };
 
 // A floor's text writer: appends into a host buffer with a running length,
@@ -62,16 +66,16 @@ template <typename Unit, typename Catalogue>
 std::size_t listDirectly(const Catalogue& catalogue, Unit* dest, std::size_t capacity) {
   using Texts = FloorTexts<Unit>;
   DirectText<Unit> out(dest, capacity);
-  out.append(Texts::heading);
+  out.append(Texts::heading.units);
   std::int32_t fieldCount = 0;
-  const std::int32_t count = catalogue.loadDB(Texts::file, &fieldCount);
+  const std::int32_t count = catalogue.loadDB(Texts::file.units, &fieldCount);
   Unit name[256];
   for (std::int32_t record = 1; record <= count; ++record) {
     catalogue.readPCharDB(record, 1, name);
     name[255] = 0;
-    out.append(Texts::entryTag);
+    out.append(Texts::entryTag.units);
     out.append(name);
-    out.append(Texts::end);
+    out.append(Texts::end.units);
   }
   catalogue.closeDB();
   return out.length();
@@ -83,14 +87,14 @@ void entryTextDirectly(const Catalogue& catalogue, std::int32_t record, Unit* de
                        std::size_t capacity) {
   using Texts = FloorTexts<Unit>;
   std::int32_t fieldCount = 0;
-  catalogue.loadDB(Texts::file, &fieldCount);
+  catalogue.loadDB(Texts::file.units, &fieldCount);
   Unit name[256];
   catalogue.readPCharDB(record, 1, name);
   name[255] = 0;
   catalogue.closeDB();
   DirectText<Unit> out(dest, capacity);
   out.append(name);
-  out.append(Texts::end);
+  out.append(Texts::end.units);
 }
 
 // InitParCompo's floor: the 20 parameter cells converted, then the catalogue
@@ -105,7 +109,7 @@ double elementValuesDirectly(const Catalogue& catalogue, StrHepToFloat* strHepTo
     sum += strHepToFloat(reinterpret_cast<const Unit*>(cells + cellSize * cell));
   }
   std::int32_t fieldCount = 0;
-  catalogue.loadDB(FloorTexts<Unit>::file, &fieldCount);
+  catalogue.loadDB(FloorTexts<Unit>::file.units, &fieldCount);
   values.resize(static_cast<std::size_t>(fieldCount));
   catalogue.readNumDB(record, values.data(), fieldCount - 1);
   catalogue.closeDB();
@@ -115,8 +119,11 @@ double elementValuesDirectly(const Catalogue& catalogue, StrHepToFloat* strHepTo
 // GetValCompo's floor: the three fields of the English descriptor.
 template <typename Unit>
 std::size_t descriptorDirectly(Unit* dest, std::size_t capacity) {
+  using Texts = FloorTexts<Unit>;
   DirectText<Unit> out(dest, capacity);
-  for (const Unit* field : FloorTexts<Unit>::descriptor) out.append(field);
+  out.append(Texts::descriptorName.units);
+  out.append(Texts::descriptorFormat.units);
+  out.append(Texts::descriptorUnit.units);
   return out.length();
 }
 
