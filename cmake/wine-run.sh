@@ -18,9 +18,12 @@ wineserver=/usr/lib/wine/wineserver64
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 
 mkdir -p "$WINEPREFIX"
+# A server that starts here (status 0; 2 means one is running already) gets
+# Wine's own services started at once, detached from the caller's output:
+# otherwise the first program would start them, and they would hold the test
+# runner's pipe open until the server exits.
 flock -o "$WINEPREFIX.lock" bash -c '
-  "$1" -p60 </dev/null >/dev/null 2>&1 || true
-  if [ ! -f "$WINEPREFIX/.hepxtal-ready" ]; then
+  if "$1" -p60 </dev/null >/dev/null 2>&1 || [ ! -f "$WINEPREFIX/.hepxtal-ready" ]; then
     "$2" wineboot -i </dev/null >/dev/null 2>&1 || true
     touch "$WINEPREFIX/.hepxtal-ready"
   fi

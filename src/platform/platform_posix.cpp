@@ -3,13 +3,15 @@
 //
 // A window handle here is the address of a host function shaped like
 // SendMessageW: intptr_t (*)(Handle window, uint32_t message, uintptr_t wParam,
-// intptr_t lParam). Module handles are dlopen handles. Run-time failures are
-// thrown to the caller as std::range_error, std::overflow_error and
-// std::bad_alloc.
+// intptr_t lParam). Module handles are dlopen handles. A bitmap handle is the
+// address of the caller's own copy of the symbol bitmap's DIB. Run-time
+// failures are thrown to the caller as std::range_error, std::overflow_error
+// and std::bad_alloc.
 #include <dlfcn.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -18,6 +20,10 @@
 #include "platform/platform.h"
 
 namespace hx::platform {
+
+// The DIB of resources/LXtal.bmp, compiled in by the build.
+extern const unsigned char symbolBitmapDib[232];
+
 namespace {
 
 // Constructed when the library is loaded and destroyed when it is unloaded,
@@ -73,9 +79,14 @@ std::u16string_view loadString(std::uint32_t id) {
   return found == std::end(stringTable) ? std::u16string_view{} : found->text;
 }
 
-Handle loadSymbolBitmap() { return 0; }
+Handle loadSymbolBitmap() {
+  auto* copy = new (std::nothrow) unsigned char[sizeof symbolBitmapDib];
+  if (copy == nullptr) return 0;
+  std::memcpy(copy, symbolBitmapDib, sizeof symbolBitmapDib);
+  return reinterpret_cast<Handle>(copy);
+}
 
-void deleteBitmap(Handle) {}
+void deleteBitmap(Handle bitmap) { delete[] reinterpret_cast<unsigned char*>(bitmap); }
 
 std::uint64_t highResolutionTicks() {
   timespec now{};

@@ -1,6 +1,9 @@
-# Checks what HepXtal.dll shows to a host: PE32+ for x86-64, exactly the
+# Checks what a DLL of the build shows to a host: PE32+ for x86-64, exactly the
 # expected exports, and imports of Windows system DLLs only.
 #   cmake -DOBJDUMP=... -DDLL=... -DEXPECTED=expected_exports.txt -P check_dll_interface.cmake
+# SYSTEM_DLLS optionally names further system DLLs that the DLL may import, in
+# upper case without ".dll" (e.g. SHLWAPI).
+cmake_policy(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${DLL}")
@@ -35,11 +38,12 @@ endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
 set(allowed "^(KERNEL32|USER32|GDI32|ADVAPI32|msvcrt|api-ms-win-crt-[a-z0-9-]+)\\.dll$")
+list(TRANSFORM SYSTEM_DLLS APPEND ".DLL" OUTPUT_VARIABLE further_dlls)
 foreach(entry IN LISTS imports)
   string(REGEX REPLACE "DLL Name: " "" dll "${entry}")
   string(STRIP "${dll}" dll)
   string(TOUPPER "${dll}" upper)
-  if(NOT dll MATCHES "${allowed}" AND NOT upper MATCHES "^(KERNEL32|USER32|GDI32|ADVAPI32|MSVCRT)\\.DLL$")
+  if(NOT upper IN_LIST further_dlls AND NOT dll MATCHES "${allowed}" AND NOT upper MATCHES "^(KERNEL32|USER32|GDI32|ADVAPI32|MSVCRT)\\.DLL$")
     message(FATAL_ERROR "${DLL} imports ${dll}, which is not a Windows system DLL")
   endif()
 endforeach()

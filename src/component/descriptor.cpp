@@ -1,0 +1,141 @@
+// The component descriptor: identity strings, constant answers, and the
+// symbol geometry and kind name of a new instance.
+#include "component/descriptor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
+#include "host/compo_rec_layout.h"
+#include "host/host_array.h"
+#include "host/record_bytes.h"
+#include "plugin/exports.h"
+#include "version.h"
+#include "web_address.h"
+
+using namespace hx;
+namespace TCompoRec = host::TCompoRec;
+
+namespace hx::component {
+namespace {
+
+// The identity strings, in the order Identity returns them. ASCII.
+constexpr std::string_view identityStrings[] = {
+    "Composant Quartz",   // title
+    "Ozy",                // author's initials
+    "V" HX_VERSION_TEXT,  // version
+    HX_WEB_ADDRESS,       // contact, a build setting
+    "HepXtal",            // module name
+};
+
+// The host's answers that are the same for every crystal.
+constexpr std::uint16_t componentType = 2;
+constexpr std::int32_t elementsPerInstance = 4;  // element records InitParCompo writes
+
+// The symbol is 16 x 16 pixels; the pins sit at the ends of its vertical
+// leads, pin 0 at the top and pin 1 at the bottom.
+constexpr std::uint16_t symbolSize = 16;
+struct PinPosition {
+  std::uint16_t x;
+  std::uint16_t y;
+};
+constexpr PinPosition pinPositions[] = {{8, 0}, {8, 15}};
+
+constexpr std::u16string_view kindName = u"Xtal";  // NUL units fill the rest of the field
+
+// A length-prefixed 8-bit string: the length byte, then the characters. The
+// buffer takes at most the low byte of maximum characters.
+void writeIdentityString(void* buffer, std::int32_t maximum, std::string_view text) {
+  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(maximum & 0xFF));
+  auto* bytes = static_cast<std::byte*>(buffer);
+  host::writeField(bytes, 0, static_cast<std::uint8_t>(length));
+  std::memcpy(bytes + 1, text.data(), length);
+}
+
+void writeKindName(std::byte* record) {
+  for (std::size_t i = 0; i < TCompoRec::kindNameUnits; ++i) {
+    const char16_t unit = i < kindName.size() ? kindName[i] : u'\0';
+    host::writeField(record, TCompoRec::kindName + sizeof(char16_t) * i, unit);
+  }
+}
+
+}  // namespace
+
+void writeSymbolGeometry(std::byte* record) {
+  host::writeField(record, TCompoRec::symbolWidth, symbolSize);
+  host::writeField(record, TCompoRec::symbolHeight, symbolSize);
+  host::writeField(record, TCompoRec::pinCount, std::uint16_t{std::size(pinPositions)});
+  for (std::size_t i = 0; i < std::size(pinPositions); ++i) {
+    std::byte* pin = record + TCompoRec::pins + TCompoRec::pinSize * i;
+    host::writeField(pin, TCompoRec::pinX, pinPositions[i].x);
+    host::writeField(pin, TCompoRec::pinY, pinPositions[i].y);
+    host::writeField(pin, TCompoRec::pinState, std::uint8_t{0});
+  }
+}
+
+bool changeCompo(std::uint16_t index, const void* components, std::uint16_t language) {
+  plugin::PluginLock lock;
+  plugin::shared().Language = language;
+  writeKindName(host::HostArray(components, TCompoRec::size).at(index));
+  return false;
+}
+
+}  // namespace hx::component
+
+extern "C" void Identity(void* s1, std::int32_t max1, void* s2, std::int32_t max2, void* s3,
+                         std::int32_t max3, void* s4, std::int32_t max4, void* s5,
+                         std::int32_t max5) {
+  plugin::guardedCall([&] {
+    const std::pair<void*, std::int32_t> buffers[] = {
+        {s1, max1}, {s2, max2}, {s3, max3}, {s4, max4}, {s5, max5}};
+    static_assert(std::size(buffers) == std::size(component::identityStrings));
+    for (std::size_t i = 0; i < std::size(buffers); ++i) {
+      component::writeIdentityString(buffers[i].first, buffers[i].second,
+                                     component::identityStrings[i]);
+    }
+  });
+}
+
+extern "C" std::uint16_t GetTypOp() {
+  return plugin::guardedCall([] { return component::componentType; });
+}
+
+extern "C" std::int32_t RInCompo(Unused, Unused, Unused, Unused) {
+  return plugin::guardedCall([] { return component::elementsPerInstance; });
+}
+
+extern "C" HostBool CalCompo(Arg16, Unused, Unused, Arg16) {
+  return plugin::guardedCall([] { return HostBool{1}; });
+}
+
+extern "C" void PointCompo(void* record) {
+  plugin::guardedCall([&] { component::writeSymbolGeometry(static_cast<std::byte*>(record)); });
+}
+
+extern "C" HostBool MakeCompo(Unused, Arg16 index, const void* components, Unused, Unused, Unused,
+                              Arg16 language) {
+  return plugin::lockedCall([&] {
+    plugin::shared().Language = plugin::word16(language);
+    const host::HostArray records(components, TCompoRec::size);
+    component::writeSymbolGeometry(records.at(plugin::word16(index)));
+    component::writeKindName(records.at(plugin::word16(index)));
+    return HostBool{1};
+  });
+}
+
+extern "C" HostBool ChangeCompo(Unused, Arg16 index, Arg16, const void* components, Unused, Unused,
+                                Arg16 language) {
+  return plugin::lockedCall([&] {
+    return HostBool{
+        component::changeCompo(plugin::word16(index), components, plugin::word16(language))};
+  });
+}
+
+extern "C" HostBool OpenCompo(Unused, Arg16 index, const void* components, Unused, Unused) {
+  return plugin::lockedCall([&] {
+    return HostBool{
+        component::changeCompo(plugin::word16(index), components, plugin::shared().Language)};
+  });
+}

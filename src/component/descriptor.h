@@ -1,0 +1,20 @@
+// What every crystal instance's component record holds alike: the symbol
+// geometry and the kind name. Shared by the descriptor and bitmap exports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hx::component {
+
+// Writes the symbol size, the pin count and both pins into one TCompoRec;
+// nothing else in the record changes.
+void writeSymbolGeometry(std::byte* record);
+
+// ChangeCompo: stores language, then writes the kind name into component
+// record index of the host array. An index outside the array is a range error
+// raised before anything is written to a record. Takes PluginLock (recursive,
+// so callers may already hold it). Answers false.
+bool changeCompo(std::uint16_t index, const void* components, std::uint16_t language);
+
+}  // namespace hx::component

@@ -1,0 +1,553 @@
+// catalg as the plug-in and a host use it: the library loaded by path, text
+// and number buffers that end at an inaccessible page, catalogue files in
+// folders made for each test. Windows only, as catalg itself.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_host.h"
+
+namespace {
+
+using LoadDBFn = int32_t(const wchar_t*, int32_t*);
+using ReadPCharDBFn = void(int32_t, int32_t, wchar_t*);
+using ReadNumDBFn = void(int32_t, double*, int64_t);
+using CloseDBFn = void();
+using SetCatalogFolderFn = int32_t(const wchar_t*);
+using LoadErrorDBFn = int32_t(wchar_t*, int32_t);
+using ReadTextDBFn = int32_t(int32_t, int32_t, wchar_t*, int32_t);
+using NumCountDBFn = int32_t(int32_t);
+using FieldNameDBFn = int32_t(int32_t, wchar_t*, int32_t);
+
+constexpr double kUnwritten = -7.25;  // what a number buffer holds before a read
+constexpr double kPi = 3.14159265358979323846;
+
+std::string narrow(const std::wstring& text) {
+  std::string result;
+  for (wchar_t unit : text) result.push_back(unit < 0x80 ? static_cast<char>(unit) : '?');
+  return result;
+}
+
+std::wstring programFolder() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  const std::wstring file(path, length);
+  return file.substr(0, file.find_last_of(L"\\/"));
+}
+
+// A folder of its own under the temporary folder, removed with what was
+// written into it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    static int serial = 0;
+    path_ = std::wstring(temp) + L"catalg-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++serial);
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~ScratchFolder() {
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) {
+      if (!DeleteFileW(it->c_str())) RemoveDirectoryW(it->c_str());
+    }
+    RemoveDirectoryW(path_.c_str());
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::wstring& path() const { return path_; }
+  std::wstring at(const std::wstring& relative) const { return path_ + L"\\" + relative; }
+
+  std::wstring folder(const std::wstring& relative) {
+    CreateDirectoryW(at(relative).c_str(), nullptr);
+    created_.push_back(at(relative));
+    return at(relative);
+  }
+
+  void write(const std::wstring& relative, const std::string& bytes) {
+    HANDLE file = CreateFileW(at(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << narrow(at(relative));
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    created_.push_back(at(relative));
+  }
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> created_;
+};
+
+// A small valid catalogue in the sample's format.
+std::string catalogueOf(const std::string& entries) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalogue>\n"
+         "  <field name=\"R1\" unit=\"ohm\"/><field name=\"C1\" unit=\"F\"/>\n"
+         "  <field name=\"C0\" unit=\"F\"/><field name=\"L1\" unit=\"H\"/>\n" +
+         entries + "</catalogue>\n";
+}
+
+const std::string kOneEntry =
+    catalogueOf("<entry name=\"Scratch\"><R1>1</R1><C1>2</C1><C0>3</C0><L1>4</L1></entry>\n");
+
+class CatalgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(library_.loaded()) << "catalg did not load";
+    loadDB = library_.function<LoadDBFn>("LoadDB");
+    readPCharDB = library_.function<ReadPCharDBFn>("ReadPCharDB");
+    readNumDB = library_.function<ReadNumDBFn>("ReadNumDB");
+    closeDB = library_.function<CloseDBFn>("CloseDB");
+    setCatalogFolder = library_.function<SetCatalogFolderFn>("SetCatalogFolder");
+    loadErrorDB = library_.function<LoadErrorDBFn>("LoadErrorDB");
+    readTextDB = library_.function<ReadTextDBFn>("ReadTextDB");
+    numCountDB = library_.function<NumCountDBFn>("NumCountDB");
+    fieldNameDB = library_.function<FieldNameDBFn>("FieldNameDB");
+    for (void* entry : {reinterpret_cast<void*>(loadDB), reinterpret_cast<void*>(readPCharDB),
+                        reinterpret_cast<void*>(readNumDB), reinterpret_cast<void*>(closeDB),
+                        reinterpret_cast<void*>(setCatalogFolder),
+                        reinterpret_cast<void*>(loadErrorDB), reinterpret_cast<void*>(readTextDB),
+                        reinterpret_cast<void*>(numCountDB), reinterpret_cast<void*>(fieldNameDB)})
+      ASSERT_NE(entry, nullptr);
+  }
+
+  struct Loaded {
+    int32_t count;
+    int32_t fieldCount;
+  };
+  Loaded load(const wchar_t* fileName = L"DBXtal.xml") const {
+    int32_t fieldCount = -99;  // the plug-in does not preset it
+    const int32_t count = loadDB(fileName, &fieldCount);
+    return {count, fieldCount};
+  }
+
+  std::wstring loadError() const {
+    std::wstring text(static_cast<std::size_t>(loadErrorDB(nullptr, 0)) + 1, L'#');
+    loadErrorDB(text.data(), static_cast<int32_t>(text.size()));
+    text.pop_back();
+    return text;
+  }
+
+  // ReadPCharDB into a guarded buffer of exactly 256 units.
+  std::wstring readName(int32_t record, int32_t field = 1) const {
+    hxtest::GuardedText buffer(256);
+    readPCharDB(record, field, static_cast<wchar_t*>(buffer.data()));
+    const std::u16string text = buffer.text();
+    EXPECT_LT(text.size(), 256u) << "no NUL written";
+    return std::wstring(text.begin(), text.end());
+  }
+
+  // ReadNumDB into a guarded buffer of exactly lastIndex + 1 numbers.
+  std::vector<double> readNumbers(int32_t record, int64_t lastIndex) const {
+    const auto count = static_cast<std::size_t>(lastIndex + 1);
+    hxtest::GuardedMemory memory(count * sizeof(double));
+    for (std::size_t i = 0; i < count; ++i) hxtest::put(memory.data(), 8 * i, kUnwritten);
+    readNumDB(record, reinterpret_cast<double*>(memory.data()), lastIndex);
+    std::vector<double> values(count);
+    for (std::size_t i = 0; i < count; ++i) values[i] = hxtest::get<double>(memory.data(), 8 * i);
+    return values;
+  }
+
+  void expectNothingOpen() const {
+    EXPECT_EQ(readName(1), L"");
+    EXPECT_EQ(readNumbers(1, 3), std::vector<double>(4, 0.0));
+    EXPECT_EQ(numCountDB(1), 0);
+  }
+
+  hxtest::Library library_{"catalg"};
+  LoadDBFn* loadDB = nullptr;
+  ReadPCharDBFn* readPCharDB = nullptr;
+  ReadNumDBFn* readNumDB = nullptr;
+  CloseDBFn* closeDB = nullptr;
+  SetCatalogFolderFn* setCatalogFolder = nullptr;
+  LoadErrorDBFn* loadErrorDB = nullptr;
+  ReadTextDBFn* readTextDB = nullptr;
+  NumCountDBFn* numCountDB = nullptr;
+  FieldNameDBFn* fieldNameDB = nullptr;
+};
+
+struct SampleEntry {
+  const wchar_t* name;
+  double nominalHz;
+  double r1, c1, c0, l1;
+};
+
+// The sample catalogue's entries with their datasheet figures.
+const SampleEntry kSample[] = {
+    {L"32.768 kHz tuning fork (cylinder 3x8)", 32768, 35000, 3.5e-15, 1.6e-12, 6740.19},
+    {L"32.768 kHz tuning fork (SMD 3215)", 32768, 70000, 4.4e-15, 1.2e-12, 5361.52},
+    {L"77.5 kHz time-signal receiver", 77500, 17000, 1.35e-15, 1.25e-12, 3127.11},
+    {L"1 MHz extensional mode", 1e6, 5000, 1.2e-15, 1e-12, 21.1086},
+    {L"8 MHz HC-49", 8e6, 8, 2.7e-14, 5.57e-12, 0.0147},
+    {L"10 MHz HC-49", 1e7, 8.5, 2.49e-14, 3.2e-12, 0.0102},
+    {L"20 MHz measured", 2e7, 6.36, 2.604e-14, 4.79e-12, 0.0024279},
+    {L"27.12 MHz SMD 2016", 2.712e7, 25, 1.54e-15, 6e-13, 0.0223635},
+    {L"32 MHz SMD 2016", 3.2e7, 20, 1.89e-15, 6e-13, 0.01314},
+    {L"24 MHz third overtone", 2.4e7, 24, 3e-15, 5.57e-12, 0.0147},
+};
+
+TEST_F(CatalgTest, SampleLoadsFromTheLibraryFolder) {
+  const Loaded loaded = load();
+  ASSERT_EQ(loaded.count, 10) << narrow(loadError());
+  EXPECT_EQ(loaded.fieldCount, 4);
+  EXPECT_EQ(loadError(), L"");
+
+  const wchar_t* fieldNames[] = {L"R1", L"C1", L"C0", L"L1", L""};
+  for (int32_t field = 0; field < 5; ++field) {
+    wchar_t name[8] = L"#";
+    fieldNameDB(field, name, 8);
+    EXPECT_STREQ(name, fieldNames[field]) << "field " << field;
+  }
+
+  for (int32_t record = 1; record <= 10; ++record) {
+    const SampleEntry& expected = kSample[record - 1];
+    SCOPED_TRACE(narrow(expected.name));
+    EXPECT_EQ(readName(record), expected.name);
+    EXPECT_EQ(readNumbers(record, 3),
+              (std::vector<double>{expected.r1, expected.c1, expected.c0, expected.l1}));
+    EXPECT_EQ(numCountDB(record), 4);
+    EXPECT_GT(readTextDB(record, 2, nullptr, 0), 0) << "no source";
+    // The figures belong together: the series resonance is the nominal one.
+    const double fs = 1 / (2 * kPi * std::sqrt(expected.l1 * expected.c1));
+    EXPECT_NEAR(fs / expected.nominalHz, 1, 0.005) << "fs " << fs;
+  }
+}
+
+TEST_F(CatalgTest, ReadsOutsideTheCatalogueAnswerNothing) {
+  expectNothingOpen();  // before any LoadDB
+  ASSERT_EQ(load().count, 10);
+  const struct {
+    int32_t record, field;
+  } outside[] = {{0, 1}, {-1, 1}, {11, 1}, {INT32_MIN, 1}, {INT32_MAX, 1},
+                 {1, 0}, {1, 3},  {1, -1}, {1, INT32_MAX}, {1, INT32_MIN}};
+  for (const auto& at : outside) {
+    SCOPED_TRACE("record " + std::to_string(at.record) + ", field " + std::to_string(at.field));
+    EXPECT_EQ(readName(at.record, at.field), L"");
+    EXPECT_EQ(readTextDB(at.record, at.field, nullptr, 0), 0);
+  }
+  for (int32_t record : {0, -1, 11, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE("record " + std::to_string(record));
+    EXPECT_EQ(readNumbers(record, 3), std::vector<double>(4, 0.0));
+    EXPECT_EQ(numCountDB(record), 0);
+  }
+  closeDB();
+  expectNothingOpen();
+  closeDB();  // closing twice is harmless
+}
+
+TEST_F(CatalgTest, ReadNumDBFillsExactlyUpToLastIndex) {
+  ASSERT_EQ(load().count, 10);
+  // Record 5 is 8 MHz HC-49. Each buffer ends at a guard page right after
+  // element lastIndex.
+  EXPECT_EQ(readNumbers(5, 0), (std::vector<double>{8}));
+  EXPECT_EQ(readNumbers(5, 1), (std::vector<double>{8, 2.7e-14}));
+  EXPECT_EQ(readNumbers(5, 3), (std::vector<double>{8, 2.7e-14, 5.57e-12, 0.0147}));
+  EXPECT_EQ(readNumbers(5, 6), (std::vector<double>{8, 2.7e-14, 5.57e-12, 0.0147, 0, 0, 0}));
+
+  // lastIndex -1 (an empty array) or below: nothing is written.
+  readNumDB(5, nullptr, -1);
+  hxtest::GuardedMemory one(sizeof(double));
+  hxtest::put(one.data(), 0, kUnwritten);
+  for (int64_t lastIndex : {int64_t{-1}, int64_t{-2}, std::numeric_limits<int64_t>::min()}) {
+    readNumDB(5, reinterpret_cast<double*>(one.data()), lastIndex);
+    EXPECT_EQ(hxtest::get<double>(one.data(), 0), kUnwritten) << "lastIndex " << lastIndex;
+  }
+  readNumDB(5, nullptr, 3);  // no array: nothing to write into
+}
+
+TEST_F(CatalgTest, TextIsCutToItsBuffer) {
+  ASSERT_EQ(setCatalogFolder((programFolder() + L"\\testdata\\broken").c_str()), 1);
+  ASSERT_EQ(load().count, 5) << narrow(loadError());
+  const int32_t longName = 5;
+  ASSERT_EQ(readTextDB(longName, 1, nullptr, 0), 300);
+  std::wstring full(301, L'#');
+  readTextDB(longName, 1, full.data(), 301);
+  full.pop_back();
+
+  // ReadPCharDB: 255 units and the NUL, the last unit of a 256-unit buffer.
+  hxtest::GuardedText fixed(256);
+  readPCharDB(longName, 1, static_cast<wchar_t*>(fixed.data()));
+  EXPECT_EQ(fixed.unit(255), u'\0');
+  const std::u16string cut = fixed.text();
+  EXPECT_EQ(std::wstring(cut.begin(), cut.end()), full.substr(0, 255));
+
+  for (int32_t capacity : {1, 2, 10}) {
+    SCOPED_TRACE("capacity " + std::to_string(capacity));
+    hxtest::GuardedText small(static_cast<std::size_t>(capacity));
+    EXPECT_EQ(readTextDB(longName, 1, static_cast<wchar_t*>(small.data()), capacity), 300);
+    EXPECT_EQ(small.unit(static_cast<std::size_t>(capacity) - 1), u'\0');
+    const std::u16string got = small.text();
+    EXPECT_EQ(std::wstring(got.begin(), got.end()), full.substr(0, capacity - 1));
+  }
+  hxtest::GuardedText untouched(4);
+  for (int32_t capacity : {0, -1, INT32_MIN}) {
+    EXPECT_EQ(readTextDB(longName, 1, static_cast<wchar_t*>(untouched.data()), capacity), 300);
+    EXPECT_EQ(untouched.unit(0), u'#') << "capacity " << capacity;
+  }
+}
+
+TEST_F(CatalgTest, BrokenCatalogueLoadsWithEachFaultVisible) {
+  ASSERT_EQ(setCatalogFolder((programFolder() + L"\\testdata\\broken").c_str()), 1);
+  const Loaded loaded = load();
+  ASSERT_EQ(loaded.count, 5) << narrow(loadError());
+  EXPECT_EQ(loaded.fieldCount, 4);
+  const std::vector<double> clean{8, 2.7e-14, 5.57e-12, 0.0147};
+
+  EXPECT_EQ(readName(1), L"8 MHz HC-49");
+  EXPECT_EQ(numCountDB(1), 4);
+  EXPECT_EQ(readNumbers(1, 3), clean);
+
+  EXPECT_EQ(numCountDB(2), 3) << "the entry without L1";
+  EXPECT_EQ(readNumbers(2, 3), (std::vector<double>{8, 2.7e-14, 5.57e-12, 0}));
+
+  EXPECT_EQ(numCountDB(3), 4);
+  EXPECT_EQ(readNumbers(3, 3), (std::vector<double>{8, 2.7e-14, 0, 0.0147}));
+
+  EXPECT_EQ(readName(4), L"8 MHz; HC-49");
+  EXPECT_EQ(readNumbers(4, 3), clean);
+
+  EXPECT_EQ(readTextDB(5, 1, nullptr, 0), 300);
+  EXPECT_EQ(readNumbers(5, 3), clean);
+}
+
+TEST_F(CatalgTest, OnlyABareFileNameOpens) {
+  // A valid catalogue in the folder, above it and below it: a name that
+  // reached either of the others would load.
+  ScratchFolder scratch;
+  const std::wstring inner = scratch.folder(L"inner");
+  scratch.folder(L"inner\\sub");
+  for (const wchar_t* where : {L"DBXtal.xml", L"inner\\DBXtal.xml", L"inner\\sub\\DBXtal.xml"})
+    scratch.write(where, kOneEntry);
+  ASSERT_EQ(setCatalogFolder(inner.c_str()), 1);
+  ASSERT_EQ(load().count, 1) << narrow(loadError());
+
+  const std::wstring absolute = inner + L"\\DBXtal.xml";
+  const std::wstring tooLong(300, L'a');
+  const wchar_t* names[] = {
+      L"",
+      L".",
+      L"..",
+      L"...",
+      L"..\\DBXtal.xml",
+      L"../DBXtal.xml",
+      L"sub\\DBXtal.xml",
+      L"sub/DBXtal.xml",
+      L"C:DBXtal.xml",
+      absolute.c_str(),
+      L"\\DBXtal.xml",
+      L"\\\\?\\C:\\DBXtal.xml",
+      L"\\\\server\\share\\DBXtal.xml",
+      L"DBXtal.xml:stream",
+      L"DBXtal.xml.",
+      L"DBXtal.xml ",
+      L"NUL",
+      L"nul.xml",
+      L"CON",
+      L"COM1",
+      L"LPT9.txt",
+      L"CONOUT$",
+      L"DB*.xml",
+      L"DBXtal?.xml",
+      L"DB\tXtal.xml",
+      L"DB\"Xtal.xml",
+      L"DB<Xtal>.xml",
+      L"DB|Xtal.xml",
+      tooLong.c_str(),
+  };
+  for (const wchar_t* name : names) {
+    SCOPED_TRACE(narrow(name));
+    ASSERT_EQ(load().count, 1);  // something open, which the refusal must close
+    const Loaded refused = load(name);
+    EXPECT_EQ(refused.count, 0);
+    EXPECT_EQ(refused.fieldCount, 0);
+    EXPECT_NE(loadError().find(L"not a plain file name"), std::wstring::npos)
+        << narrow(loadError());
+    expectNothingOpen();
+  }
+
+  const Loaded none = load(nullptr);
+  EXPECT_EQ(none.count, 0);
+  EXPECT_EQ(none.fieldCount, 0);
+  EXPECT_NE(loadError(), L"");
+  EXPECT_EQ(loadDB(nullptr, nullptr), 0);
+  EXPECT_EQ(loadDB(L"DBXtal.xml", nullptr), 1);  // no field count wanted
+}
+
+TEST_F(CatalgTest, HostChoosesTheCatalogueFolder) {
+  ScratchFolder scratch;
+  scratch.write(L"DBXtal.xml", kOneEntry);
+  scratch.write(L"other.xml", catalogueOf(""));
+
+  EXPECT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+  EXPECT_EQ(load().count, 1);
+  EXPECT_EQ(readName(1), L"Scratch");
+  EXPECT_EQ(load(L"other.xml").count, 0);  // any bare name, empty catalogue
+  EXPECT_EQ(loadError(), L"");
+
+  EXPECT_EQ(setCatalogFolder((scratch.path() + L"\\").c_str()), 1);  // trailing separator
+  EXPECT_EQ(load().count, 1);
+
+  for (const wchar_t* byDefault : {static_cast<const wchar_t*>(nullptr), L""}) {
+    EXPECT_EQ(setCatalogFolder(byDefault), 1);
+    EXPECT_EQ(load().count, 10) << "the sample next to catalg.dll";
+  }
+
+  // A relative folder is taken against the current directory of the call.
+  wchar_t current[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, current);
+  const std::wstring parent = scratch.path().substr(0, scratch.path().find_last_of(L'\\'));
+  const std::wstring relative = scratch.path().substr(parent.size() + 1);
+  ASSERT_TRUE(SetCurrentDirectoryW(parent.c_str()));
+  EXPECT_EQ(setCatalogFolder(relative.c_str()), 1);
+  SetCurrentDirectoryW(current);
+  EXPECT_EQ(load().count, 1) << narrow(loadError());
+
+  // A folder that is not there fails at LoadDB as well, with the reason.
+  const std::wstring missing = scratch.at(L"missing");
+  EXPECT_EQ(setCatalogFolder(missing.c_str()), 0);
+  const Loaded notThere = load();
+  EXPECT_EQ(notThere.count, 0);
+  EXPECT_EQ(notThere.fieldCount, 0);
+  EXPECT_NE(loadError().find(L"\"" + missing + L"\" does not exist"), std::wstring::npos)
+      << narrow(loadError());
+
+  EXPECT_EQ(setCatalogFolder(scratch.at(L"DBXtal.xml").c_str()), 0);
+  EXPECT_EQ(load().count, 0);
+  EXPECT_NE(loadError().find(L"is not a folder"), std::wstring::npos) << narrow(loadError());
+}
+
+struct BadFile {
+  const char* what;
+  std::optional<std::string> bytes;  // written as DBXtal.xml; none: no file
+  std::vector<std::wstring> reason;  // parts of the load error besides the file name
+};
+
+TEST_F(CatalgTest, UnreadableOrMalformedCatalogueOpensNothing) {
+  const std::string entryStart = "<entry name=\"X\">";
+  const BadFile files[] = {
+      {"missing file", std::nullopt, {L"cannot open"}},
+      {"empty file", std::string(), {L"empty"}},
+      {"not XML", "R1;C1;C0;L1\n8;27f;5.57p;14.7m\n", {L"line 1"}},
+      {"cut short", catalogueOf("").substr(0, 120), {L"line"}},
+      {"mismatched tags", "<catalogue>\n</catalog>\n", {L"line 2"}},
+      {"two roots", "<catalogue/>\n<catalogue/>\n", {L"line 2"}},
+      {"wrong root", "<crystals/>", {L"<crystals>", L"<catalogue>"}},
+      {"no root", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n", {L"no <catalogue> element"}},
+      {"document type",
+       "<!DOCTYPE catalogue [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n"
+       "<catalogue><entry name=\"&b;\"/></catalogue>",
+       {L"line 1", L"document type declaration"}},
+      {"entry without a name", catalogueOf("<entry><R1>1</R1></entry>\n"), {L"line 5", L"name"}},
+      {"entry with an empty name", catalogueOf("<entry name=\"\"/>\n"), {L"without a name"}},
+      {"undeclared field",
+       catalogueOf(entryStart + "<R2>1</R2></entry>\n"),
+       {L"line 5", L"<R2>", L"not a field"}},
+      {"value not a number",
+       catalogueOf(entryStart + "\n<C1>abc</C1></entry>\n"),
+       {L"line 6", L"\"X\"", L"C1", L"\"abc\" is not a number"}},
+      {"scale factor in a value",
+       catalogueOf(entryStart + "<C1>27f</C1></entry>\n"),
+       {L"\"27f\" is not a number"}},
+      {"decimal comma", catalogueOf(entryStart + "<R1>8,5</R1></entry>\n"), {L"\"8,5\""}},
+      {"infinite value", catalogueOf(entryStart + "<R1>inf</R1></entry>\n"), {L"\"inf\""}},
+      {"value beyond a double",
+       catalogueOf(entryStart + "<L1>1e400</L1></entry>\n"),
+       {L"\"1e400\""}},
+      {"empty value", catalogueOf(entryStart + "<R1/></entry>\n"), {L"R1 has no value"}},
+      {"blank value", catalogueOf(entryStart + "<R1> </R1></entry>\n"), {L"R1 has no value"}},
+      {"value given twice",
+       catalogueOf(entryStart + "<R1>1</R1><R1>2</R1></entry>\n"),
+       {L"R1 is given twice"}},
+      {"element inside a value",
+       catalogueOf(entryStart + "<R1><b>1</b></R1></entry>\n"),
+       {L"R1 holds an element"}},
+      {"text inside an entry", catalogueOf(entryStart + "8</entry>\n"), {L"text inside <entry>"}},
+      {"field declared twice",
+       "<catalogue><field name=\"R1\"/><field name=\"R1\"/></catalogue>",
+       {L"\"R1\" is declared twice"}},
+      {"field after an entry",
+       "<catalogue><field name=\"R1\"/><entry name=\"X\"/><field name=\"C1\"/></catalogue>",
+       {L"<field> after the first <entry>"}},
+      {"field without a name",
+       "<catalogue><field unit=\"F\"/></catalogue>",
+       {L"<field> without a name"}},
+      {"field with content",
+       "<catalogue><field name=\"R1\">ohm</field></catalogue>",
+       {L"<field> holds no content"}},
+      {"unknown element", catalogueOf("<crystal name=\"X\"/>\n"), {L"<crystal>"}},
+      {"text inside the catalogue", catalogueOf("8 MHz\n"), {L"text inside <catalogue>"}},
+  };
+  for (const BadFile& file : files) {
+    SCOPED_TRACE(file.what);
+    ScratchFolder scratch;
+    if (file.bytes) scratch.write(L"DBXtal.xml", *file.bytes);
+    ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+    ASSERT_EQ(setCatalogFolder(nullptr), 1);
+    ASSERT_EQ(load().count, 10);  // the sample open, which the failure must close
+    ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+
+    const Loaded failed = load();
+    EXPECT_EQ(failed.count, 0);
+    EXPECT_EQ(failed.fieldCount, 0);
+    const std::wstring error = loadError();
+    EXPECT_NE(error.find(scratch.at(L"DBXtal.xml")), std::wstring::npos) << narrow(error);
+    for (const std::wstring& part : file.reason)
+      EXPECT_NE(error.find(part), std::wstring::npos)
+          << "got \"" << narrow(error) << "\", expected it to hold \"" << narrow(part) << "\"";
+    expectNothingOpen();
+  }
+
+  ScratchFolder scratch;
+  scratch.folder(L"DBXtal.xml");  // a folder where the file should be
+  ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+  EXPECT_EQ(load().count, 0);
+  EXPECT_NE(loadError().find(L"cannot open"), std::wstring::npos) << narrow(loadError());
+}
+
+TEST_F(CatalgTest, ReadsWhatXmlAllows) {
+  ScratchFolder scratch;
+  ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+
+  // Fields by name in any order, comments, CDATA, character references and
+  // whitespace around values; unknown attributes are left alone.
+  scratch.write(L"DBXtal.xml",
+                catalogueOf("<!-- first -->\n<entry name=\"A &amp; B &#x3A9;\" note=\"x\">\n"
+                            "  <L1>\n 4e-3 \n</L1><!-- c --><C0><![CDATA[3.5e-12]]></C0>\n"
+                            "  <R1>+12</R1><C1>-.5</C1>\n</entry>\n<entry name=\"Empty\"/>\n"));
+  ASSERT_EQ(load().count, 2) << narrow(loadError());
+  EXPECT_EQ(readName(1), L"A & B \u03A9");
+  EXPECT_EQ(readNumbers(1, 3), (std::vector<double>{12, -0.5, 3.5e-12, 4e-3}));
+  EXPECT_EQ(readTextDB(1, 2, nullptr, 0), 0) << "no source given";
+  EXPECT_EQ(numCountDB(2), 0);
+  EXPECT_EQ(readNumbers(2, 3), std::vector<double>(4, 0.0));
+
+  // UTF-16 with a byte-order mark.
+  const std::wstring text =
+      L"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+      L"<catalogue><field name=\"R1\"/>"
+      L"<entry name=\"Quarz 8\u00A0MHz \u00B5\"><R1>8</R1></entry></catalogue>";
+  scratch.write(L"DBXtal.xml",
+                std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+  const Loaded utf16 = load();
+  ASSERT_EQ(utf16.count, 1) << narrow(loadError());
+  EXPECT_EQ(utf16.fieldCount, 1);
+  EXPECT_EQ(readName(1), L"Quarz 8\u00A0MHz \u00B5");
+  EXPECT_EQ(readNumbers(1, 1), (std::vector<double>{8, 0}));
+
+  // An empty catalogue is not a failure.
+  scratch.write(L"DBXtal.xml", "<catalogue/>");
+  const Loaded empty = load();
+  EXPECT_EQ(empty.count, 0);
+  EXPECT_EQ(empty.fieldCount, 0);
+  EXPECT_EQ(loadError(), L"");
+}
+
+}  // namespace
