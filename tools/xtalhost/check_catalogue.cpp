@@ -12,26 +12,25 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kValueFields = 4;
-constexpr std::size_t kLongestName = 255;  // the listing and ReadPCharDB cut there
+constexpr std::size_t kLongestName = 255;  // the plug-in's name buffer
 const char* const kFieldNames[kValueFields] = {"R1", "C1", "C0", "L1"};
 const char* const kFieldUnits[kValueFields] = {"Ω", "F", "F", "H"};
 
-std::vector<std::string> faults(const std::wstring& name, const std::vector<double>& values) {
+std::vector<std::string> faults(const std::wstring& name, int given,
+                                const std::vector<double>& values) {
   std::vector<std::string> found;
   if (name.find(L';') != std::wstring::npos) {
-    found.push_back("the name contains \";\": the listing would split it into two entries");
+    found.push_back("the name contains \";\": the listing would split it in two");
   }
-  if (name.size() >= kLongestName) {
-    found.push_back("the name reaches 255 characters: a longer name is cut there");
+  if (name.size() > kLongestName) {
+    found.push_back("the name has " + std::to_string(name.size()) +
+                    " characters: the listing cuts it at 255");
   }
-  if (values.size() < kValueFields) {
-    found.push_back("only " + std::to_string(values.size()) +
-                    " numeric fields: R1, C1, C0, L1 needed");
+  if (given < kValueFields) {
+    found.push_back("gives " + std::to_string(given) + " of the numeric fields R1, C1, C0, L1");
   }
   for (std::size_t i = 0; i < values.size() && i < kValueFields; ++i) {
-    if (std::isnan(values[i])) {
-      found.push_back(std::string(kFieldNames[i]) + " is missing or not a number");
-    } else if (!(values[i] > 0.0) || !std::isfinite(values[i])) {
+    if (!(values[i] > 0.0) || !std::isfinite(values[i])) {
       found.push_back(std::string(kFieldNames[i]) + " = " + engineering(values[i], kFieldUnits[i]) +
                       " is not a positive value");
     }
@@ -43,14 +42,14 @@ std::vector<std::string> faults(const std::wstring& name, const std::vector<doub
 
 int checkCatalogue(Host& host) {
   const Options& options = host.options();
-  Catalogue catalogue(host.catalogueLibrary(), options.catalogue, options.catalogueFile);
+  Catalogue catalogue(host.catalogueLibrary(), options.catalogueFile);
   std::printf("Catalogue %s: %d entries, %d numeric fields each\n",
               utf8(options.catalogueFile).c_str(), catalogue.records(), catalogue.numericFields());
   int unusable = 0;
   for (int record = 1; record <= catalogue.records(); ++record) {
     const std::wstring name = catalogue.name(record);
     const std::vector<double> values = catalogue.numbers(record);
-    const std::vector<std::string> found = faults(name, values);
+    const std::vector<std::string> found = faults(name, catalogue.givenFields(record), values);
     std::printf("%3d  %s\n", record, utf8(name).c_str());
     if (!found.empty()) {
       ++unusable;

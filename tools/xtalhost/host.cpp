@@ -17,7 +17,7 @@ Host::Host(const Options& options)
       catalg_(options.catalg, "the catalogue library"),
       numconv_(options.numconv, "the value-conversion library") {
   if (!options.catalogue.empty()) setCatalogueFolder(catalg_, options.catalogue);
-  Catalogue check(catalg_, options.catalogue, options.catalogueFile);
+  Catalogue check(catalg_, options.catalogueFile);
 }
 
 Plugin& Host::plugin() {

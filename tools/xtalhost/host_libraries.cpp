@@ -2,23 +2,32 @@
 
 #include <windows.h>
 
-#include <limits>
+#include <algorithm>
 
 #include "text.h"
 
 namespace xtalhost {
 namespace {
 
-// The four entry points the plug-in uses, and the library's own two: the
-// catalogue folder and the reason the last LoadDB failed.
+// The entry points the plug-in uses, and those the library has for a host:
+// its folder, why a load failed, whole texts and how many fields a record gives.
 using LoadDBFn = std::int32_t(const wchar_t* fileName, std::int32_t* fieldCount);
-using ReadPCharDBFn = void(std::int32_t recordNo, std::int32_t fieldNo, wchar_t* buffer);
 using ReadNumDBFn = void(std::int32_t recordNo, double* values, std::int64_t lastIndex);
 using CloseDBFn = void();
-using SetFolderDBFn = void(const wchar_t* folder);
-using LastErrorDBFn = std::int32_t(wchar_t* buffer, std::int32_t capacity);
+using SetCatalogFolderFn = std::int32_t(const wchar_t* folder);
+using LoadErrorDBFn = std::int32_t(wchar_t* buffer, std::int32_t capacity);
+using ReadTextDBFn = std::int32_t(std::int32_t recordNo, std::int32_t fieldNo, wchar_t* buffer,
+                                  std::int32_t capacity);
+using NumCountDBFn = std::int32_t(std::int32_t recordNo);
 
-constexpr int kNameUnits = 256;  // the library writes at most 255 units and a NUL
+// A text the library answers with its full length: asked for the length first.
+template <typename Read>
+std::wstring wholeText(Read read) {
+  const std::int32_t length = read(nullptr, 0);
+  TextBuffer text(length + 1);
+  read(static_cast<wchar_t*>(text.data()), text.capacity());
+  return text.text();
+}
 
 }  // namespace
 
@@ -36,40 +45,37 @@ void* Library::entry(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
 }
 
+// A folder that does not exist is reported by the load that follows.
 void setCatalogueFolder(const Library& library, const std::wstring& folder) {
-  library.required<SetFolderDBFn>("SetFolderDB")(folder.c_str());
+  library.required<SetCatalogFolderFn>("SetCatalogFolder")(folder.c_str());
 }
 
-Catalogue::Catalogue(const Library& library, const std::wstring& folder, const std::wstring& file)
-    : library_(library) {
+Catalogue::Catalogue(const Library& library, const std::wstring& file) : library_(library) {
   std::int32_t fields = 0;
-  records_ = library.required<LoadDBFn>("LoadDB")(file.c_str(), &fields);
-  fields_ = fields;
-  std::wstring reason;
-  if (auto* lastError = reinterpret_cast<LastErrorDBFn*>(library.entry("LastErrorDB"))) {
-    TextBuffer text(1024);
-    lastError(static_cast<wchar_t*>(text.data()), text.capacity());
-    reason = text.text();
-  }
-  if (!reason.empty() || records_ < 0 || fields_ < 0) {
-    library.required<CloseDBFn>("CloseDB")();
-    const std::wstring path = folder.empty() ? file : folder + L"\\" + file;
-    throw HostError("cannot read the catalogue " + utf8(path) + ": " +
-                    (reason.empty() ? "the catalogue library answers no records" : utf8(reason)));
-  }
+  const std::int32_t records = library.required<LoadDBFn>("LoadDB")(file.c_str(), &fields);
+  auto* loadError = library.required<LoadErrorDBFn>("LoadErrorDB");
+  const std::wstring reason = wholeText(
+      [&](wchar_t* buffer, std::int32_t capacity) { return loadError(buffer, capacity); });
+  if (!reason.empty()) throw HostError("cannot read the catalogue: " + utf8(reason));
+  records_ = std::max(records, 0);
+  fields_ = std::max(fields, 0);
 }
 
 Catalogue::~Catalogue() { library_.required<CloseDBFn>("CloseDB")(); }
 
 std::wstring Catalogue::name(int record) const {
-  TextBuffer name(kNameUnits);
-  library_.required<ReadPCharDBFn>("ReadPCharDB")(record, 1, static_cast<wchar_t*>(name.data()));
-  return name.text();
+  auto* readText = library_.required<ReadTextDBFn>("ReadTextDB");
+  return wholeText([&](wchar_t* buffer, std::int32_t capacity) {
+    return readText(record, 1, buffer, capacity);
+  });
+}
+
+int Catalogue::givenFields(int record) const {
+  return library_.required<NumCountDBFn>("NumCountDB")(record);
 }
 
 std::vector<double> Catalogue::numbers(int record) const {
-  std::vector<double> values(static_cast<std::size_t>(fields_),
-                             std::numeric_limits<double>::quiet_NaN());
+  std::vector<double> values(static_cast<std::size_t>(fields_));
   library_.required<ReadNumDBFn>("ReadNumDB")(record, values.empty() ? nullptr : values.data(),
                                               static_cast<std::int64_t>(values.size()) - 1);
   return values;

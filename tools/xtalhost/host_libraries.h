@@ -41,23 +41,24 @@ Function* Library::required(const char* name) const {
   return reinterpret_cast<Function*>(function);
 }
 
-// The catalogue as this host reads it for its own checks, through the same
-// entry points the plug-in uses.
+// The catalogue as this host reads it for its own checks: through the entry
+// points the plug-in uses, and those the library offers a host.
 class Catalogue {
  public:
-  // Opens the catalogue file (the library's folder, or `folder` when set
-  // there); HostError when it cannot be read. `folder` names it in messages.
-  Catalogue(const Library& library, const std::wstring& folder,
-            const std::wstring& file = L"DBXtal.xml");
+  // Opens the catalogue file, a bare file name in the library's folder;
+  // HostError with the library's reason when it cannot be read.
+  explicit Catalogue(const Library& library, const std::wstring& file = L"DBXtal.xml");
   ~Catalogue();  // closes it
   Catalogue(const Catalogue&) = delete;
   Catalogue& operator=(const Catalogue&) = delete;
 
   int records() const { return records_; }
   int numericFields() const { return fields_; }
-  std::wstring name(int record) const;  // record from 1
-  // The record's numeric fields; a field the library did not fill is NaN.
+  std::wstring name(int record) const;  // record from 1, whole however long
+  // The record's numeric fields, 0 where it gives none.
   std::vector<double> numbers(int record) const;
+  // How many of the numeric fields the record gives.
+  int givenFields(int record) const;
 
  private:
   const Library& library_;
