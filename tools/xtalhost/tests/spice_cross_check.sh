@@ -39,13 +39,13 @@ extreme() {
 ppm() { awk -v got="$1" -v want="$2" 'BEGIN { printf "%+.4f", (got / want - 1) * 1e6 }'; }
 within() { awk -v d="$1" 'BEGIN { exit !(d <= 10 && d >= -10) }'; }
 
-check() {  # what entry got expected
+check() {  # what got expected
   local difference
-  difference=$(ppm "$3" "$4")
+  difference=$(ppm "$2" "$3")
   if within "$difference"; then
-    printf '  ok    %-28s %18s Hz, expected %18s Hz (%s ppm)\n' "$1" "$3" "$4" "$difference"
+    printf '  ok    %-26s %18s Hz, expected %18s Hz (%s ppm)\n' "$1" "$2" "$3" "$difference"
   else
-    printf '  FAIL  %-28s %18s Hz, expected %18s Hz (%s ppm)\n' "$1" "$3" "$4" "$difference"
+    printf '  FAIL  %-26s %18s Hz, expected %18s Hz (%s ppm)\n' "$1" "$2" "$3" "$difference"
     failures=$((failures + 1))
   fi
 }
@@ -76,7 +76,7 @@ for entry in "$@"; do
       awk -v f="${!name}" -v out="$work/$slug.$name.txt" 'BEGIN {
         printf "ac lin 4001 %.6f %.6f\nwrdata %s mag(i(vpins))\n", f * (1 - 2e-4), f * (1 + 2e-4), out }'
     done
-    printf '.endc\n.end\n'
+    printf 'quit 0\n.endc\n.end\n'
   } >"$run"
   ngspice -b "$run" >"$work/$slug.ngspice.log" 2>&1 || { echo "  FAIL  ngspice: see $work/$slug.ngspice.log"; failures=$((failures + 1)); continue; }
   # |Z| = 1 / |I| with 1 V across the pins: its minimum is the current's maximum.
