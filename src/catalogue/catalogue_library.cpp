@@ -1,5 +1,7 @@
 #include "catalogue/catalogue_library.h"
 
+#include <vector>
+
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "plugin/report.h"
@@ -40,6 +42,8 @@ ReadPCharDBFn* CatalogueBracket::nameReader() const {
 }
 
 ReadNumDBFn* CatalogueBracket::numberReader() const {
+  if (fieldCount_ < 0) plugin::rangeError();
+  plugin::shared().CatalogValues.resize(static_cast<std::size_t>(fieldCount_));
   auto* readNumDB = lookUp<ReadNumDBFn>("ReadNumDB");
   if (readNumDB == nullptr) plugin::reportMissingEntryPoint(u"ReadNumDB", reports_.read);
   return readNumDB;
@@ -47,11 +51,9 @@ ReadNumDBFn* CatalogueBracket::numberReader() const {
 
 void CatalogueBracket::readNumbers(ReadNumDBFn* readNumDB, std::int32_t recordNo) const {
   std::vector<double>& values = plugin::shared().CatalogValues;
-  if (fieldCount_ < 0) plugin::rangeError();
-  values.resize(static_cast<std::size_t>(fieldCount_));
   // An empty array is handed over as null with last index -1.
   readNumDB(recordNo, values.empty() ? nullptr : values.data(),
-            static_cast<std::int64_t>(fieldCount_) - 1);
+            static_cast<std::int64_t>(values.size()) - 1);
 }
 
 bool CatalogueBracket::close() {

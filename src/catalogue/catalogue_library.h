@@ -52,11 +52,13 @@ class CatalogueBracket {
   // ReadPCharDB, or null after report when missing.
   ReadPCharDBFn* nameReader() const;
 
-  // ReadNumDB, or null after report when missing.
+  // Sizes CatalogValues to the field count (new elements 0; a range error
+  // when the count is negative), then looks up ReadNumDB: null after report
+  // when missing. The values are sized before the look-up, so a negative
+  // field count fails even when ReadNumDB is missing.
   ReadNumDBFn* numberReader() const;
 
-  // Sizes CatalogValues to the field count (a range error when negative) and
-  // reads record `recordNo` into it.
+  // Reads record `recordNo` into CatalogValues, as sized by numberReader.
   void readNumbers(ReadNumDBFn* readNumDB, std::int32_t recordNo) const;
 
   // Looks up and calls CloseDB; false after report when missing.

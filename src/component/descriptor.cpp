@@ -22,7 +22,7 @@ namespace hx::component {
 namespace {
 
 // The identity strings, in the order Identity returns them. ASCII.
-constexpr std::string_view identityStrings[] = {
+constexpr std::string_view identityTexts[] = {
     "Composant Quartz",   // title
     "Ozy",                // author's initials
     "V" HX_VERSION_TEXT,  // version
@@ -63,6 +63,10 @@ void writeKindName(std::byte* record) {
 
 }  // namespace
 
+IdentityStrings identityStrings() {
+  return {identityTexts[0], identityTexts[1], identityTexts[2], identityTexts[3], identityTexts[4]};
+}
+
 void writeSymbolGeometry(std::byte* record) {
   host::writeField(record, TCompoRec::symbolWidth, symbolSize);
   host::writeField(record, TCompoRec::symbolHeight, symbolSize);
@@ -90,10 +94,10 @@ extern "C" void Identity(void* s1, std::int32_t max1, void* s2, std::int32_t max
   plugin::guardedCall([&] {
     const std::pair<void*, std::int32_t> buffers[] = {
         {s1, max1}, {s2, max2}, {s3, max3}, {s4, max4}, {s5, max5}};
-    static_assert(std::size(buffers) == std::size(component::identityStrings));
+    static_assert(std::size(buffers) == std::size(component::identityTexts));
     for (std::size_t i = 0; i < std::size(buffers); ++i) {
       component::writeIdentityString(buffers[i].first, buffers[i].second,
-                                     component::identityStrings[i]);
+                                     component::identityTexts[i]);
     }
   });
 }

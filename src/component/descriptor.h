@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace hx::component {
 
@@ -16,5 +17,11 @@ void writeSymbolGeometry(std::byte* record);
 // raised before anything is written to a record. Takes PluginLock (recursive,
 // so callers may already hold it). Answers false.
 bool changeCompo(std::uint16_t index, const void* components, std::uint16_t language);
+
+// The five identity strings, in the order Identity returns them.
+struct IdentityStrings {
+  std::string_view title, author, version, webAddress, moduleName;
+};
+IdentityStrings identityStrings();
 
 }  // namespace hx::component

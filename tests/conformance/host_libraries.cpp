@@ -27,6 +27,7 @@ CatalogueDouble::CatalogueDouble(const std::string& variant)
       addRecord_(requireSymbol<CatalgAddRecordFn>(library_, "CatalgAddRecord")),
       setCounts_(requireSymbol<CatalgSetCountsFn>(library_, "CatalgSetCounts")),
       log_(requireSymbol<CatalgLogFn>(library_, "CatalgLog")),
+      clearLog_(requireSymbol<CatalgClearLogFn>(library_, "CatalgClearLog")),
       isOpen_(requireSymbol<CatalgIsOpenFn>(library_, "CatalgIsOpen")) {
   if (!library_.loaded()) ADD_FAILURE() << "test double " << variant << " did not load";
 }
@@ -51,6 +52,8 @@ std::vector<std::string> CatalogueDouble::log() const {
   }
   return lines;
 }
+
+void CatalogueDouble::clearLog() { clearLog_(); }
 
 bool CatalogueDouble::isOpen() const { return isOpen_() != 0; }
 

@@ -23,6 +23,7 @@ class CatalogueDouble {
   void addRecord(const std::u16string& name, const std::vector<double>& values);
   void setCounts(std::int32_t recordCount, std::int32_t fieldCount);
   std::vector<std::string> log() const;  // one entry per call
+  void clearLog();                       // records and counts stay
   bool isOpen() const;
 
  private:
@@ -32,6 +33,7 @@ class CatalogueDouble {
   CatalgAddRecordFn* addRecord_;
   CatalgSetCountsFn* setCounts_;
   CatalgLogFn* log_;
+  CatalgClearLogFn* clearLog_;
   CatalgIsOpenFn* isOpen_;
 };
 

@@ -4,32 +4,12 @@
 #include <climits>
 #include <vector>
 
+#include "host_text_checks.h"
 #include "localized_texts.h"
 #include "plugin.h"
 
 namespace hxtest {
 namespace {
-
-std::vector<char16_t> unitsOf(const GuardedText& buffer) {
-  std::vector<char16_t> units;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(buffer.capacity()); ++i) {
-    units.push_back(buffer.unit(i));
-  }
-  return units;
-}
-
-// The buffer holds `text` and a NUL, and every unit after the NUL is as it was.
-void expectWritten(const GuardedText& buffer, const std::vector<char16_t>& before,
-                   const std::u16string& text) {
-  const std::vector<char16_t> after = unitsOf(buffer);
-  ASSERT_LT(text.size(), after.size());
-  EXPECT_EQ(std::u16string(after.begin(), after.begin() + text.size()), text)
-      << "got \"" << utf8(buffer.text()) << "\", expected \"" << utf8(text) << "\"";
-  EXPECT_EQ(after[text.size()], 0) << "no NUL after the text";
-  for (std::size_t i = text.size() + 1; i < after.size(); ++i) {
-    EXPECT_EQ(after[i], before[i]) << "unit " << i << " written after the NUL";
-  }
-}
 
 TEST(GetValCompo, DescribesTheToleranceInEveryLanguage) {
   auto* getValCompo = pluginExport<GetValCompoFn>("GetValCompo");
@@ -93,11 +73,7 @@ TEST(GetValCompo, CutsTheDescriptorToTheCapacity) {
 
 TEST(GetValCompo, RaisesForACapacityBelowOneAndReleasesTheLock) {
   auto* getValCompo = pluginExport<GetValCompoFn>("GetValCompo");
-  const struct {
-    std::int32_t capacity;
-    std::uint32_t failure;
-  } cases[] = {{0, kRangeError}, {-1, kRangeError}, {INT_MIN, kOverflowError}};
-  for (const auto& row : cases) {
+  for (const CapacityFailure& row : kCapacitiesBelowOne) {
     SCOPED_TRACE("capacity " + std::to_string(row.capacity));
     GuardedText dest(4);
     const auto before = unitsOf(dest);

@@ -65,6 +65,11 @@ std::size_t CatalgLog(char* out, std::size_t capacity) {
   return log.size();
 }
 
+void CatalgClearLog() {
+  std::lock_guard<std::mutex> guard(mutex);
+  log.clear();
+}
+
 std::int32_t CatalgIsOpen() {
   std::lock_guard<std::mutex> guard(mutex);
   return open ? 1 : 0;

@@ -21,6 +21,8 @@ using CatalgSetCountsFn = void(std::int32_t recordCount, std::int32_t fieldCount
 // "ReadNumDB(6,values,3)" ("null" for a null array), "CloseDB()". Copies at
 // most capacity - 1 bytes and a NUL; answers the full length.
 using CatalgLogFn = std::size_t(char* out, std::size_t capacity);
+// Empties the call log; records and counts stay.
+using CatalgClearLogFn = void();
 // Whether LoadDB has been called without a CloseDB after it.
 using CatalgIsOpenFn = std::int32_t();
 

@@ -1,0 +1,43 @@
+// GetCompo: the catalogue listing under its localized heading.
+#include "catalogue/listing.h"
+
+#include "catalogue/catalogue_library.h"
+#include "host/host_text.h"
+#include "plugin/exports.h"
+#include "text/local_text.h"
+
+namespace hx::catalogue {
+namespace {
+
+constexpr MissingEntryReports listingReports{50, 51, 52};
+
+}  // namespace
+
+std::size_t listCatalogue(void* dest, std::int32_t capacity, std::uint16_t language) {
+  plugin::PluginLock lock;
+  plugin::shared().Language = language;
+  host::HostText out(dest, capacity);
+  out.assign(text::LocalText(text::catalogueHeading));
+
+  CatalogueBracket catalogue(listingReports);
+  if (!catalogue.open()) return out.length();
+  EntryName name;
+  ReadPCharDBFn* readPCharDB = catalogue.nameReader();
+  if (readPCharDB == nullptr) return out.length();
+  // Every record is read even once the text is full; the appends then add nothing.
+  for (std::int32_t record = 1; record <= catalogue.recordCount(); ++record) {
+    const std::u16string_view entry = name.read(readPCharDB, record);
+    out.append(u"I");
+    out.append(entry);
+    out.append(u";");
+  }
+  catalogue.close();
+  return out.length();
+}
+
+}  // namespace hx::catalogue
+
+extern "C" void GetCompo(void* dest, std::int32_t capacity, Arg16 language, Arg16) {
+  hx::plugin::guardedCall(
+      [&] { hx::catalogue::listCatalogue(dest, capacity, hx::plugin::word16(language)); });
+}

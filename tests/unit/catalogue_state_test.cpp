@@ -1,0 +1,84 @@
+// Shared state that the catalogue exports leave behind and that no export
+// shows: the numeric fields of the entry read last, and the stored language.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "doubles.h"
+#include "plugin/exports.h"
+#include "plugin/plugin_state.h"
+
+namespace {
+
+using hx::plugin::PluginLock;
+using hx::plugin::shared;
+
+// The catalogue double next to this program, bound as CatalogLib.
+class CatalogueState : public testing::Test {
+ protected:
+  void SetUp() override {
+    char path[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", path, sizeof path - 1), 0);
+    std::string folder(path);
+    folder.erase(folder.find_last_of('/') + 1);
+    library_ = dlopen((folder + "libcatalg.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library_, nullptr) << dlerror();
+    reinterpret_cast<CatalgResetFn*>(dlsym(library_, "CatalgReset"))();
+    addRecord_ = reinterpret_cast<CatalgAddRecordFn*>(dlsym(library_, "CatalgAddRecord"));
+    PluginLock lock;
+    shared().CatalogLib = reinterpret_cast<std::uint64_t>(library_);
+  }
+  void TearDown() override {
+    {
+      PluginLock lock;
+      shared().CatalogLib = 0;
+    }
+    if (library_ != nullptr) dlclose(library_);
+  }
+
+  void addRecord(const std::vector<double>& values) {
+    addRecord_(u"entry", values.data(), static_cast<std::int32_t>(values.size()));
+  }
+
+  void* library_ = nullptr;
+  CatalgAddRecordFn* addRecord_ = nullptr;
+};
+
+TEST_F(CatalogueState, NumChgCompoKeepsTheNewEntrysNumericFields) {
+  addRecord({1, 2, 3, 4});
+  addRecord({5, 6, 7, 8, 9});
+  // One component record (ident 7, entry 0) after its 64-bit count, and one
+  // owner row with the same ident.
+  std::vector<std::byte> components(8 + 6680);
+  const std::int64_t one = 1;
+  const std::uint32_t ident = 7;
+  std::memcpy(components.data(), &one, sizeof one);
+  std::memcpy(components.data() + 8, &ident, sizeof ident);
+  std::vector<std::byte> owners(8 + 64);
+  std::memcpy(owners.data(), &one, sizeof one);
+  std::memcpy(owners.data() + 8 + 48, &ident, sizeof ident);
+  void* componentArray = components.data() + 8;
+  void* ownerArray = owners.data() + 8;
+
+  EXPECT_EQ(NumChgCompo(0, 0, 0, &componentArray, &ownerArray, 0, 1, 0, 1), 0);
+  PluginLock lock;
+  EXPECT_EQ(shared().CatalogValues, (std::vector<double>{5, 6, 7, 8, 9}));
+}
+
+TEST_F(CatalogueState, GetCompoStoresTheLanguageBeforeItChecksTheCapacity) {
+  {
+    PluginLock lock;
+    shared().Language = 9;
+  }
+  EXPECT_THROW(GetCompo(nullptr, 0, 12, 0), std::range_error);
+  PluginLock lock;
+  EXPECT_EQ(shared().Language, 12);
+}
+
+}  // namespace
