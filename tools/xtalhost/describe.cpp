@@ -42,8 +42,7 @@ void describeSymbol(Plugin& plugin) {
   plugin.ImagCompo(0, &bitmap);
   BITMAP shape{};
   if (bitmap != nullptr && GetObjectW(bitmap, sizeof shape, &shape) != 0) {
-    std::printf("; bitmap %ld x %ld, %u bits per pixel", shape.bmWidth, shape.bmHeight,
-                shape.bmBitsPixel);
+    std::printf("; bitmap %ld x %ld", shape.bmWidth, shape.bmHeight);
   } else {
     std::printf("; no bitmap");
   }
