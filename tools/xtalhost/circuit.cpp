@@ -99,28 +99,18 @@ double halfPowerPoint(const Circuit& circuit, double fs, double factor, double d
 
 }  // namespace
 
-const char* kindName(ElementKind kind) {
+const KindTraits& traits(ElementKind kind) {
+  static const KindTraits resistor{"resistor", "Ω", 'R'}, inductor{"inductor", "H", 'L'},
+      capacitor{"capacitor", "F", 'C'};
   switch (kind) {
     case ElementKind::Resistor:
-      return "resistor";
+      return resistor;
     case ElementKind::Inductor:
-      return "inductor";
+      return inductor;
     case ElementKind::Capacitor:
-      return "capacitor";
+      break;
   }
-  return "?";
-}
-
-const char* unitOf(ElementKind kind) {
-  switch (kind) {
-    case ElementKind::Resistor:
-      return "Ω";
-    case ElementKind::Inductor:
-      return "H";
-    case ElementKind::Capacitor:
-      return "F";
-  }
-  return "";
+  return capacitor;
 }
 
 std::string nodeName(int node) {

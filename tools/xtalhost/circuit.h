@@ -27,8 +27,12 @@ struct Circuit {
   int nodeCount = 2;
 };
 
-const char* kindName(ElementKind kind);
-const char* unitOf(ElementKind kind);
+struct KindTraits {
+  const char* name;  // "resistor"
+  const char* unit;  // "Ω"
+  char spiceLetter;  // 'R'
+};
+const KindTraits& traits(ElementKind kind);
 std::string nodeName(int node);  // "pin 0", "pin 1", "n2", ...
 
 // Decodes records first..last of `elements`: nodes from the terminals' pins

@@ -33,18 +33,6 @@ std::string spiceNode(int node) {
   return node < 2 ? "p" + std::to_string(node) : "n" + std::to_string(node);
 }
 
-char spiceLetter(ElementKind kind) {
-  switch (kind) {
-    case ElementKind::Resistor:
-      return 'R';
-    case ElementKind::Inductor:
-      return 'L';
-    case ElementKind::Capacitor:
-      return 'C';
-  }
-  return '?';
-}
-
 }  // namespace
 
 int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::wstring& path) {
@@ -82,7 +70,7 @@ void writeSpiceDeck(const Circuit& circuit, const Resonance& resonance, const st
   std::fprintf(out, "* The element records of one instance; nodes from their pins and links.\n");
   std::fprintf(out, ".subckt hepxtal p0 p1\n");
   for (const Element& element : circuit.elements) {
-    std::fprintf(out, "%c%d %s %s %.17g\n", spiceLetter(element.kind), element.id,
+    std::fprintf(out, "%c%d %s %s %.17g\n", traits(element.kind).spiceLetter, element.id,
                  spiceNode(element.nodes[0]).c_str(), spiceNode(element.nodes[1]).c_str(),
                  element.value);
   }

@@ -93,8 +93,8 @@ class Instance {
 void printElements(const Circuit& circuit) {
   std::printf("  %5s  %-10s %-14s %-10s %s\n", "id", "kind", "value", "terminal 1", "terminal 2");
   for (const Element& element : circuit.elements) {
-    std::printf("  %5d  %-10s %-14s %-10s %s\n", element.id, kindName(element.kind),
-                engineering(element.value, unitOf(element.kind)).c_str(),
+    std::printf("  %5d  %-10s %-14s %-10s %s\n", element.id, traits(element.kind).name,
+                engineering(element.value, traits(element.kind).unit).c_str(),
                 nodeName(element.nodes[0]).c_str(), nodeName(element.nodes[1]).c_str());
   }
 }
