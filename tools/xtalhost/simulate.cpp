@@ -41,9 +41,10 @@ class Instance {
     writeAt(components_.record(0), CompoRec::ident, kInstanceIdent);
     writeAt(owners_.record(0), OwnerRow::ident, kInstanceIdent);
     plugin.MakeCompo(0, 0, components_.variable(), 0, 0, 0, language);
-    if (plugin.NumChgCompo(0, 0, 0, components_.variable(), owners_.variable(), 0, 1, 0, entry) !=
-            0 ||
-        readAt<std::uint16_t>(components_.record(0), CompoRec::catalogIndex) != entry) {
+    // True only when the catalogue library lacks an entry point (reported).
+    const bool missing =
+        plugin.NumChgCompo(0, 0, 0, components_.variable(), owners_.variable(), 0, 1, 0, entry);
+    if (missing || readAt<std::uint16_t>(components_.record(0), CompoRec::catalogIndex) != entry) {
       throw HostError("NumChgCompo did not move the instance to entry " +
                       std::to_string(entry + 1));
     }
