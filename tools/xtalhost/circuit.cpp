@@ -203,7 +203,11 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
   // Unknowns: the voltages of every node but pin 1; 1 A flows into pin 0.
   const int size = circuit.nodeCount - 1;
   auto row = [](int node) { return node == 0 ? 0 : node - 1; };
-  std::complex<double> y[kMaxNodes][kMaxNodes] = {}, v[kMaxNodes] = {1.0};
+  std::complex<double> y[kMaxNodes][kMaxNodes], v[kMaxNodes];
+  for (int r = 0; r < size; ++r) {
+    v[r] = r == 0 ? 1.0 : 0.0;
+    for (int c = 0; c < size; ++c) y[r][c] = 0.0;
+  }
   const double omega = 2.0 * kPi * frequency;
   for (const Element& element : circuit.elements) {
     const std::complex<double> g = admittance(element, omega);
@@ -216,11 +220,13 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
   for (int k = 0; k < size; ++k) {
     int pivot = k;
     for (int r = k + 1; r < size; ++r) {
-      if (std::abs(y[r][k]) > std::abs(y[pivot][k])) pivot = r;
+      if (std::norm(y[r][k]) > std::norm(y[pivot][k])) pivot = r;
     }
     if (y[pivot][k] == 0.0) return {std::nan(""), std::nan("")};  // a floating node
-    std::swap(y[k], y[pivot]);
-    std::swap(v[k], v[pivot]);
+    if (pivot != k) {
+      std::swap(y[k], y[pivot]);
+      std::swap(v[k], v[pivot]);
+    }
     for (int r = k + 1; r < size; ++r) {
       const std::complex<double> factor = y[r][k] / y[k][k];
       for (int c = k; c < size; ++c) y[r][c] -= factor * y[k][c];
@@ -235,7 +241,8 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
 }
 
 Resonance findResonance(const Circuit& circuit, double fLow, double fHigh) {
-  auto magnitude = [&](double f) { return std::abs(impedance(circuit, f)); };
+  // |Z|², which has its extremes where |Z| has them, without a square root.
+  auto magnitude = [&](double f) { return std::norm(impedance(circuit, f)); };
   double before = fLow, at = fLow * kScanStep;
   double zBefore = magnitude(before), zAt = magnitude(at);
   double fs = 0.0;

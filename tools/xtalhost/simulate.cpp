@@ -94,9 +94,10 @@ class Instance {
 void printElements(const Circuit& circuit) {
   std::printf("  %5s  %-10s %-14s %-10s %s\n", "id", "kind", "value", "terminal 1", "terminal 2");
   for (const Element& element : circuit.elements) {
-    std::printf("  %5d  %-10s %-14s %-10s %s\n", element.id, traits(element.kind).name,
-                engineering(element.value, traits(element.kind).unit).c_str(),
-                nodeName(element.nodes[0]).c_str(), nodeName(element.nodes[1]).c_str());
+    const std::string value = engineering(element.value, traits(element.kind).unit);
+    std::printf("  %5d  %-10s %s %-10s %s\n", element.id, traits(element.kind).name,
+                padded(value, 14).c_str(), nodeName(element.nodes[0]).c_str(),
+                nodeName(element.nodes[1]).c_str());
   }
 }
 

@@ -30,6 +30,12 @@ std::string lastSystemError() {
   return (text.empty() ? "" : utf8(text) + " ") + "(error " + std::to_string(code) + ")";
 }
 
+std::string padded(const std::string& text, std::size_t width) {
+  std::size_t characters = 0;
+  for (char byte : text) characters += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return characters >= width ? text : text + std::string(width - characters, ' ');
+}
+
 std::vector<std::wstring> fields(const std::wstring& text) {
   std::vector<std::wstring> out;
   std::size_t start = 0;

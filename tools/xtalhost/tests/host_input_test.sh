@@ -42,9 +42,11 @@ expect "unknown entry" 1 "no catalogue entry \"No such crystal\" \(10 entries" \
 expect "entry number beyond the catalogue" 1 "no catalogue entry \"11\"" simulate 11
 expect "unknown command" 2 "unknown command frobnicate" frobnicate
 expect "option without its value" 2 "--runs needs a value" simulate 1 --runs
-expect "value-conversion library without StrHepToFloat" 1 \
-  "HepXtal report: 0101;HepXtal\.dll; StrHepToFloat=nil, error = 2.*InitParCompo did not expand" \
-  --numconv "$doubles/numconv_without_StrHepToFloat.dll" simulate 5
+for message in "^HepXtal report: 0101;HepXtal\.dll; StrHepToFloat=nil, error = 2$" \
+  "InitParCompo did not expand the instance"; do
+  expect "value-conversion library without StrHepToFloat: $message" 1 "$message" \
+    --numconv "$doubles/numconv_without_StrHepToFloat.dll" simulate 5
+done
 expect "run-time error of the plug-in" 3 "InitParCompo raised an overflow error \(0xC0000095\)" \
   simulate "8 MHz HC-49" --first-id 65535
 expect "unwritable sweep file" 1 "cannot write .*nowhere.sweep\.csv" \
