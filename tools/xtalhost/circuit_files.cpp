@@ -36,30 +36,21 @@ std::string spiceNode(int node) {
 }  // namespace
 
 int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::wstring& path) {
+  // 1.5 gaps below fs to 1.5 above fp in 4000 steps: fs and fp are points
+  // 1500 and 2500.
   const double gap = resonance.fp - resonance.fs;
-  const double low = resonance.fs - 1.5 * gap, high = resonance.fp + 1.5 * gap;
+  const double low = resonance.fs - 1.5 * gap;
   constexpr int kSteps = 4000;
   File file = create(path);
   std::fprintf(file.get(), "# fs %.6f\n# fp %.6f\nfrequency_hz,impedance_ohm,phase_deg\n",
                resonance.fs, resonance.fp);
-  int points = 0;
-  auto write = [&](double f) {
+  for (int i = 0; i <= kSteps; ++i) {
+    const double f = low + 4.0 * gap * i / kSteps;
     const std::complex<double> z = impedance(circuit, f);
     std::fprintf(file.get(), "%.6f,%.9g,%.6f\n", f, std::abs(z), std::arg(z) * 180.0 / kPi);
-    ++points;
-  };
-  double marks[2] = {resonance.fs, resonance.fp};
-  int nextMark = 0;
-  for (int i = 0; i <= kSteps; ++i) {
-    const double f = low + (high - low) * i / kSteps;
-    while (nextMark < 2 && marks[nextMark] <= f) {
-      if (marks[nextMark] < f) write(marks[nextMark]);
-      ++nextMark;
-    }
-    write(f);
   }
   finish(std::move(file), path);
-  return points;
+  return kSteps + 1;
 }
 
 void writeSpiceDeck(const Circuit& circuit, const Resonance& resonance, const std::string& title,

@@ -138,7 +138,7 @@ void printStatistics(const std::vector<double>& fs, double tolerance) {
   const int most = *std::max_element(counts, counts + kBins);
   for (int bin = 0; bin < kBins; ++bin) {
     const double from = *low + span * bin / kBins;
-    std::printf("  %s %5d %s\n", engineering(from, "Hz", 5).c_str(), counts[bin],
+    std::printf("  %s %5d %s\n", padded(engineering(from, "Hz", 5), 10).c_str(), counts[bin],
                 std::string(static_cast<std::size_t>(counts[bin] * kWidth / most), '#').c_str());
   }
 }
