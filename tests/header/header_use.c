@@ -13,12 +13,12 @@
 
 /* Every export, so that the program does not link when one is missing. */
 static void (*const exportsUsed[])(void) = {
-    (void (*)(void))PElectro,    (void (*)(void))Identity,     (void (*)(void))GetTypOp,
-    (void (*)(void))RInCompo,    (void (*)(void))CalCompo,     (void (*)(void))PointCompo,
-    (void (*)(void))MakeCompo,   (void (*)(void))ChangeCompo,  (void (*)(void))OpenCompo,
-    (void (*)(void))ImagCompo,   (void (*)(void))DonneCompo,   (void (*)(void))SupImage,
-    (void (*)(void))GetCompo,    (void (*)(void))InfoCompo,    (void (*)(void))NumChgCompo,
-    (void (*)(void))PrintCompo,  (void (*)(void))GetValCompo,  (void (*)(void))CtlValCompo,
+    (void (*)(void))PElectro,    (void (*)(void))Identity,    (void (*)(void))GetTypOp,
+    (void (*)(void))RInCompo,    (void (*)(void))CalCompo,    (void (*)(void))PointCompo,
+    (void (*)(void))MakeCompo,   (void (*)(void))ChangeCompo, (void (*)(void))OpenCompo,
+    (void (*)(void))ImagCompo,   (void (*)(void))DonneCompo,  (void (*)(void))SupImage,
+    (void (*)(void))GetCompo,    (void (*)(void))InfoCompo,   (void (*)(void))NumChgCompo,
+    (void (*)(void))PrintCompo,  (void (*)(void))GetValCompo, (void (*)(void))CtlValCompo,
     (void (*)(void))InitParCompo};
 
 static int failures = 0;
