@@ -31,7 +31,7 @@ std::wstring wholeText(Read read) {
 
 }  // namespace
 
-Library::Library(const std::wstring& path, const char* what) : path_(path), what_(what) {
+Library::Library(const std::wstring& path, const char* what) : what_(what) {
   module_ = LoadLibraryW(path.c_str());
   if (module_ == nullptr) {
     throw HostError(std::string("cannot load ") + what + " " + utf8(path) + ": " +

@@ -22,7 +22,6 @@ class Library {
   Library& operator=(const Library&) = delete;
 
   std::uint64_t handle() const { return reinterpret_cast<std::uint64_t>(module_); }
-  const std::wstring& path() const { return path_; }
   void* entry(const char* name) const;  // null when missing
 
   template <typename Function>
@@ -30,7 +29,6 @@ class Library {
 
  private:
   void* module_;
-  std::wstring path_;
   const char* what_;
 };
 

@@ -24,14 +24,13 @@ struct Export<Result (*)(Args...)> {
   }
 };
 
-#define XTALHOST_EXPORTS(X)                                                                     \
-  X(PElectro)                                                                                   \
-  X(Identity)                                                                                   \
-  X(GetTypOp)                                                                                   \
-  X(RInCompo)                                                                                   \
-  X(CalCompo) X(PointCompo) X(MakeCompo) X(ChangeCompo) X(OpenCompo) X(ImagCompo) X(DonneCompo) \
-      X(SupImage) X(GetCompo) X(InfoCompo) X(NumChgCompo) X(PrintCompo) X(GetValCompo)          \
-          X(CtlValCompo) X(InitParCompo)
+// clang-format off
+#define XTALHOST_EXPORTS(X)                                                         \
+  X(PElectro) X(Identity) X(GetTypOp) X(RInCompo) X(CalCompo) X(PointCompo)         \
+  X(MakeCompo) X(ChangeCompo) X(OpenCompo) X(ImagCompo) X(DonneCompo) X(SupImage)   \
+  X(GetCompo) X(InfoCompo) X(NumChgCompo) X(PrintCompo) X(GetValCompo)              \
+  X(CtlValCompo) X(InitParCompo)
+// clang-format on
 
 class Plugin {
  public:

@@ -54,7 +54,6 @@ std::intptr_t ReportWindow::receive(unsigned message, std::uintptr_t wParam) {
     case HEPXTAL_MSG_REPORT_FIRST_NOTICE: {
       const auto* text = reinterpret_cast<const wchar_t*>(wParam);
       const std::size_t length = wcsnlen(text, buffer_.size());
-      ++reports_;
       std::fflush(stdout);
       std::fprintf(stderr, "HepXtal report: %s\n", utf8(std::wstring(text, length)).c_str());
       std::fflush(stderr);

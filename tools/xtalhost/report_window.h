@@ -16,7 +16,6 @@ class ReportWindow {
   ReportWindow& operator=(const ReportWindow&) = delete;
 
   std::uint64_t handle() const { return handle_; }
-  int reports() const { return reports_; }
 
   // Answers one of the three report messages.
   std::intptr_t receive(unsigned message, std::uintptr_t wParam);
@@ -24,7 +23,6 @@ class ReportWindow {
  private:
   std::uint64_t handle_ = 0;
   std::vector<wchar_t> buffer_;
-  int reports_ = 0;
 };
 
 }  // namespace xtalhost
