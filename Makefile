@@ -1,9 +1,10 @@
-# HepXtal: the two commands of a fresh machine.
-#   make        builds HepXtal.dll
+# HepXtal: the commands of a fresh machine.
+#   make demo   builds everything and runs the reference host under Wine
 #   make test   builds the Windows and the portable target and runs every test
+#   make        builds HepXtal.dll
 JOBS ?= $(shell nproc)
 
-.PHONY: all dll test test-windows test-linux test-tsan bench fuzz deps clean
+.PHONY: all dll demo test test-windows test-linux test-tsan bench fuzz deps clean
 
 all: dll
 
@@ -14,6 +15,14 @@ dll: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target HepXtal
 	@echo "HepXtal.dll: $(CURDIR)/build/windows/bin/HepXtal.dll"
+
+# The reference host shows the plug-in at work; the sweep is drawn to
+# build/demo/impedance.png.
+demo:
+	@scripts/install-deps.sh gnuplot-nox ngspice
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target xtalhost
+	scripts/demo.sh
 
 test: test-windows test-linux
 
