@@ -87,11 +87,12 @@ std::uint16_t advanceCounter(void* counter) {
 // 0 for a cell that denotes no number. Built in `values`.
 host::FloatArray instanceValues(const void* components, std::uint16_t index,
                                 StrHepToFloatFn* strHepToFloat, double (&values)[valueCount]) {
-  const std::byte* record = host::HostArray(components, TCompoRec::size).at(index);
-  values[catalogueIndexValue] = host::readField<std::uint16_t>(record, TCompoRec::catalogIndex);
+  const host::HostArray records(components, TCompoRec::size);
+  values[catalogueIndexValue] =
+      host::readField<std::uint16_t>(records.at(index), TCompoRec::catalogIndex);
   for (std::size_t cell = 0; cell < TCompoRec::paramCellCount; ++cell) {
     const double number =
-        strHepToFloat(record + TCompoRec::paramText + TCompoRec::paramCellSize * cell);
+        strHepToFloat(records.at(index) + TCompoRec::paramText + TCompoRec::paramCellSize * cell);
     values[cell + 1] = std::isnan(number) ? 0.0 : number;
   }
   return host::FloatArray(values, valueCount);
@@ -111,33 +112,36 @@ class ElementWriter {
                 std::uint16_t firstId)
       : elements_(elements), componentIndex_(componentIndex), firstId_(firstId) {}
 
-  // Every field of one row, in the host's order, into element record `record`,
-  // whose index is checked against the element count before its first field
-  // is written; each id is checked to fit 16 bits before it is written.
+  // Every field of one row, in the host's order; each write checks the record
+  // index against the element count, and each id is checked to fit 16 bits.
   void write(std::uint16_t record, const model::ElementRow& row, double value) const {
-    std::byte* element = elements_.at(record);
-    host::writeField(element, TElemRec::marker, model::ElementMarker);
-    host::writeField(element, TElemRec::kind, row.kind);
-    host::writeField(element, TElemRec::componentIndex, componentIndex_);
-    host::writeField(element, TElemRec::reserved, std::uint32_t{0});
-    host::writeField(element, TElemRec::id, id(row.idOffset));
-    host::writeField(element, TElemRec::terminalCount, model::terminalCount);
-    writeTerminal(element, terminal1Fields, row.terminal1);
-    writeTerminal(element, terminal2Fields, row.terminal2);
-    host::writeField(element, TElemRec::values, value);
+    put(record, TElemRec::marker, model::ElementMarker);
+    put(record, TElemRec::kind, row.kind);
+    put(record, TElemRec::componentIndex, componentIndex_);
+    put(record, TElemRec::reserved, std::uint32_t{0});
+    put(record, TElemRec::id, id(row.idOffset));
+    put(record, TElemRec::terminalCount, model::terminalCount);
+    writeTerminal(record, terminal1Fields, row.terminal1);
+    writeTerminal(record, terminal2Fields, row.terminal2);
+    put(record, TElemRec::values, value);
   }
 
  private:
+  template <typename T>
+  void put(std::uint16_t record, std::size_t offset, T value) const {
+    host::writeField(elements_.at(record), offset, value);
+  }
+
   std::uint16_t id(std::uint16_t offset) const {
     return host::checkedNarrow<std::uint16_t>(std::int32_t{firstId_} + offset);
   }
 
-  void writeTerminal(std::byte* element, const TerminalFields& fields,
+  void writeTerminal(std::uint16_t record, const TerminalFields& fields,
                      const model::Terminal& terminal) const {
-    host::writeField(element, fields.pin, terminal.pin);
-    host::writeField(element, fields.marker, model::ElementMarker);
-    host::writeField(element, fields.linkId, id(terminal.linkOffset));
-    host::writeField(element, fields.linkSide, terminal.linkSide);
+    put(record, fields.pin, terminal.pin);
+    put(record, fields.marker, model::ElementMarker);
+    put(record, fields.linkId, id(terminal.linkOffset));
+    put(record, fields.linkSide, terminal.linkSide);
   }
 
   const host::HostArray& elements_;
