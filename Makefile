@@ -1,14 +1,15 @@
-# HepXtal: the two commands of a fresh machine.
-#   make        builds HepXtal.dll
+# HepXtal: the commands of a fresh machine.
+#   make demo   builds everything and runs the reference host under Wine
 #   make test   builds the Windows and the portable targets and runs every test:
 #               under Wine, with GCC's AddressSanitizer and UndefinedBehaviorSanitizer,
 #               with ThreadSanitizer, with clang's sanitizers, and a short run of
 #               each fuzz target
+#   make        builds HepXtal.dll
 JOBS ?= $(shell nproc)
 # Fuzz targets run side by side, one core each.
 FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all dll test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build deps clean
+.PHONY: all dll demo test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build deps clean
 
 all: dll
 
@@ -19,6 +20,14 @@ dll: deps
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target HepXtal
 	@echo "HepXtal.dll: $(CURDIR)/build/windows/bin/HepXtal.dll"
+
+# The reference host shows the plug-in at work; the sweep is drawn to
+# build/demo/impedance.png.
+demo:
+	@scripts/install-deps.sh gnuplot-nox ngspice
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target xtalhost
+	scripts/demo.sh
 
 test: test-windows test-linux test-tsan test-fuzz
 
@@ -60,6 +69,14 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench
 	build/bench/bin/hepxtal_bench
+
+# The product, HepXtal.dll, timed under Wine with the reference host libraries.
+BENCH_SECONDS ?= 0.5
+.PHONY: bench-windows
+bench-windows: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target dll_timing
+	cmake/wine-run.sh build/windows/bin/dll_timing.exe $(BENCH_SECONDS)
 
 clean:
 	rm -rf build

@@ -1,13 +1,12 @@
 // InitParCompo against its floor: the catalogue bracket and the 20 cell
-// conversions that every call makes, called directly on the same doubles.
-// One iteration is a batch of plug-in calls and a batch of floor calls;
-// "ratio" is the plug-in's time per call over the floor's.
+// conversions that every call makes, called directly on the same doubles
+// (goal <= 1.3).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "against_floor.h"
 #include "element_call.h"
 #include "host_libraries.h"
 
@@ -17,10 +16,7 @@ using hxtest::CatalogueDouble;
 using hxtest::ElementCall;
 using hxtest::Library;
 
-using LoadDBFn = std::int32_t(const char16_t*, std::int32_t*);
-using ReadNumDBFn = void(std::int32_t, double*, std::int64_t);
-using CloseDBFn = void();
-using StrHepToFloatFn = double(const void*);
+using StrHepToFloatFn = double(const char16_t* cell);
 
 constexpr int kBatch = 100;
 
@@ -32,8 +28,7 @@ void freshCatalogue(CatalogueDouble& catalogue) {
   catalogue.addRecord(u"Xtal 10 MHz", {10.0, 25e-15, 6e-12, 2.533e-3, 1e7});
 }
 
-void InitParCompoAgainstFloor(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
+void InitParCompo(benchmark::State& state) {
   hxtest::bindStandardDoubles(0);
   CatalogueDouble& catalogue = CatalogueDouble::get();
 
@@ -43,56 +38,28 @@ void InitParCompoAgainstFloor(benchmark::State& state) {
   call.setCell(0, 0, u"10");
   for (std::size_t cell = 1; cell < 20; ++cell) call.setCell(0, cell, u"1.5e-3");
 
-  const Library catalg("catalg");
+  const hxbench::DirectCatalogue catalg;
   const Library numconv("numconv");
-  auto* loadDB = catalg.function<LoadDBFn>("LoadDB");
-  auto* readNumDB = catalg.function<ReadNumDBFn>("ReadNumDB");
-  auto* closeDB = catalg.function<CloseDBFn>("CloseDB");
   auto* strHepToFloat = numconv.function<StrHepToFloatFn>("StrHepToFloat");
   std::vector<double> values(5);
   const std::byte* cells = call.component(0) + hxtest::kCompoParamText;
 
-  Clock::duration pluginTime{}, floorTime{};
   bool allTrue = true;
-  for (auto _ : state) {
-    freshCatalogue(catalogue);
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      call.elementIndex = 0;
-      call.idCounter = 0;
-      allTrue &= call(0) == 1;
-    }
-    const Clock::time_point pluginEnd = Clock::now();
-
-    freshCatalogue(catalogue);
-    const Clock::time_point floorStart = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      double sum = 0;
-      for (std::size_t cell = 0; cell < 20; ++cell) {
-        sum += strHepToFloat(cells + hxtest::kParamCellSize * cell);
-      }
-      std::int32_t fieldCount = 0;
-      benchmark::DoNotOptimize(loadDB(u"DBXtal.xml", &fieldCount));
-      values.resize(static_cast<std::size_t>(fieldCount));
-      readNumDB(2, values.data(), fieldCount - 1);
-      closeDB();
-      benchmark::DoNotOptimize(sum);
-      benchmark::DoNotOptimize(values.data());
-    }
-    const Clock::time_point floorEnd = Clock::now();
-
-    pluginTime += pluginEnd - start;
-    floorTime += floorEnd - floorStart;
-  }
+  hxbench::againstFloor(
+      state, kBatch, hxbench::FloorUnit::Nanoseconds, "floor",
+      [&] {
+        benchmark::DoNotOptimize(hxbench::elementValuesDirectly<char16_t>(
+            catalg, strHepToFloat, cells, hxtest::kParamCellSize, 2, values));
+        benchmark::DoNotOptimize(values.data());
+      },
+      [&] {
+        call.elementIndex = 0;
+        call.idCounter = 0;
+        allTrue &= call(0) == 1;
+      },
+      [&] { freshCatalogue(catalogue); });
   if (!allTrue) state.SkipWithError("InitParCompo answered false");
-
-  const double calls = static_cast<double>(state.iterations()) * kBatch;
-  state.counters["plugin_ns"] =
-      std::chrono::duration<double, std::nano>(pluginTime).count() / calls;
-  state.counters["floor_ns"] = std::chrono::duration<double, std::nano>(floorTime).count() / calls;
-  state.counters["ratio"] = std::chrono::duration<double>(pluginTime).count() /
-                            std::chrono::duration<double>(floorTime).count();
 }
-BENCHMARK(InitParCompoAgainstFloor);
+BENCHMARK(InitParCompo)->UseManualTime()->Iterations(5000);
 
 }  // namespace

@@ -10,7 +10,10 @@ program=$1
 bin_dir=$(cd "$(dirname "$program")" && pwd)
 export WINEPREFIX=${WINEPREFIX:-$(dirname "$bin_dir")/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No desktop process: the programs show no window (a message-only window needs
+# none), and Wine's explorer would wait 10 s for an RPC service at its start
+# and keep the caller's output open.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;explorer.exe=d}
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64

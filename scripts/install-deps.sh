@@ -8,6 +8,7 @@ packages=(
   googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64
+  ngspice
 )
 packages+=("$@")
 

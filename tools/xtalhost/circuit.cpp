@@ -1,0 +1,306 @@
+#include "circuit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+#include "host_error.h"
+
+namespace xtalhost {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The solve works in fixed arrays: no allocation per frequency.
+constexpr std::size_t kMaxElements = 8;
+constexpr int kMaxNodes = 2 * kMaxElements;
+
+std::string recordError(std::size_t record, const std::string& what) {
+  return "element record " + std::to_string(record) + ": " + what;
+}
+
+// Joined terminals: union-find over terminal 2i + t of element i and the two
+// pins after them.
+class Joins {
+ public:
+  explicit Joins(std::size_t items) : parent_(items) {
+    std::iota(parent_.begin(), parent_.end(), std::size_t{0});
+  }
+  std::size_t root(std::size_t item) {
+    while (parent_[item] != item) item = parent_[item] = parent_[parent_[item]];
+    return item;
+  }
+  void join(std::size_t a, std::size_t b) { parent_[root(a)] = root(b); }
+
+ private:
+  std::vector<std::size_t> parent_;
+};
+
+bool knownKind(std::uint16_t kind) {
+  return kind == static_cast<std::uint16_t>(ElementKind::Resistor) ||
+         kind == static_cast<std::uint16_t>(ElementKind::Inductor) ||
+         kind == static_cast<std::uint16_t>(ElementKind::Capacitor);
+}
+
+std::complex<double> admittance(const Element& element, double omega) {
+  switch (element.kind) {
+    case ElementKind::Resistor:
+      return 1.0 / element.value;
+    case ElementKind::Inductor:
+      return 1.0 / std::complex<double>(0.0, omega * element.value);
+    case ElementKind::Capacitor:
+      return {0.0, omega * element.value};
+  }
+  return 0.0;
+}
+
+// Minimises f over [a, b] by golden-section search.
+template <typename Function>
+double goldenMinimum(Function f, double a, double b) {
+  const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+  double c = b - ratio * (b - a), d = a + ratio * (b - a);
+  double fc = f(c), fd = f(d);
+  for (int i = 0; i < 200 && b - a > 1e-15 * b; ++i) {
+    if (fc < fd) {
+      b = d, d = c, fd = fc;
+      c = b - ratio * (b - a), fc = f(c);
+    } else {
+      a = c, c = d, fc = fd;
+      d = a + ratio * (b - a), fd = f(d);
+    }
+  }
+  return (a + b) / 2.0;
+}
+
+// The scan's frequency ratio from one point to the next. A crystal's fs-fp
+// gap is about C1/(2 C0) of fs, 5e-4 and more for common parts.
+constexpr double kScanStep = 1.0 + 1e-5;
+
+// Walks from fs by `factor` per step until the phase of Z passes `degrees`
+// (-45 below fs, +45 above it), then bisects the last step.
+double halfPowerPoint(const Circuit& circuit, double fs, double factor, double degrees) {
+  const double target = degrees * kPi / 180.0;
+  auto beyond = [&](double f) {
+    const double phase = std::arg(impedance(circuit, f));
+    return degrees < 0 ? phase < target : phase > target;
+  };
+  double inside = fs, outside = fs * factor;
+  for (int i = 0; !beyond(outside); ++i) {
+    if (i > 10'000'000) throw HostError("no half-power point near the series resonance");
+    inside = outside, outside *= factor;
+  }
+  for (int i = 0; i < 200 && std::abs(outside - inside) > 1e-15 * fs; ++i) {
+    const double middle = (inside + outside) / 2.0;
+    (beyond(middle) ? outside : inside) = middle;
+  }
+  return (inside + outside) / 2.0;
+}
+
+}  // namespace
+
+const KindTraits& traits(ElementKind kind) {
+  static const KindTraits resistor{"resistor", "Ω", 'R'}, inductor{"inductor", "H", 'L'},
+      capacitor{"capacitor", "F", 'C'};
+  switch (kind) {
+    case ElementKind::Resistor:
+      return resistor;
+    case ElementKind::Inductor:
+      return inductor;
+    case ElementKind::Capacitor:
+      break;
+  }
+  return capacitor;
+}
+
+std::string nodeName(int node) {
+  return node < 2 ? "pin " + std::to_string(node) : "n" + std::to_string(node);
+}
+
+Circuit decodeElements(const HostArray& records, std::size_t first, std::size_t last) {
+  if (last < first || last >= records.count()) {
+    throw HostError("element records " + std::to_string(first) + " to " + std::to_string(last) +
+                    " are not in the element array");
+  }
+  const std::size_t count = last - first + 1;
+  if (count > kMaxElements) {
+    throw HostError(std::to_string(count) + " element records: this host solves up to " +
+                    std::to_string(kMaxElements));
+  }
+  Circuit circuit;
+  std::map<int, std::size_t> elementOfId;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::byte* record = records.record(first + i);
+    const auto marker = readAt<std::uint32_t>(record, ElemRec::marker);
+    const auto kind = readAt<std::uint16_t>(record, ElemRec::kind);
+    const int id = readAt<std::uint16_t>(record, ElemRec::id);
+    const double value = readAt<double>(record, ElemRec::values);
+    if (marker != kElementMarker) throw HostError(recordError(first + i, "no element marker"));
+    if (!knownKind(kind)) {
+      throw HostError(recordError(
+          first + i, "element kind " + std::to_string(kind) + " is not one of this simulator's"));
+    }
+    if (readAt<std::uint16_t>(record, ElemRec::terminalCount) != 2) {
+      throw HostError(recordError(first + i, "an element needs two terminals"));
+    }
+    if (!(value > 0.0) || !std::isfinite(value)) {
+      throw HostError(
+          recordError(first + i, "value " + std::to_string(value) + " is not a positive number"));
+    }
+    if (!elementOfId.emplace(id, i).second) {
+      throw HostError(recordError(first + i, "id " + std::to_string(id) + " is taken twice"));
+    }
+    circuit.elements.push_back({static_cast<ElementKind>(kind), id, value, {0, 0}});
+  }
+
+  const std::size_t pins = 2 * count;
+  Joins joins(pins + 2);
+  bool pinCarried[2] = {false, false};
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::byte* record = records.record(first + i);
+    for (std::size_t t = 0; t < 2; ++t) {
+      const std::size_t terminal = 2 * i + t;
+      if (readAt<std::uint32_t>(record, ElemRec::terminalMarker[t]) != kElementMarker) {
+        throw HostError(recordError(first + i, "a terminal has no marker"));
+      }
+      const auto pin = readAt<std::int16_t>(record, ElemRec::terminalPin[t]);
+      if (pin < -1 || pin > 1) throw HostError(recordError(first + i, "no such pin"));
+      if (pin >= 0) {
+        joins.join(terminal, pins + static_cast<std::size_t>(pin));
+        pinCarried[static_cast<std::size_t>(pin)] = true;
+      }
+      const int linkId = readAt<std::uint16_t>(record, ElemRec::terminalLinkId[t]);
+      const auto side = readAt<std::uint8_t>(record, ElemRec::terminalLinkSide[t]);
+      const auto linked = elementOfId.find(linkId);
+      if (linked == elementOfId.end() || side > 1) {
+        throw HostError(recordError(first + i, "a link to id " + std::to_string(linkId) +
+                                                   " leads to no element of the instance"));
+      }
+      joins.join(terminal, 2 * linked->second + side);
+    }
+  }
+  for (std::size_t pin = 0; pin < 2; ++pin) {
+    if (!pinCarried[pin]) {
+      throw HostError("no element record carries pin " + std::to_string(pin));
+    }
+  }
+  if (joins.root(pins) == joins.root(pins + 1)) {
+    throw HostError("the element records join pin 0 to pin 1 directly");
+  }
+
+  std::map<std::size_t, int> nodeOfRoot = {{joins.root(pins), 0}, {joins.root(pins + 1), 1}};
+  for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t t = 0; t < 2; ++t) {
+      const auto found = nodeOfRoot.emplace(joins.root(2 * i + t), circuit.nodeCount);
+      if (found.second) ++circuit.nodeCount;
+      circuit.elements[i].nodes[t] = found.first->second;
+    }
+  }
+  return circuit;
+}
+
+std::complex<double> impedance(const Circuit& circuit, double frequency) {
+  // Unknowns: the voltages of every node but pin 1; 1 A flows into pin 0.
+  const int size = circuit.nodeCount - 1;
+  auto row = [](int node) { return node == 0 ? 0 : node - 1; };
+  std::complex<double> y[kMaxNodes][kMaxNodes], v[kMaxNodes];
+  for (int r = 0; r < size; ++r) {
+    v[r] = r == 0 ? 1.0 : 0.0;
+    for (int c = 0; c < size; ++c) y[r][c] = 0.0;
+  }
+  const double omega = 2.0 * kPi * frequency;
+  for (const Element& element : circuit.elements) {
+    const std::complex<double> g = admittance(element, omega);
+    const int a = element.nodes[0], b = element.nodes[1];
+    if (a != 1) y[row(a)][row(a)] += g;
+    if (b != 1) y[row(b)][row(b)] += g;
+    if (a != 1 && b != 1) y[row(a)][row(b)] -= g, y[row(b)][row(a)] -= g;
+  }
+  // Gaussian elimination with partial pivoting.
+  for (int k = 0; k < size; ++k) {
+    int pivot = k;
+    for (int r = k + 1; r < size; ++r) {
+      if (std::norm(y[r][k]) > std::norm(y[pivot][k])) pivot = r;
+    }
+    if (y[pivot][k] == 0.0) return {std::nan(""), std::nan("")};  // a floating node
+    if (pivot != k) {
+      std::swap(y[k], y[pivot]);
+      std::swap(v[k], v[pivot]);
+    }
+    for (int r = k + 1; r < size; ++r) {
+      const std::complex<double> factor = y[r][k] / y[k][k];
+      for (int c = k; c < size; ++c) y[r][c] -= factor * y[k][c];
+      v[r] -= factor * v[k];
+    }
+  }
+  for (int k = size - 1; k >= 0; --k) {
+    for (int c = k + 1; c < size; ++c) v[k] -= y[k][c] * v[c];
+    v[k] /= y[k][k];
+  }
+  return v[0];
+}
+
+Resonance findResonance(const Circuit& circuit, double fLow, double fHigh) {
+  // |Z|², which has its extremes where |Z| has them, without a square root.
+  auto magnitude = [&](double f) { return std::norm(impedance(circuit, f)); };
+  double before = fLow, at = fLow * kScanStep;
+  double zBefore = magnitude(before), zAt = magnitude(at);
+  double fs = 0.0;
+  for (double next = at * kScanStep; next <= fHigh; before = at, at = next, next *= kScanStep) {
+    const double zNext = magnitude(next);
+    if (fs == 0.0 && zAt < zBefore && zAt <= zNext) fs = goldenMinimum(magnitude, before, next);
+    if (fs != 0.0 && zAt > zBefore && zAt >= zNext) {
+      const double fp = goldenMinimum([&](double f) { return -magnitude(f); }, before, next);
+      const double lower = halfPowerPoint(circuit, fs, 1.0 / kScanStep, -45.0);
+      const double upper = halfPowerPoint(circuit, fs, kScanStep, 45.0);
+      return {fs, fp, fs / (upper - lower)};
+    }
+    zBefore = zAt, zAt = zNext;
+  }
+  throw HostError("no series and parallel resonance between " + std::to_string(fLow) + " Hz and " +
+                  std::to_string(fHigh) + " Hz");
+}
+
+std::pair<double, double> searchWindow(const Circuit& circuit) {
+  double low = HUGE_VAL, high = 0.0;
+  for (const Element& l : circuit.elements) {
+    if (l.kind != ElementKind::Inductor) continue;
+    for (const Element& c : circuit.elements) {
+      if (c.kind != ElementKind::Capacitor) continue;
+      const double f = 1.0 / (2.0 * kPi * std::sqrt(l.value * c.value));
+      low = std::min(low, f), high = std::max(high, f);
+    }
+  }
+  if (high == 0.0) throw HostError("the circuit has no inductor and capacitor to resonate");
+  return {low / 2.0, high * 2.0};
+}
+
+std::optional<Resonance> closedForm(const Circuit& circuit) {
+  if (circuit.elements.size() != 4 || circuit.nodeCount != 4) return std::nullopt;
+  const Element* shunt = nullptr;
+  const Element* byKind[11] = {};
+  for (const Element& element : circuit.elements) {
+    const bool acrossPins = element.nodes[0] + element.nodes[1] == 1;
+    if (element.kind == ElementKind::Capacitor && acrossPins && shunt == nullptr) {
+      shunt = &element;
+      continue;
+    }
+    const auto kind = static_cast<std::size_t>(element.kind);
+    if (byKind[kind] != nullptr || acrossPins) return std::nullopt;
+    byKind[kind] = &element;
+  }
+  const Element* r1 = byKind[static_cast<std::size_t>(ElementKind::Resistor)];
+  const Element* l1 = byKind[static_cast<std::size_t>(ElementKind::Inductor)];
+  const Element* c1 = byKind[static_cast<std::size_t>(ElementKind::Capacitor)];
+  // Four nodes and three elements off the pins, each of the two inner nodes
+  // shared by two of them: a chain from pin to pin.
+  if (shunt == nullptr || r1 == nullptr || l1 == nullptr || c1 == nullptr) return std::nullopt;
+  int uses[4] = {};
+  for (const Element* element : {r1, l1, c1}) ++uses[element->nodes[0]], ++uses[element->nodes[1]];
+  if (uses[0] != 1 || uses[1] != 1 || uses[2] != 2 || uses[3] != 2) return std::nullopt;
+  const double fs = 1.0 / (2.0 * kPi * std::sqrt(l1->value * c1->value));
+  return Resonance{fs, fs * std::sqrt(1.0 + c1->value / shunt->value),
+                   2.0 * kPi * fs * l1->value / r1->value};
+}
+
+}  // namespace xtalhost

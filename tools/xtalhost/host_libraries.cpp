@@ -1,0 +1,98 @@
+#include "host_libraries.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "text.h"
+
+namespace xtalhost {
+namespace {
+
+// The entry points the plug-in uses, and those the library has for a host:
+// its folder, why a load failed, whole texts and how many fields a record gives.
+using LoadDBFn = std::int32_t(const wchar_t* fileName, std::int32_t* fieldCount);
+using ReadNumDBFn = void(std::int32_t recordNo, double* values, std::int64_t lastIndex);
+using CloseDBFn = void();
+using SetCatalogFolderFn = std::int32_t(const wchar_t* folder);
+using LoadErrorDBFn = std::int32_t(wchar_t* buffer, std::int32_t capacity);
+using ReadTextDBFn = std::int32_t(std::int32_t recordNo, std::int32_t fieldNo, wchar_t* buffer,
+                                  std::int32_t capacity);
+using NumCountDBFn = std::int32_t(std::int32_t recordNo);
+
+// A text the library answers with its full length: asked for the length first.
+template <typename Read>
+std::wstring wholeText(Read read) {
+  const std::int32_t length = read(nullptr, 0);
+  TextBuffer text(length + 1);
+  read(static_cast<wchar_t*>(text.data()), text.capacity());
+  return text.text();
+}
+
+}  // namespace
+
+Library::Library(const std::wstring& path, const char* what) : what_(what) {
+  module_ = LoadLibraryW(path.c_str());
+  if (module_ == nullptr) {
+    throw HostError(std::string("cannot load ") + what + " " + utf8(path) + ": " +
+                    lastSystemError());
+  }
+}
+
+Library::~Library() { FreeLibrary(static_cast<HMODULE>(module_)); }
+
+void* Library::entry(const char* name) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
+}
+
+// A folder that does not exist is reported by the load that follows.
+void setCatalogueFolder(const Library& library, const std::wstring& folder) {
+  library.required<SetCatalogFolderFn>("SetCatalogFolder")(folder.c_str());
+}
+
+Catalogue::Catalogue(const Library& library, const std::wstring& file) : library_(library) {
+  std::int32_t fields = 0;
+  const std::int32_t records = library.required<LoadDBFn>("LoadDB")(file.c_str(), &fields);
+  auto* loadError = library.required<LoadErrorDBFn>("LoadErrorDB");
+  const std::wstring reason = wholeText(
+      [&](wchar_t* buffer, std::int32_t capacity) { return loadError(buffer, capacity); });
+  if (!reason.empty()) throw HostError("cannot read the catalogue: " + utf8(reason));
+  records_ = std::max(records, 0);
+  fields_ = std::max(fields, 0);
+}
+
+Catalogue::~Catalogue() { library_.required<CloseDBFn>("CloseDB")(); }
+
+std::wstring Catalogue::name(int record) const {
+  auto* readText = library_.required<ReadTextDBFn>("ReadTextDB");
+  return wholeText([&](wchar_t* buffer, std::int32_t capacity) {
+    return readText(record, 1, buffer, capacity);
+  });
+}
+
+int Catalogue::givenFields(int record) const {
+  return library_.required<NumCountDBFn>("NumCountDB")(record);
+}
+
+std::vector<double> Catalogue::numbers(int record) const {
+  std::vector<double> values(static_cast<std::size_t>(fields_));
+  library_.required<ReadNumDBFn>("ReadNumDB")(record, values.empty() ? nullptr : values.data(),
+                                              static_cast<std::int64_t>(values.size()) - 1);
+  return values;
+}
+
+std::unique_ptr<HostArray> moduleTable(
+    const std::vector<std::pair<std::wstring, std::uint64_t>>& modules) {
+  auto table = std::make_unique<HostArray>(ModuleRow::size, modules.size() + 1);
+  for (std::size_t i = 0; i < modules.size(); ++i) {
+    std::byte* row = table->record(i);
+    const std::wstring& name = modules[i].first;
+    for (std::size_t unit = 0; unit < name.size() && unit < ModuleRow::nameUnits; ++unit) {
+      writeAt<std::uint16_t>(row, ModuleRow::name + 2 * unit, name[unit]);
+    }
+    writeAt<std::uint64_t>(row, ModuleRow::handle, modules[i].second);
+  }
+  return table;
+}
+
+}  // namespace xtalhost

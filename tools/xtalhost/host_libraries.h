@@ -1,0 +1,75 @@
+// The two libraries a host loads for the plug-in, catalg.dll (the part
+// catalogue) and numconv.dll (parameter texts to numbers), and the module table
+// that names them to the plug-in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host_error.h"
+#include "host_memory.h"
+
+namespace xtalhost {
+
+// A library loaded by path and kept until destruction.
+class Library {
+ public:
+  Library(const std::wstring& path, const char* what);  // HostError when it does not load
+  ~Library();
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+
+  std::uint64_t handle() const { return reinterpret_cast<std::uint64_t>(module_); }
+  void* entry(const char* name) const;  // null when missing
+
+  template <typename Function>
+  Function* required(const char* name) const;  // HostError when missing
+
+ private:
+  void* module_;
+  const char* what_;
+};
+
+template <typename Function>
+Function* Library::required(const char* name) const {
+  void* function = entry(name);
+  if (function == nullptr) throw HostError(std::string(what_) + " has no entry point " + name);
+  return reinterpret_cast<Function*>(function);
+}
+
+// The catalogue as this host reads it for its own checks: through the entry
+// points the plug-in uses, and those the library offers a host.
+class Catalogue {
+ public:
+  // Opens the catalogue file, a bare file name in the library's folder;
+  // HostError with the library's reason when it cannot be read.
+  explicit Catalogue(const Library& library, const std::wstring& file = L"DBXtal.xml");
+  ~Catalogue();  // closes it
+  Catalogue(const Catalogue&) = delete;
+  Catalogue& operator=(const Catalogue&) = delete;
+
+  int records() const { return records_; }
+  int numericFields() const { return fields_; }
+  std::wstring name(int record) const;  // record from 1, whole however long
+  // The record's numeric fields, 0 where it gives none.
+  std::vector<double> numbers(int record) const;
+  // How many of the numeric fields the record gives.
+  int givenFields(int record) const;
+
+ private:
+  const Library& library_;
+  int records_ = 0;
+  int fields_ = 0;
+};
+
+// Points the catalogue library at the folder holding DBXtal.xml.
+void setCatalogueFolder(const Library& library, const std::wstring& folder);
+
+// A module table of the given (file name, handle) rows, ended by a row of
+// handle 0.
+std::unique_ptr<HostArray> moduleTable(
+    const std::vector<std::pair<std::wstring, std::uint64_t>>& modules);
+
+}  // namespace xtalhost

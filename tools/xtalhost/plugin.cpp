@@ -1,0 +1,37 @@
+#include "plugin.h"
+
+#include <windows.h>
+
+#include "host_error.h"
+#include "text.h"
+
+namespace xtalhost {
+
+Plugin::Plugin(const std::wstring& path) {
+  HMODULE module = LoadLibraryW(path.c_str());
+  if (module == nullptr) {
+    throw HostError("cannot load the plug-in " + utf8(path) + ": " + lastSystemError());
+  }
+  module_ = module;
+  std::string missing;
+  auto find = [&](auto& entry, const char* name) {
+    entry.name = name;
+    entry.function = reinterpret_cast<decltype(entry.function)>(
+        reinterpret_cast<void*>(GetProcAddress(module, name)));
+    if (entry.function == nullptr) missing += std::string(missing.empty() ? "" : ", ") + name;
+  };
+#define XTALHOST_FIND(name) find(name, #name);
+  XTALHOST_EXPORTS(XTALHOST_FIND)
+#undef XTALHOST_FIND
+  if (!missing.empty()) {
+    FreeLibrary(module);
+    module_ = nullptr;
+    throw HostError(utf8(path) + " is not a complete HepXtal plug-in: it lacks " + missing);
+  }
+}
+
+Plugin::~Plugin() {
+  if (module_ != nullptr) FreeLibrary(static_cast<HMODULE>(module_));
+}
+
+}  // namespace xtalhost

@@ -1,0 +1,169 @@
+// The host's side of the element records: decoding them into a netlist from
+// their pins and links alone, and the nodal solve of the impedance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "circuit.h"
+#include "host_error.h"
+
+namespace xtalhost {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Terminal {
+  int pin;
+  int linkId;
+  int linkSide;
+};
+
+void writeElement(HostArray& array, std::size_t index, ElementKind kind, int id, double value,
+                  Terminal first, Terminal second) {
+  std::byte* record = array.record(index);
+  writeAt(record, ElemRec::marker, kElementMarker);
+  writeAt(record, ElemRec::kind, static_cast<std::uint16_t>(kind));
+  writeAt(record, ElemRec::id, static_cast<std::uint16_t>(id));
+  writeAt(record, ElemRec::terminalCount, std::uint16_t{2});
+  const Terminal terminals[2] = {first, second};
+  for (std::size_t t = 0; t < 2; ++t) {
+    writeAt(record, ElemRec::terminalMarker[t], kElementMarker);
+    writeAt(record, ElemRec::terminalPin[t], static_cast<std::int16_t>(terminals[t].pin));
+    writeAt(record, ElemRec::terminalLinkId[t], static_cast<std::uint16_t>(terminals[t].linkId));
+    writeAt(record, ElemRec::terminalLinkSide[t], static_cast<std::uint8_t>(terminals[t].linkSide));
+  }
+  writeAt(record, ElemRec::values, value);
+}
+
+// The 8 MHz HC-49 crystal (R1 8 ohm, C1 27 fF, C0 5.57 pF, L1 14.7 mH) as the
+// plug-in links it, ids from 101, in records 1 to 4 of a six-record array and
+// in an order of its own: C1, L1, C0, R1.
+constexpr double kR1 = 8.0, kC1 = 2.7e-14, kC0 = 5.57e-12, kL1 = 0.0147;
+
+void writeCrystal(HostArray& array) {
+  writeElement(array, 1, ElementKind::Capacitor, 104, kC1, {-1, 103, 1}, {-1, 101, 1});
+  writeElement(array, 2, ElementKind::Inductor, 103, kL1, {-1, 102, 1}, {-1, 104, 0});
+  writeElement(array, 3, ElementKind::Capacitor, 101, kC0, {0, 102, 0}, {1, 104, 1});
+  writeElement(array, 4, ElementKind::Resistor, 102, kR1, {-1, 101, 0}, {-1, 103, 0});
+}
+
+const Element& withId(const Circuit& circuit, int id) {
+  for (const Element& element : circuit.elements) {
+    if (element.id == id) return element;
+  }
+  throw std::logic_error("no element " + std::to_string(id));
+}
+
+TEST(CircuitTest, NodesComeFromPinsAndLinks) {
+  HostArray array(ElemRec::size, 6);
+  writeCrystal(array);
+  const Circuit circuit = decodeElements(array, 1, 4);
+  ASSERT_EQ(circuit.elements.size(), 4u);
+  EXPECT_EQ(circuit.nodeCount, 4);
+  const Element& c0 = withId(circuit, 101);
+  const Element& r1 = withId(circuit, 102);
+  const Element& l1 = withId(circuit, 103);
+  const Element& c1 = withId(circuit, 104);
+  EXPECT_EQ(c0.nodes[0], 0);
+  EXPECT_EQ(c0.nodes[1], 1);
+  EXPECT_EQ(r1.nodes[0], 0);
+  EXPECT_EQ(r1.nodes[1], l1.nodes[0]);
+  EXPECT_EQ(l1.nodes[1], c1.nodes[0]);
+  EXPECT_EQ(c1.nodes[1], 1);
+  EXPECT_NE(r1.nodes[1], c1.nodes[0]);
+  EXPECT_GE(r1.nodes[1], 2);
+  EXPECT_EQ(r1.value, kR1);
+  EXPECT_EQ(l1.kind, ElementKind::Inductor);
+}
+
+TEST(CircuitTest, NodalSolveMeetsTheClosedForm) {
+  HostArray array(ElemRec::size, 6);
+  writeCrystal(array);
+  const Circuit circuit = decodeElements(array, 1, 4);
+  const double fs = 1.0 / (2.0 * kPi * std::sqrt(kL1 * kC1));
+  const double fp = fs * std::sqrt(1.0 + kC1 / kC0);
+  const double q = 2.0 * kPi * fs * kL1 / kR1;
+
+  const std::optional<Resonance> exact = closedForm(circuit);
+  ASSERT_TRUE(exact.has_value());
+  EXPECT_DOUBLE_EQ(exact->fs, fs);
+  EXPECT_DOUBLE_EQ(exact->fp, fp);
+  EXPECT_DOUBLE_EQ(exact->q, q);
+
+  // At fs the series branch is R1 alone, in parallel with C0.
+  const std::complex<double> zC0(0.0, -1.0 / (2.0 * kPi * fs * kC0));
+  const std::complex<double> expected = kR1 * zC0 / (kR1 + zC0);
+  EXPECT_NEAR(std::abs(impedance(circuit, fs) - expected), 0.0, 1e-9 * std::abs(expected));
+
+  const auto [low, high] = searchWindow(circuit);
+  const Resonance solved = findResonance(circuit, low, high);
+  EXPECT_NEAR(solved.fs / fs - 1.0, 0.0, 1e-7) << "fs " << solved.fs << ", closed form " << fs;
+  EXPECT_NEAR(solved.fp / fp - 1.0, 0.0, 1e-7) << "fp " << solved.fp << ", closed form " << fp;
+  EXPECT_NEAR(solved.q / q - 1.0, 0.0, 1e-3) << "Q " << solved.q << ", closed form " << q;
+}
+
+TEST(CircuitTest, ACircuitOfAnotherFormHasNoClosedForm) {
+  // C0 across the pins and R1, L1 in series beside it: a parallel resonance
+  // with no series resonance below it.
+  HostArray array(ElemRec::size, 3);
+  writeElement(array, 0, ElementKind::Capacitor, 1, kC0, {0, 2, 0}, {1, 3, 1});
+  writeElement(array, 1, ElementKind::Resistor, 2, kR1, {-1, 1, 0}, {-1, 3, 0});
+  writeElement(array, 2, ElementKind::Inductor, 3, kL1, {-1, 2, 1}, {-1, 1, 1});
+  const Circuit circuit = decodeElements(array, 0, 2);
+  EXPECT_EQ(circuit.nodeCount, 3);
+  EXPECT_FALSE(closedForm(circuit).has_value());
+  const auto [low, high] = searchWindow(circuit);
+  EXPECT_THROW(findResonance(circuit, low, high), HostError);
+}
+
+TEST(CircuitTest, RecordsASimulatorWouldRejectAreReported) {
+  struct Case {
+    const char* name;
+    std::function<void(std::byte*)> spoil;  // applied to the record holding C0
+    const char* message;
+  };
+  const Case cases[] = {
+      {"marker", [](std::byte* r) { writeAt(r, ElemRec::marker, std::uint32_t{0}); }, "marker"},
+      {"kind 7", [](std::byte* r) { writeAt(r, ElemRec::kind, std::uint16_t{7}); }, "kind 7"},
+      {"terminal count", [](std::byte* r) { writeAt(r, ElemRec::terminalCount, std::uint16_t{3}); },
+       "two terminals"},
+      {"value 0", [](std::byte* r) { writeAt(r, ElemRec::values, 0.0); }, "not a positive"},
+      {"value NaN", [](std::byte* r) { writeAt(r, ElemRec::values, std::nan("")); },
+       "not a positive"},
+      {"link to nowhere",
+       [](std::byte* r) { writeAt(r, ElemRec::terminalLinkId[0], std::uint16_t{7}); }, "id 7"},
+      {"link side 2",
+       [](std::byte* r) { writeAt(r, ElemRec::terminalLinkSide[1], std::uint8_t{2}); },
+       "leads to no element"},
+      {"pin 2", [](std::byte* r) { writeAt(r, ElemRec::terminalPin[1], std::int16_t{2}); },
+       "no such pin"},
+      {"pins joined",
+       [](std::byte* r) {
+         writeAt(r, ElemRec::terminalLinkId[1], std::uint16_t{102});
+         writeAt(r, ElemRec::terminalLinkSide[1], std::uint8_t{0});
+       },
+       "pin 0 to pin 1"},
+      {"pin 1 on no terminal",
+       [](std::byte* r) { writeAt(r, ElemRec::terminalPin[1], std::int16_t{-1}); }, "pin 1"},
+      {"id twice", [](std::byte* r) { writeAt(r, ElemRec::id, std::uint16_t{102}); }, "twice"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    HostArray array(ElemRec::size, 6);
+    writeCrystal(array);
+    row.spoil(array.record(3));
+    try {
+      decodeElements(array, 1, 4);
+      ADD_FAILURE() << "decoded without complaint";
+    } catch (const HostError& error) {
+      EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos)
+          << "got \"" << error.what() << "\", expected it to mention \"" << row.message << "\"";
+    }
+  }
+  HostArray array(ElemRec::size, 6);
+  EXPECT_THROW(decodeElements(array, 4, 6), HostError) << "records beyond the array";
+}
+
+}  // namespace
+}  // namespace xtalhost
