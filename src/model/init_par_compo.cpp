@@ -154,10 +154,9 @@ class ElementWriter {
 
 using CatalogueFields = std::array<double, model::catalogueFieldsUsed>;
 
-// Sizes CatalogValues (through numberReader), then reads the record that TVal[0] names:
-// round(TVal[0])
-// + 1, checked to 32 bits before ReadNumDB is called. False after a report
-// when ReadNumDB is missing.
+// Sizes CatalogValues (numberReader does), then reads the record that TVal[0]
+// names: round(TVal[0]) + 1, checked to 32 bits before ReadNumDB is called.
+// False after a report when ReadNumDB is missing.
 bool readCatalogueFields(catalogue::CatalogueBracket& catalogue, const host::FloatArray& values,
                          CatalogueFields& fields) {
   catalogue::ReadNumDBFn* readNumDB = catalogue.numberReader();
