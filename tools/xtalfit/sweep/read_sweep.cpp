@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -23,24 +24,38 @@ bool isTouchstoneName(const std::string& extension) {
   return true;
 }
 
-}  // namespace
+enum class Reader { Touchstone, ImpedanceCsv };
 
-Sweep readSweep(std::string_view bytes, const std::string& file) {
+Reader readerFor(const std::string& file) {
   const std::string name = lowerAscii(file);
   const std::size_t dot = name.rfind('.');
   const std::size_t slash = name.find_last_of("/\\");
   const std::string extension =
       dot == std::string::npos || (slash != std::string::npos && dot < slash) ? ""
                                                                               : name.substr(dot);
-  if (extension == ".csv") return readImpedanceCsv(bytes, file);
-  if (isTouchstoneName(extension)) return readTouchstone(bytes, file);
+  if (extension == ".csv") return Reader::ImpedanceCsv;
+  if (isTouchstoneName(extension)) return Reader::Touchstone;
   throw SweepError(file, 0, 0,
                    "not a sweep file by its name: .s1p or .s2p (Touchstone 1.x), .ts "
                    "(Touchstone 2.0) or .csv");
 }
 
+}  // namespace
+
+Sweep readSweep(std::string_view bytes, const std::string& file) {
+  switch (readerFor(file)) {
+    case Reader::ImpedanceCsv:
+      return readImpedanceCsv(bytes, file);
+    case Reader::Touchstone:
+      break;
+  }
+  return readTouchstone(bytes, file);
+}
+
 Sweep readSweepFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  readerFor(path);  // a name no reader takes is refused before the file is opened
+  // The path is UTF-8 on every system; Windows opens it by its UTF-16 form.
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
   if (!in) throw SweepError(path, 0, 0, std::string("cannot open: ") + std::strerror(errno));
   std::string bytes;
   std::vector<char> chunk(1 << 16);
