@@ -67,8 +67,9 @@ fuzz-build: deps
 # Benchmarks of the portable build, optimised and without sanitizers.
 bench: deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench
+	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench xtalfit_bench
 	build/bench/bin/hepxtal_bench
+	build/bench/tools/xtalfit_bench
 
 # The product, HepXtal.dll, timed under Wine with the reference host libraries.
 BENCH_SECONDS ?= 0.5
