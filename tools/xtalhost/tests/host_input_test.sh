@@ -11,7 +11,7 @@ wine_run=$1 xtalhost=$2 doubles=$3 broken=$4 work=$5
 mkdir -p "$work"
 failures=0
 # Long enough for the slowest case under a loaded machine; a hang ends here.
-limit=120
+limit=${XTALHOST_TEST_TIMEOUT:-120}
 
 run() { timeout "$limit" "$wine_run" "$xtalhost" "$@" 2>&1; }
 
