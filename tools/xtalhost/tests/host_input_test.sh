@@ -112,7 +112,7 @@ for typed in -5 10% 2.5 abc; do
     "warning: the plug-in's check changed the tolerance \"$typed\" to \"0\"" \
     simulate 5 --tolerance "$typed"
 done
-expect "tolerance 0 runs are all equal" 0 "all 20 runs give fs [0-9.]+ Hz, \+0\.0 ppm from the nominal" \
+expect "tolerance 0 runs are all equal" 0 "all 20 runs give fs [0-9.]+ Hz, \+0\.0 ppm from fs at tolerance 0" \
   simulate 5 --runs 20
 
 # Resonances that cannot be computed are an error naming the entry.
