@@ -8,6 +8,10 @@
 #   host_input_test.sh WINE_RUN XTALHOST LIBRARY_DOUBLES_DIR BROKEN_CATALOGUE WORK_DIR
 set -uo pipefail
 wine_run=$1 xtalhost=$2 doubles=$3 broken=$4 work=$5
+# Beside the broken catalogue: one of nonsense figures, with Fnom and CL, and
+# one whose fields are declared in another order.
+nonsense=$(dirname "$broken")/nonsense/DBXtal.xml
+order=$(dirname "$broken")/order/DBXtal.xml
 mkdir -p "$work"
 failures=0
 # Long enough for the slowest case under a loaded machine; a hang ends here.
@@ -86,7 +90,7 @@ expect "catalogue malformed" 1 "cannot read the catalogue: .*DBXtal\.xml.*line 3
 expect "catalogue malformed, by file" 1 "cannot read the catalogue: .*DBXtal\.xml.*line 3" \
   --catalogue "$work/DBXtal.xml" describe
 expect "catalogue by file for simulate" 0 "Instance +entry 1, \"8 MHz HC-49;\"" \
-  --catalogue "$broken" simulate 1
+  --catalogue "$nonsense" simulate 1
 expect "catalogue by folder for check-catalogue" 4 "entries with faults" check-catalogue "$(dirname "$broken")"
 
 # The command line.
@@ -117,9 +121,9 @@ expect "tolerance 0 runs are all equal" 0 "all 20 runs give fs [0-9.]+ Hz, \+0\.
 
 # Resonances that cannot be computed are an error naming the entry.
 expect "values whose resonance underflows" 1 "entry 6 \"fs of inf\": the resonance .* cannot be computed" \
-  --catalogue "$broken" simulate "fs of inf"
+  --catalogue "$nonsense" simulate "fs of inf"
 expect "values whose resonance overflows" 1 "entry 7 \"fs of 0\": the resonance .* cannot be computed" \
-  --catalogue "$broken" simulate "fs of 0" --runs 10
+  --catalogue "$nonsense" simulate "fs of 0" --runs 10
 
 # Monte Carlo: every accepted tolerance simulates, and each run's fs lies
 # within what the tolerance allows: fs = 1/(2 pi sqrt(L1 C1)) with L1 and C1
@@ -157,23 +161,28 @@ expect "sample catalogue is clean" 0 "^0 of 10 entries with faults, 0 catalogue 
 expect "sample entries meet their nominal" 0 "nominal 8000000\.000 Hz, CL 4\.02 pF: fL 8000001\.[0-9]+ Hz, \+0\.2 ppm" \
   check-catalogue
 for fault in \
-  "UNUSABLE: L1 = 0 H is not a positive value" \
+  "UNUSABLE: gives 3 of the 4 numeric fields" \
   "UNUSABLE: C0 = 0 F is not a positive value" \
   "the name contains \";\"" \
   "the name has 300 characters" \
   "fs 7988763\.8" \
+  "^4 of 5 entries with faults, 0 catalogue faults$"; do
+  expect "broken catalogue: $fault" 4 "$fault" check-catalogue "$broken"
+done
+for fault in \
+  "UNUSABLE: L1 = 0 H is not a positive value" \
   "IMPLAUSIBLE: fs inf Hz lies outside 1 kHz to 1 GHz" \
   "IMPLAUSIBLE: fs 0 Hz lies outside" \
   "IMPLAUSIBLE: fs 1\.59156e\+159 Hz lies outside" \
   "IMPLAUSIBLE: Q 9\.22331 lies outside" \
   "OFF NOMINAL: fL 7\.98876e\+06 Hz is -1404\.52 ppm from the nominal" \
   "^9 of 10 entries with faults, 0 catalogue faults$"; do
-  expect "broken catalogue: $fault" 4 "$fault" check-catalogue "$broken"
+  expect "nonsense figures: $fault" 4 "$fault" check-catalogue "$nonsense"
 done
 expect "fields declared in another order" 4 \
   "CATALOGUE: numeric field 0 is declared \"L1\": the plug-in reads it by position as R1" \
-  check-catalogue "$(dirname "$broken")/order/DBXtal.xml"
-expect "check-catalogue as JSON" 4 "\"faulty_entries\": 9" --json check-catalogue "$broken"
+  check-catalogue "$order"
+expect "check-catalogue as JSON" 4 "\"faulty_entries\": 9" --json check-catalogue "$nonsense"
 
 # 70 000 entries: every one listed, an entry beyond 65 536 refused with the
 # reason, and both limits reported by check-catalogue.

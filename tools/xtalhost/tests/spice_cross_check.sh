@@ -80,11 +80,12 @@ for entry in "$@"; do
       echo "  FAIL  the deck on its own wrote $rows rows, expected 4001"
       failures=$((failures + 1))
     fi
-    # Its sweep is 1/1000 of the fs-fp gap per step: fs within a step.
-    step=$(awk -v fs="$fs" -v fp="$fp" 'BEGIN { printf "%.6f", (fp - fs) / 1000 }')
+    # Its sweep is 1/1000 of the fs-fp gap per step: fs within a step, or
+    # within the 10 ppm of the other checks where that is wider.
+    step=$(awk -v fs="$fs" -v fp="$fp" 'BEGIN { s = (fp - fs) / 1000; if (s < fs * 1e-5) s = fs * 1e-5; printf "%.6f", s }')
     got=$(awk 'NR > 1 && NF == 3 { if (n++ == 0 || $2 < best) { best = $2; at = $1 } } END { printf "%.6f", at }' "$results")
     if awk -v got="$got" -v fs="$fs" -v step="$step" 'BEGIN { d = got - fs; exit !(d <= step && d >= -step) }'; then
-      echo "  ok    its |Z| minimum at $got Hz, within a step ($step Hz) of fs"
+      echo "  ok    its |Z| minimum at $got Hz, within $step Hz of fs"
     else
       echo "  FAIL  its |Z| minimum at $got Hz, expected within $step Hz of $fs Hz"
       failures=$((failures + 1))
