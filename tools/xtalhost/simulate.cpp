@@ -128,14 +128,19 @@ Json runsJson(Instance& instance, const SimulateOptions& options, double nominal
     const int record = recordChoice(choices);
     const int firstId = options.firstId ? *options.firstId : idChoice(choices);
     Run result{record, firstId, kNaN, "resonance"};
+    // A draw of exactly 0 gives an element a simulator rejects; a draw near
+    // 0 can damp the resonance away. Such a run is counted, not solved; any
+    // other fault of the records ends the command.
     try {
-      result.fs = findResonance(instance.expand(firstId, record).circuit).fs;
-    } catch (const HostError& error) {
-      // A draw of exactly 0 gives an element a simulator rejects; a draw near
-      // 0 can damp the resonance away. Such a run is counted, not solved.
-      const bool zero =
-          std::string(error.what()).find("not a positive number") != std::string::npos;
-      ++(zero ? zeroValues : noResonance);
+      const Circuit circuit = instance.expand(firstId, record).circuit;
+      try {
+        result.fs = findResonance(circuit).fs;
+      } catch (const HostError& error) {
+        ++noResonance;
+        result.outcome = error.what();
+      }
+    } catch (const ElementValueError& error) {
+      ++zeroValues;
       result.outcome = error.what();
     }
     runs.push_back(result);
