@@ -186,16 +186,21 @@ expect "check-catalogue as JSON" 4 "\"faulty_entries\": 9" --json check-catalogu
 
 # 70 000 entries: every one listed, an entry beyond 65 536 refused with the
 # reason, and both limits reported by check-catalogue.
+# catalogue FOLDER COUNT PREFIX DIGITS: COUNT entries of the 8 MHz figures,
+# named PREFIX and the entry's number in DIGITS digits.
+catalogue() {
+  mkdir -p "$1"
+  awk -v count="$2" -v prefix="$3" -v digits="$4" 'BEGIN {
+    print "<catalogue>"
+    split("R1 C1 C0 L1", names, " ")
+    for (i = 1; i <= 4; ++i) printf "<field name=\"%s\"/>\n", names[i]
+    for (i = 1; i <= count; ++i)
+      printf "<entry name=\"%s%0*d\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n", prefix, digits, i
+    print "</catalogue>"
+  }' >"$1/DBXtal.xml"
+}
 big=$work/big
-mkdir -p "$big"
-awk 'BEGIN {
-  print "<catalogue>"
-  split("R1 C1 C0 L1", names, " ")
-  for (i = 1; i <= 4; ++i) printf "<field name=\"%s\"/>\n", names[i]
-  for (i = 1; i <= 70000; ++i)
-    printf "<entry name=\"crystal %05d\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n", i
-  print "</catalogue>"
-}' >"$big/DBXtal.xml"
+catalogue "$big" 70000 "crystal " 5
 expect "70000 entries: describe lists them all" 0 "^  70000  crystal 70000$" --catalogue "$big" describe
 expect "70000 entries: an entry beyond 65536" 1 "entry 66000 cannot be placed: an instance's catalogue index is 16-bit" \
   --catalogue "$big" simulate "crystal 66000"
@@ -210,16 +215,7 @@ expect "70000 entries: the print lines' limit" 4 \
 # The print lines of a catalogue whose listing passes the plug-in's 300 000
 # units: the shortest such catalogue, 1200 entries of 255 characters.
 long=$work/long
-mkdir -p "$long"
-awk 'BEGIN {
-  print "<catalogue>"
-  split("R1 C1 C0 L1", names, " ")
-  for (i = 1; i <= 4; ++i) printf "<field name=\"%s\"/>\n", names[i]
-  pad = sprintf("%250s", ""); gsub(/ /, "x", pad)
-  for (i = 1; i <= 1200; ++i)
-    printf "<entry name=\"%s %04d\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n", pad, i
-  print "</catalogue>"
-}' >"$long/DBXtal.xml"
+catalogue "$long" 1200 "$(printf 'x%.0s' {1..250}) " 4
 expect "long names: print says where its lines stop" 0 \
   "print lines stop after entry 1167 of 1200: the plug-in builds them from a listing of at most 299999 units" \
   --catalogue "$long" print
