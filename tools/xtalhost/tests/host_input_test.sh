@@ -153,6 +153,9 @@ for tolerance in 0 5 50 100 0x10; do
   report "runs at tolerance $tolerance within their bounds" $ok \
     "status $got; solved ${solved:-?}, outside the bounds ${outside:-?}, unsolved ${unsolved:-?}" "$output"
 done
+expect "describe as JSON" 0 "\"entries\": \[" --json describe
+expect "simulate as JSON, runs included" 0 "\"fs_at_tolerance_0_hz\": 7988763\.9" \
+  --json simulate 5 --tolerance 5 --runs 5
 expect "runs are reproducible in this host's choices" 0 "seed of this host's choices 7" \
   simulate 5 --tolerance 5 --runs 3 --seed 7
 
