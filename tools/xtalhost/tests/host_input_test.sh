@@ -156,8 +156,18 @@ done
 expect "describe as JSON" 0 "\"entries\": \[" --json describe
 expect "simulate as JSON, runs included" 0 "\"fs_at_tolerance_0_hz\": 7988763\.9" \
   --json simulate 5 --tolerance 5 --runs 5
-expect "runs are reproducible in this host's choices" 0 "seed of this host's choices 7" \
-  simulate 5 --tolerance 5 --runs 3 --seed 7
+# The same seed, the same choices of element index and first id; the
+# plug-in's draws stay its own.
+for copy in a b; do
+  run simulate 5 --tolerance 5 --runs 20 --seed 11 --runs-csv "$work/seeded-$copy.csv" >/dev/null
+done
+choices() { cut -d, -f2,3 "$1" 2>/dev/null; }
+ok=no
+if [ -s "$work/seeded-a.csv" ] && [ "$(choices "$work/seeded-a.csv")" = "$(choices "$work/seeded-b.csv")" ] &&
+  [ "$(cut -d, -f4 "$work/seeded-a.csv")" != "$(cut -d, -f4 "$work/seeded-b.csv")" ] &&
+  [ "$(choices "$work/seeded-a.csv" | sort -u | wc -l)" -gt 2 ]; then ok=yes; fi
+report "--seed repeats this host's choices, not the plug-in's draws" $ok \
+  "the runs' element index and first id differ between two runs of seed 11" "$(head -5 "$work/seeded-a.csv" 2>&1)"
 
 # check-catalogue.
 expect "sample catalogue is clean" 0 "^0 of 10 entries with faults, 0 catalogue faults$" check-catalogue
