@@ -151,7 +151,12 @@ void printText(const Json& json) {
               json["first_id"].get<int>() + 1, json["last_id"].get<int>(),
               json["nodes"].get<int>());
   printElements(json["elements"]);
-  printResonance(json["resonance"], nominal);
+  if (json["resonance"].contains("none")) {
+    std::printf("\nResonance        none in this expansion: %s\n",
+                json["resonance"]["none"].get<std::string>().c_str());
+  } else {
+    printResonance(json["resonance"], nominal);
+  }
   if (json.contains("runs")) printMonteCarlo(json["runs"], tolerance["percent"].get<double>());
   if (json.contains("runs") && json["runs"].contains("runs_csv")) {
     std::printf("\nRuns             %d, one per line: %s\n", json["runs"]["count"].get<int>(),
@@ -201,29 +206,42 @@ int simulate(Host& host, const SimulateOptions& options, bool json) {
   result["last_id"] = expansion.lastId;
   result["nodes"] = circuit.nodeCount;
   result["elements"] = elementsJson(circuit);
+  const std::string where = "entry " + std::to_string(entry + 1) + " \"" + utf8(facts.name) + "\"";
+  std::optional<Resonance> resonance;
   try {
     result["resonance"] = resonanceJson(circuit, facts);
+    resonance = resonanceOf(result["resonance"]);
   } catch (const HostError& error) {
-    throw HostError("entry " + std::to_string(entry + 1) + " \"" + utf8(facts.name) +
-                    "\": " + error.what());
+    // Without variation the entry's own figures have no resonance; with it,
+    // this one draw has none, and the runs still go on.
+    if (instance.tolerancePercent() == 0.0) throw HostError(where + ": " + error.what());
+    result["resonance"] = {{"none", error.what()}};
   }
-  const Resonance resonance = resonanceOf(result["resonance"]);
 
   if (options.runs > 0) {
     // The nominal instance: the same entry at tolerance 0, as the plug-in expands it.
     Instance nominal(host, entry, L"0");
-    const double nominalFs = findResonance(nominal.expand(firstId).circuit).fs;
+    double nominalFs = 0.0;
+    try {
+      nominalFs = findResonance(nominal.expand(firstId).circuit).fs;
+    } catch (const HostError& error) {
+      throw HostError(where + " at tolerance 0: " + error.what());
+    }
     result["runs"] = monteCarloRuns(instance, options, nominalFs);
+  }
+  if (!resonance && !(options.sweep.empty() && options.spice.empty())) {
+    throw HostError(where + ": this expansion has no resonance to sweep around: " +
+                    result["resonance"]["none"].get<std::string>());
   }
   if (!options.sweep.empty()) {
     result["sweep"] = {{"file", utf8(options.sweep)},
-                       {"points", writeSweep(circuit, resonance, options.sweep)}};
+                       {"points", writeSweep(circuit, *resonance, options.sweep)}};
   }
   if (!options.spice.empty()) {
     const std::string title =
         "HepXtal \"" + utf8(instance.entryText()) + "\" tolerance " + utf8(instance.checkedText());
     result["spice"] = {{"file", utf8(options.spice)},
-                       {"results", writeSpiceDeck(circuit, resonance, title, options.spice)}};
+                       {"results", writeSpiceDeck(circuit, *resonance, title, options.spice)}};
   }
   if (json) {
     std::printf("%s\n", result.dump(2).c_str());

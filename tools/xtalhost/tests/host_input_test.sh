@@ -156,6 +156,9 @@ done
 expect "describe as JSON" 0 "\"entries\": \[" --json describe
 expect "simulate as JSON, runs included" 0 "\"fs_at_tolerance_0_hz\": 7988763\.9" \
   --json simulate 5 --tolerance 5 --runs 5
+expect "runs without a resonance are counted, not fatal" 0 \
+  "[0-9]+ runs drew values without a series and parallel resonance: not solved" \
+  --catalogue "$nonsense" simulate "8 MHz HC-49 with R1 of 1.7 kOhm" --tolerance 50 --runs 200
 # The same seed, the same choices of element index and first id; the
 # plug-in's draws stay its own.
 for copy in a b; do
@@ -189,13 +192,13 @@ for fault in \
   "IMPLAUSIBLE: fs 1\.59156e\+159 Hz lies outside" \
   "IMPLAUSIBLE: Q 9\.22331 lies outside" \
   "OFF NOMINAL: fL 7\.98876e\+06 Hz is -1404\.52 ppm from the nominal" \
-  "^9 of 10 entries with faults, 0 catalogue faults$"; do
+  "^10 of 11 entries with faults, 0 catalogue faults$"; do
   expect "nonsense figures: $fault" 4 "$fault" check-catalogue "$nonsense"
 done
 expect "fields declared in another order" 4 \
   "CATALOGUE: numeric field 0 is declared \"L1\": the plug-in reads it by position as R1" \
   check-catalogue "$order"
-expect "check-catalogue as JSON" 4 "\"faulty_entries\": 9" --json check-catalogue "$nonsense"
+expect "check-catalogue as JSON" 4 "\"faulty_entries\": 10" --json check-catalogue "$nonsense"
 
 # 70 000 entries: every one listed, an entry beyond 65 536 refused with the
 # reason, and both limits reported by check-catalogue.
