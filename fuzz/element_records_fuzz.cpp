@@ -28,18 +28,8 @@ constexpr const char* kCatalogueVariants[] = {"catalg", "catalg_without_LoadDB",
                                               "catalg_without_ReadNumDB", "catalg_without_CloseDB"};
 constexpr const char* kNumconvVariants[] = {"numconv", "numconv_without_StrHepToFloat"};
 
-struct Host {
-  Host() {
-    for (const char* variant : kCatalogueVariants) catalogues.emplace(variant, variant);
-    for (const char* variant : kNumconvVariants) numconvs.emplace(variant, variant);
-  }
-  std::map<std::string, CatalogueDouble> catalogues;
-  std::map<std::string, hxtest::Library> numconvs;
-  hxtest::ReportWindow window;
-};
-
-Host& host() {
-  static Host instance;
+hxtest::ReportRecorder& window() {
+  static hxtest::ReportRecorder instance;
   return instance;
 }
 
@@ -149,14 +139,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
 
   // The catalogue: records of 0 to 6 fields, and perhaps a field count of its own.
-  CatalogueDouble& catalogue = host().catalogues.at(catalogueVariant);
+  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(catalogueVariant);
   catalogue.reset();
   std::vector<std::vector<double>> records(in.ConsumeIntegralInRange<std::size_t>(0, 4));
   std::int32_t fieldCount = 0;
   for (std::vector<double>& fields : records) {
     fields.resize(in.ConsumeIntegralInRange<std::size_t>(0, 6));
     for (double& field : fields) field = in.ConsumeFloatingPointInRange<double>(-1e6, 1e6);
-    catalogue.addRecord(u"entry", fields.data(), static_cast<std::int32_t>(fields.size()));
+    catalogue.addRecord(u"entry", fields);
     fieldCount = std::max(fieldCount, static_cast<std::int32_t>(fields.size()));
   }
   if (in.ConsumeBool()) {
@@ -317,11 +307,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.result = hasCloseDB ? 1 : 0;
   }();
 
-  bindModules(
-      host().window.handle(),
-      {{u"catalg.dll", catalogue.handle()},
-       {u"numconv.dll", host().numconvs.at(kNumconvVariants[withStrHepToFloat ? 0 : 1]).handle()}});
-  host().window.clear();
+  bindModules(window().handle(),
+              {{u"catalg.dll", catalogue.handle()},
+               {u"numconv.dll",
+                hxtest::NumconvDouble::get(kNumconvVariants[withStrHepToFloat ? 0 : 1]).handle()}});
+  window().clear();
   catalogue.clearLog();
   ExactBuffer elementIndexVariable(2), idCounterVariable(2);
   store(elementIndexVariable, elementIndex);
@@ -334,7 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(outcome == expected.outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(result == expected.result, "unexpected result");
-  const std::vector<std::u16string> reports = host().window.reports();
+  const std::vector<std::u16string> reports = window().reports();
   require(reports.size() == (expected.report != 0 ? 1u : 0u), "unexpected number of reports");
   if (expected.report != 0) {
     const std::string number = " " + std::to_string(expected.report);
@@ -345,8 +335,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(load<std::uint16_t>(idCounterVariable) == expected.idCounter, "id counter");
   require(load<std::uint16_t>(elementIndexVariable) == expected.elementIndex, "element index");
-  require(catalogue.log() == expected.log, "unexpected catalogue calls");
-  require((catalogue.isOpen() != 0) == expected.open, "catalogue left open, or closed");
+  require(catalogue.logText() == expected.log, "unexpected catalogue calls");
+  require(catalogue.isOpen() == expected.open, "catalogue left open, or closed");
   require(std::memcmp(components.data(), componentsBefore.data(), components.size()) == 0,
           "component records written");
   if (given.size() > 0) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "element_call.h"
-#include "host_libraries.h"
-#include "plugin.h"
+#include "library_doubles.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 namespace {
@@ -148,7 +148,7 @@ class InitParCompoTest : public ::testing::Test {
   CatalogueDouble& catalogue() { return *catalogue_; }
   NumconvDouble& numconv() { return *numconv_; }
 
-  ReportWindow window_;
+  ReportRecorder window_;
 
  private:
   CatalogueDouble* catalogue_ = nullptr;
