@@ -55,6 +55,8 @@ double consumeValue(FuzzedDataProvider& in) {
                                       2147483647.5,
                                       -2147483648.5,
                                       -2147483649.0,
+                                      -2147483649.5,
+                                      -2147483650.0,
                                       0.5,
                                       1.5,
                                       2.5,
@@ -68,11 +70,19 @@ double consumeValue(FuzzedDataProvider& in) {
                                       1e-300});
 }
 
+// value when it is a signed 32-bit integer.
+std::optional<std::int64_t> int32Value(double value) {
+  if (!(value >= -2147483648.0 && value <= 2147483647.0)) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
 // round() to nearest, ties to even, when the result is a signed 32-bit integer.
-std::optional<std::int64_t> roundToInt32(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
-  return static_cast<std::int64_t>(rounded);
+std::optional<std::int64_t> roundToInt32(double value) { return int32Value(std::nearbyint(value)); }
+
+// The record number TVal[0] names: round(TVal[0]) + 1, when that sum is a
+// signed 32-bit integer.
+std::optional<std::int64_t> recordNumberOf(double value) {
+  return int32Value(std::nearbyint(value) + 1);
 }
 
 // What the host is promised for one call.
@@ -265,12 +275,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected.report = 60;
       return;
     }
-    const std::optional<std::int64_t> entry = roundToInt32(tval[0]);
-    if (!entry || *entry + 1 > INT32_MAX) {
+    const std::optional<std::int64_t> entry = recordNumberOf(tval[0]);
+    if (!entry) {
       expected.outcome = Outcome::RangeError;
       return;
     }
-    const std::int64_t recordNo = *entry + 1;
+    const std::int64_t recordNo = *entry;
     expected.log = "LoadDB(DBXtal.xml)\nReadNumDB(" + std::to_string(recordNo) + "," +
                    (fieldCount == 0 ? "null" : "values") + "," + std::to_string(fieldCount - 1) +
                    ")\n" + closing;
@@ -382,7 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(get<double>(record, TElemRec::values.unit(v)) == 0, "values 1-9");
     }
     // values[0]: the catalogue field times a factor within the tolerance.
-    const std::int64_t recordNo = *roundToInt32(tval[0]) + 1;
+    const std::int64_t recordNo = *recordNumberOf(tval[0]);
     double field = 0;
     if (recordNo >= 1 && static_cast<std::size_t>(recordNo) <= records.size()) {
       const std::vector<double>& fields = records[static_cast<std::size_t>(recordNo) - 1];

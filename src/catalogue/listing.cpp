@@ -25,12 +25,12 @@ std::size_t listCatalogue(void* dest, std::int32_t capacity, std::uint16_t langu
   ReadPCharDBFn* readPCharDB = catalogue.nameReader();
   if (readPCharDB == nullptr) return out.length();
   // Every record is read even once the text is full; the appends then add nothing.
-  for (std::int32_t record = 1; record <= catalogue.recordCount(); ++record) {
+  catalogue.forEachRecord([&](std::int32_t record) {
     const std::u16string_view entry = name.read(readPCharDB, record);
     out.append(u"I");
     out.append(entry);
     out.append(u";");
-  }
+  });
   catalogue.close();
   return out.length();
 }

@@ -65,12 +65,18 @@ double roundHalfEven(double value) {
   return std::copysign(whole, value);
 }
 
-// value rounded as above; a range error when the result is not a signed
-// 32-bit integer (NaN and infinities included).
-std::int32_t roundToInt32(double value) {
-  const double rounded = roundHalfEven(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) checks::rangeError();
-  return static_cast<std::int32_t>(rounded);
+// value as a signed 32-bit integer; a range error when it is none (NaN and
+// infinities included).
+std::int32_t toInt32(double value) {
+  if (!(value >= -2147483648.0 && value <= 2147483647.0)) checks::rangeError();
+  return static_cast<std::int32_t>(value);
+}
+
+// The catalogue record that TVal[0] names: round(TVal[0]) + 1, checked to 32
+// bits as one number, so that an index just below the range still names the
+// first record number of the range. The sum is exact wherever it can fit.
+std::int32_t recordNumber(double catalogueIndex) {
+  return toInt32(roundHalfEven(catalogueIndex) + 1);
 }
 
 std::uint16_t readCounter(const void* counter) {
@@ -160,9 +166,7 @@ bool readCatalogueFields(catalogue::CatalogueBracket& catalogue, const host::Flo
                          CatalogueFields& fields) {
   catalogue::ReadNumDBFn* readNumDB = catalogue.numberReader();
   if (readNumDB == nullptr) return false;
-  const std::int32_t recordNo = checks::checkedNarrow<std::int32_t>(
-      std::int64_t{roundToInt32(values.at(catalogueIndexValue))} + 1);
-  catalogue.readNumbers(readNumDB, recordNo);
+  catalogue.readNumbers(readNumDB, recordNumber(values.at(catalogueIndexValue)));
   const plugin::CatalogValueArray& read = plugin::shared().CatalogValues;
   if (read.size() < fields.size()) checks::rangeError();
   std::copy_n(read.begin(), fields.size(), fields.begin());
@@ -173,7 +177,7 @@ bool readCatalogueFields(catalogue::CatalogueBracket& catalogue, const host::Flo
 // with a fresh draw u: within [1 - t/100, 1 + t/100) for t >= 0.
 void varyWithinTolerance(CatalogueFields& fields, const host::FloatArray& values) {
   model::RandomDraws draws = model::RandomDraws::fromClock();
-  const double tolerance = roundToInt32(values.at(toleranceValue));
+  const double tolerance = toInt32(roundHalfEven(values.at(toleranceValue)));
   for (double& field : fields) field *= (draws.uniform() - 0.5) * tolerance / 50 + 1;
 }
 
