@@ -200,10 +200,9 @@ std::uint16_t writeCircuit(const host::HostArray& elements, std::uint16_t record
   return record;
 }
 
-bool initParCompo(std::uint16_t index, void* elementIndex, const void* components,
-                  const void* elements, void* idCounter, std::uint16_t language,
-                  const double* hostValues, bool useValues) {
-  plugin::SharedState& state = plugin::shared();
+bool initParCompo(plugin::SharedState& state, std::uint16_t index, void* elementIndex,
+                  const void* components, const void* elements, void* idCounter,
+                  std::uint16_t language, const double* hostValues, bool useValues) {
   auto* strHepToFloat =
       reinterpret_cast<StrHepToFloatFn*>(platform::findEntryPoint(state.MathLib, "StrHepToFloat"));
   if (strHepToFloat == nullptr) {
@@ -220,6 +219,7 @@ bool initParCompo(std::uint16_t index, void* elementIndex, const void* component
     return false;
   }
 
+  // Only now, past the first two checks, the language is stored.
   state.Language = language;
   const host::HostArray elementRecords(elements, TElemRec::size);
   const std::uint16_t firstRecord = readCounter(elementIndex);
@@ -242,8 +242,8 @@ bool initParCompo(std::uint16_t index, void* elementIndex, const void* component
 extern "C" HostBool InitParCompo(Unused, Arg16 index, void* elementIndex, const void* components,
                                  const void* elements, Unused, void* idCounter, Unused,
                                  Arg16 language, const double* TVal, ArgBool useValues) {
-  return plugin::lockedCall([&]() -> HostBool {
-    return initParCompo(plugin::word16(index), elementIndex, components, elements, idCounter,
+  return plugin::lockedCall([&](plugin::SharedState& state) -> HostBool {
+    return initParCompo(state, plugin::word16(index), elementIndex, components, elements, idCounter,
                         plugin::word16(language), TVal, plugin::boolean(useValues))
                ? 1
                : 0;
