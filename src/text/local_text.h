@@ -6,10 +6,9 @@
 
 namespace hx::text {
 
-// Text indexes.
-inline constexpr std::uint16_t catalogueHeading = 0;  // tagged "P"
-inline constexpr std::uint16_t parameterName = 2;
-inline constexpr std::uint16_t parameterUnit = 3;
+// The catalogue heading's text index, tagged "P" (the parameter's texts are
+// named by its row).
+inline constexpr std::uint16_t catalogueHeading = 0;
 
 // English, the language used when the host's language is not supported.
 inline constexpr std::uint16_t fallbackLanguage = 9;

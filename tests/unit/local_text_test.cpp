@@ -3,6 +3,7 @@
 // tested on the core itself.
 #include <gtest/gtest.h>
 
+#include "parameters/tolerance.h"
 #include "plugin/plugin_state.h"
 #include "text/local_text.h"
 
@@ -18,7 +19,7 @@ TEST(TextLanguage, IsStoredAsEnglishWhenTheLanguageIsNotSupported) {
     const std::uint16_t textLanguage = shared().textLanguage();
     EXPECT_EQ(textLanguage, 9) << "from " << language;
     EXPECT_EQ(shared().Language, 9) << "from " << language;
-    EXPECT_EQ(hx::text::LocalText(language, hx::text::parameterName), u"Tolerance;");
+    EXPECT_EQ(hx::text::LocalText(language, hx::parameters::tolerance.nameText), u"Tolerance;");
   }
 }
 
