@@ -328,8 +328,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store(idCounterVariable, idCounter);
   HostBool result = 0xEE;
   const Outcome outcome = outcomeOf([&] {
-    result = InitParCompo(0, index, elementIndexVariable.data(), &componentsFirst, &elementsFirst,
-                          0, idCounterVariable.data(), 0, language, TVal, useValues ? 1 : 0);
+    result = InitParCompo(0, index, reinterpret_cast<std::uint16_t*>(elementIndexVariable.data()),
+                          &componentsFirst, &elementsFirst, 0,
+                          reinterpret_cast<std::uint16_t*>(idCounterVariable.data()), 0, language,
+                          TVal, useValues ? 1 : 0);
   });
 
   require(outcome == expected.outcome, "unexpected outcome");

@@ -41,8 +41,9 @@ Printed print(std::int32_t capacity, std::int32_t line, std::uint16_t language) 
   Printed printed{};
   printed.answer = 0xEE;
   printed.outcome = outcomeOf([&] {
-    printed.answer = PrintCompo(0, dest.data(), capacity, line, language, 0, numberA.data(),
-                                numberB.data(), done.data());
+    printed.answer = PrintCompo(
+        0, dest.data(), capacity, line, language, 0, reinterpret_cast<double*>(numberA.data()),
+        reinterpret_cast<double*>(numberB.data()), reinterpret_cast<HostBool*>(done.data()));
   });
   printed.units = readUnits(dest.data(), units);
   printed.numberA = load<double>(numberA);

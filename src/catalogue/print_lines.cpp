@@ -70,7 +70,8 @@ void storeFlag(void* at, bool value) {
 }  // namespace
 
 extern "C" HostBool PrintCompo(Unused, void* dest, std::int32_t capacity, std::int32_t line,
-                               Arg16 language, Unused, void* numberA, void* numberB, void* done) {
+                               Arg16 language, Unused, double* numberA, double* numberB,
+                               HostBool* done) {
   return plugin::relockingCall([&]() -> HostBool {
     // The lock only to store the language; the listing is GetCompo's body,
     // under the lock anew with that language.

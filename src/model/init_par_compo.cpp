@@ -244,9 +244,10 @@ bool initParCompo(plugin::SharedState& state, std::uint16_t index, void* element
 
 }  // namespace
 
-extern "C" HostBool InitParCompo(Unused, Arg16 index, void* elementIndex, const void* components,
-                                 const void* elements, Unused, void* idCounter, Unused,
-                                 Arg16 language, const double* TVal, ArgBool useValues) {
+extern "C" HostBool InitParCompo(Unused, Arg16 index, std::uint16_t* elementIndex,
+                                 const void* components, const void* elements, Unused,
+                                 std::uint16_t* idCounter, Unused, Arg16 language,
+                                 const double* TVal, ArgBool useValues) {
   return plugin::lockedCall([&](plugin::SharedState& state) -> HostBool {
     return initParCompo(state, plugin::word16(index), elementIndex, components, elements, idCounter,
                         plugin::word16(language), TVal, plugin::boolean(useValues))
