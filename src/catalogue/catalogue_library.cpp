@@ -30,7 +30,7 @@ bool CatalogueBracket::open() {
   }
   std::int32_t fieldCount = 0;
   open_ = true;
-  recordCount_ = loadDB(catalogueFile, &fieldCount);
+  recordCount_ = loadDB(kCatalogueFile, &fieldCount);
   fieldCount_ = fieldCount;
   return true;
 }
@@ -69,10 +69,10 @@ bool CatalogueBracket::close() {
 
 std::u16string_view EntryName::read(ReadPCharDBFn* readPCharDB, std::int32_t recordNo) {
   buffer_[0] = 0;
-  buffer_[maxNameLength] = 0;
-  readPCharDB(recordNo, nameField, buffer_);
+  buffer_[kMaxNameLength] = 0;
+  readPCharDB(recordNo, kNameField, buffer_);
   std::size_t length = 0;
-  while (length < maxNameLength && buffer_[length] != 0) ++length;
+  while (length < kMaxNameLength && buffer_[length] != 0) ++length;
   return {buffer_, length};
 }
 

@@ -14,13 +14,13 @@ using ReadNumDBFn = void(std::int32_t recordNo, double* values, std::int64_t las
 using CloseDBFn = void();
 
 // The catalogue file, always named without a folder.
-inline constexpr char16_t catalogueFile[] = u"DBXtal.xml";
+inline constexpr char16_t kCatalogueFile[] = u"DBXtal.xml";
 
 // The field that holds an entry's name.
-inline constexpr std::int32_t nameField = 1;
+inline constexpr std::int32_t kNameField = 1;
 
 // Longest name ReadPCharDB writes, without its NUL.
-inline constexpr std::size_t maxNameLength = 255;
+inline constexpr std::size_t kMaxNameLength = 255;
 
 // Report numbers an export sends when an entry point is missing.
 struct MissingEntryReports {
@@ -88,7 +88,7 @@ class EntryName {
   std::u16string_view read(ReadPCharDBFn* readPCharDB, std::int32_t recordNo);
 
  private:
-  char16_t buffer_[maxNameLength + 1];
+  char16_t buffer_[kMaxNameLength + 1];
 };
 
 }  // namespace hx::catalogue

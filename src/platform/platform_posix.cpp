@@ -47,7 +47,7 @@ struct StringResource {
 };
 
 // The same string table that the Windows resource script compiles.
-constexpr StringResource stringTable[] = {
+constexpr StringResource kStringTable[] = {
 #define HX_TEXT(id, text) {id, u"" text},
 #include "strings.inc"
 #undef HX_TEXT
@@ -74,9 +74,9 @@ std::intptr_t sendToWindow(Handle window, std::uint32_t message, std::uintptr_t 
 void setOwnerWindow(Handle window) { ownerWindow = window; }
 
 std::u16string_view loadString(std::uint32_t id) {
-  const auto found = std::find_if(std::begin(stringTable), std::end(stringTable),
+  const auto found = std::find_if(std::begin(kStringTable), std::end(kStringTable),
                                   [id](const StringResource& row) { return row.id == id; });
-  return found == std::end(stringTable) ? std::u16string_view{} : found->text;
+  return found == std::end(kStringTable) ? std::u16string_view{} : found->text;
 }
 
 Handle loadSymbolBitmap() {

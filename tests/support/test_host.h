@@ -105,6 +105,12 @@ class HostArrayMemory {
   void* first_;
 };
 
+// The report messages a host window receives, and the size of its buffer.
+constexpr std::uint32_t kReportFirstNotice = 1028;
+constexpr std::uint32_t kReportBufferRequest = 1029;
+constexpr std::uint32_t kReportSecondNotice = 1030;
+constexpr std::size_t kReportBufferUnits = 10000;
+
 // A host window for error reports. It answers the buffer request (1029) with
 // a buffer of its own (10000 units, ending at a guard page) and logs every
 // message it receives, with the text the buffer holds at each notice.
@@ -144,7 +150,7 @@ class ReportRecorder {
 
  private:
   std::uint64_t handle_ = 0;
-  GuardedMemory buffer_{10000 * sizeof(char16_t)};
+  GuardedMemory buffer_{kReportBufferUnits * sizeof(char16_t)};
   bool giveBuffer_ = true;
   std::vector<Message> messages_;
 };
