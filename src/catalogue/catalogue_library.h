@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string_view>
 
 namespace hx::catalogue {
@@ -36,11 +37,15 @@ struct MissingEntryReports {
 // Once LoadDB has been called, the catalogue is closed on every way out: close()
 // on the regular path, and the destructor on early ends and run-time errors,
 // which calls CloseDB when it can be found and reports nothing more (the
-// report or error that ended the call stands).
+// report or error that ended the call stands). Every call into the library is
+// host code (platform::callHost): an exception it raises ends the export and
+// reaches its caller; one that CloseDB raises while the call is already
+// unwinding is dropped.
 class CatalogueBracket {
  public:
-  explicit CatalogueBracket(MissingEntryReports reports) : reports_(reports) {}
-  ~CatalogueBracket();
+  explicit CatalogueBracket(MissingEntryReports reports)
+      : reports_(reports), uncaughtAtStart_(std::uncaught_exceptions()) {}
+  ~CatalogueBracket() noexcept(false);
   CatalogueBracket(const CatalogueBracket&) = delete;
   CatalogueBracket& operator=(const CatalogueBracket&) = delete;
 
@@ -76,6 +81,7 @@ class CatalogueBracket {
 
  private:
   MissingEntryReports reports_;
+  int uncaughtAtStart_;
   bool open_ = false;
   std::int32_t recordCount_ = 0;
   std::int32_t fieldCount_ = 0;

@@ -100,7 +100,8 @@ host::FloatArray instanceValues(const void* components, std::uint16_t index,
   values[kCatalogueIndexValue] = host::readField(records.at(index), TCompoRec::catalogIndex);
   for (std::size_t cell = 0; cell < TCompoRec::paramText.count; ++cell) {
     const std::byte* text = records.at(index) + TCompoRec::paramText.unit(cell);
-    const double number = strHepToFloat(reinterpret_cast<const char16_t*>(text));
+    const double number =
+        platform::callHostFunction(strHepToFloat, reinterpret_cast<const char16_t*>(text));
     values[valueOfCell(cell)] = std::isnan(number) ? 0.0 : number;
   }
   return host::FloatArray(values, kValueCount);

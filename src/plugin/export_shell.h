@@ -1,7 +1,8 @@
 // The frame of every exported function: the body runs inside it, and a failed
-// run-time check or an exhausted heap is raised to the caller only after the
-// body has unwound, so that the lock is released and temporaries are freed.
-// No C++ exception leaves an export.
+// run-time check, an exhausted heap or an exception of host code that the
+// body called is raised to the caller only after the body has unwound, so
+// that the lock is released and temporaries are freed. No C++ exception
+// leaves an export.
 //
 // The frames:
 //   unlockedCall    the exports that touch no shared state;
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "checks/run_time_error.h"
@@ -51,8 +53,11 @@ auto underLock(std::uint16_t language, Body&& body) {
 template <typename Body>
 auto unlockedCall(Body&& body) {
   platform::Failure failure = platform::Failure::Range;
+  std::optional<platform::HostException> hostException;
   try {
     return body();
+  } catch (const platform::HostException& exception) {
+    hostException = exception;
   } catch (const checks::RunTimeError& error) {
     failure = error.failure;
   } catch (const std::bad_alloc&) {
@@ -62,6 +67,7 @@ auto unlockedCall(Body&& body) {
   } catch (...) {
     failure = platform::Failure::Range;
   }
+  if (hostException) platform::raiseToCaller(*hostException);
   platform::raiseToCaller(failure);
 }
 

@@ -41,9 +41,25 @@ class BuiltLibrary {
   void* handle_ = nullptr;
 };
 
-// Runs call on a worker thread and answers the status code of the run-time
-// failure it raised (kRangeError, kOverflowError, kNoMemory), or 0 when it
-// returned normally.
+// What a host that handles exceptions by unwinding saw of one.
+struct HandledException {
+  bool raised = false;
+  std::uint32_t code = 0;
+  std::uint32_t flags = 0;
+  std::vector<std::uintptr_t> parameters;
+};
+
+// Runs call as a host that handles every exception by unwinding to here: on
+// Windows a frame-based handler, as __try/__except(EXCEPTION_EXECUTE_HANDLER)
+// would be; in the portable build catch clauses that know the plug-in's
+// run-time failures (as their status codes) and the doubles' faults. The
+// frames of `call` should hold nothing that needs a destructor: under Wine an
+// unwinding structured exception runs none.
+HandledException handledByUnwinding(const std::function<void()>& call);
+
+// Runs call on a worker thread, handling by unwinding, and answers the status
+// code of what it raised (kRangeError, kOverflowError, kNoMemory), or 0 when
+// it returned normally.
 std::uint32_t failureOf(const std::function<void()>& call);
 
 // Runs call on another thread; false when it has not finished in time (a lock
