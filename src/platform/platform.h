@@ -60,14 +60,20 @@ enum class Failure { Range, Overflow, NoMemory };
 // through the core as a C++ exception, so that the lock is released and the
 // temporaries are freed, and is raised again, unchanged, to the caller of the
 // export.
+// The core only copies it; each build keeps what its own raising needs. (No
+// member initializers: the export frame keeps one on every call, filled only
+// when host code raised.)
 struct HostException {
+#ifdef _WIN32
   static constexpr std::size_t kMaxParameters = 15;
 
-  std::uint32_t code = 0;
-  std::uint32_t flags = 0;
-  std::uint32_t parameterCount = 0;
-  std::uintptr_t parameters[kMaxParameters] = {};
+  std::uint32_t code;
+  std::uint32_t flags;
+  std::uint32_t parameterCount;
+  std::uintptr_t parameters[kMaxParameters];
+#else
   std::exception_ptr thrown;
+#endif
 };
 
 // Runs host code, call(context), with the plug-in's lock held. Returns when

@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <new>
-#include <optional>
 #include <stdexcept>
 
 #include "checks/run_time_error.h"
@@ -53,10 +52,12 @@ auto underLock(std::uint16_t language, Body&& body) {
 template <typename Body>
 auto unlockedCall(Body&& body) {
   platform::Failure failure = platform::Failure::Range;
-  std::optional<platform::HostException> hostException;
+  bool raisedByHost = false;
+  platform::HostException hostException;
   try {
     return body();
   } catch (const platform::HostException& exception) {
+    raisedByHost = true;
     hostException = exception;
   } catch (const checks::RunTimeError& error) {
     failure = error.failure;
@@ -67,7 +68,7 @@ auto unlockedCall(Body&& body) {
   } catch (...) {
     failure = platform::Failure::Range;
   }
-  if (hostException) platform::raiseToCaller(*hostException);
+  if (raisedByHost) platform::raiseToCaller(hostException);
   platform::raiseToCaller(failure);
 }
 
