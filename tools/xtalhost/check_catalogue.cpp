@@ -40,11 +40,18 @@ struct Fault {
   std::string text;
 };
 
-std::string figure(double value) {
+std::string figure(double value, int decimals = -1) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.6g", value);
+  // Fixed decimals only where they fit a line.
+  if (decimals >= 0 && std::abs(value) < 1e12) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  } else {
+    std::snprintf(text, sizeof text, "%.6g", value);
+  }
   return text;
 }
+
+std::string hertz(double value) { return figure(value, 3); }
 
 bool within(double value, Bounds bounds) {
   return std::isfinite(value) && value >= bounds.low && value <= bounds.high;
@@ -134,7 +141,9 @@ Json entryJson(const Catalogue& catalogue, const Layout& layout, int record) {
                                            " lies outside 50 to 100 000 (fp " + figure(fp) +
                                            " Hz)"});
     }
-    if (nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 && std::isfinite(load)) {
+    const bool plausible = within(fs, kSeriesResonance) && fp > fs;
+    if (plausible && nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 &&
+        std::isfinite(load)) {
       const double fL = loadResonance(crystal, load);
       const double offset = (fL / nominal - 1.0) * 1e6;
       json["fL_hz"] = fL;

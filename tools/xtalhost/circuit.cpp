@@ -97,7 +97,7 @@ Circuit readElements(const HostArray& records, std::size_t first, std::size_t co
       throw HostError(recordError(first + i, "an element needs two terminals"));
     }
     if (!(value > 0.0) || !std::isfinite(value)) {
-      throw HostError(
+      throw ElementValueError(
           recordError(first + i, "value " + std::to_string(value) + " is not a positive number"));
     }
     if (!elementOfId.emplace(id, i).second) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host_error.h"
 #include "host_layout.h"
 #include "host_memory.h"
 
@@ -35,8 +36,15 @@ struct KindTraits {
 const KindTraits& traits(ElementKind kind);
 std::string nodeName(int node);  // "pin 0", "pin 1", "n2", ...
 
+// A record whose value is not a positive finite number: what a tolerance of
+// 100 % gives when a draw lands on a factor of 0.
+struct ElementValueError : HostError {
+  using HostError::HostError;
+};
+
 // Decodes records first..last of `elements`: nodes from the terminals' pins
-// and links alone. HostError for a record this simulator would reject.
+// and links alone. HostError for a record this simulator would reject,
+// ElementValueError for one whose value it would reject.
 Circuit decodeElements(const HostArray& elements, std::size_t first, std::size_t last);
 
 // The impedance between pin 0 and pin 1 at `frequency` (Hz), by nodal

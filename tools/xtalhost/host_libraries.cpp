@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "plugin_text.h"
 #include "system_error.h"
@@ -56,9 +57,12 @@ void setCatalogueFolder(const Library& library, const std::wstring& folder) {
 }
 
 double convertCell(const Library& library, const std::wstring& text) {
+  // Without the entry point the plug-in reports it at the expansion.
+  auto* convert = reinterpret_cast<StrHepToFloatFn*>(library.entry("StrHepToFloat"));
+  if (convert == nullptr) return std::numeric_limits<double>::quiet_NaN();
   wchar_t cell[16] = {};
   text.copy(cell, 15);
-  return library.required<StrHepToFloatFn>("StrHepToFloat")(cell);
+  return convert(cell);
 }
 
 Catalogue::Catalogue(const Library& library, const std::wstring& file) : library_(library) {

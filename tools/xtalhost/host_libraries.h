@@ -76,7 +76,7 @@ void setCatalogueFolder(const Library& library, const std::wstring& folder);
 
 // The value-conversion library's StrHepToFloat on one parameter cell's text
 // (at most 15 units are handed over, NUL-terminated): NaN when it denotes no
-// number.
+// number, or when the library has no StrHepToFloat.
 double convertCell(const Library& library, const std::wstring& text);
 
 // A module table of the given (file name, handle) rows, ended by a row of

@@ -52,6 +52,8 @@ int run(int argc, wchar_t** argv) {
       "xtalhost"};
   app.set_version_flag("--version", "xtalhost " HEPXTAL_VERSION);
   app.require_subcommand(1);
+  // "/DBXtal.xml" is a path, not an option.
+  app.allow_windows_style_options(false);
   app.fallthrough();
   app.footer(
       "Exit status: 0 done, 1 bad input or unusable data, 2 usage, 3 the plug-in raised a "
@@ -115,8 +117,13 @@ int run(int argc, wchar_t** argv) {
   } catch (const CLI::CallForVersion& version) {
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
+    // A word where the command belongs is a command this host does not know.
+    const std::vector<std::string> rest = app.remaining();
+    const std::string message = app.get_subcommands().empty() && !rest.empty()
+                                    ? "unknown command " + rest.front()
+                                    : error.what();
     std::fprintf(stderr, "xtalhost: %s\nRun 'xtalhost --help' for the commands and options.\n",
-                 error.what());
+                 message.c_str());
     return kUsage;
   }
 

@@ -128,14 +128,19 @@ Json runsJson(Instance& instance, const SimulateOptions& options, double nominal
     const int record = recordChoice(choices);
     const int firstId = options.firstId ? *options.firstId : idChoice(choices);
     Run result{record, firstId, kNaN, "resonance"};
+    // A draw of exactly 0 gives an element a simulator rejects; a draw near
+    // 0 can damp the resonance away. Such a run is counted, not solved; any
+    // other fault of the records ends the command.
     try {
-      result.fs = findResonance(instance.expand(firstId, record).circuit).fs;
-    } catch (const HostError& error) {
-      // A draw of exactly 0 gives an element a simulator rejects; a draw near
-      // 0 can damp the resonance away. Such a run is counted, not solved.
-      const bool zero =
-          std::string(error.what()).find("not a positive number") != std::string::npos;
-      ++(zero ? zeroValues : noResonance);
+      const Circuit circuit = instance.expand(firstId, record).circuit;
+      try {
+        result.fs = findResonance(circuit).fs;
+      } catch (const HostError& error) {
+        ++noResonance;
+        result.outcome = error.what();
+      }
+    } catch (const ElementValueError& error) {
+      ++zeroValues;
       result.outcome = error.what();
     }
     runs.push_back(result);
@@ -152,11 +157,11 @@ Json runsJson(Instance& instance, const SimulateOptions& options, double nominal
                {"solved", fs.size()},
                {"zero_value", zeroValues},
                {"no_resonance", noResonance},
-               {"nominal_fs_hz", nominalFs},
+               {"fs_at_tolerance_0_hz", nominalFs},
                {"bounds_percent", {lower, std::isfinite(upper) ? Json(upper) : Json(nullptr)}}};
   if (!runs.empty() && !options.runsCsv.empty()) {
     OutputFile file(options.runsCsv);
-    std::fprintf(file.get(), "run,element_index,first_id,fs_hz,fs_from_nominal_ppm,outcome\n");
+    std::fprintf(file.get(), "run,element_index,first_id,fs_hz,fs_from_tolerance_0_ppm,outcome\n");
     for (std::size_t i = 0; i < runs.size(); ++i) {
       std::string outcome = runs[i].outcome;
       std::replace(outcome.begin(), outcome.end(), '"', '\'');
@@ -177,10 +182,10 @@ Json runsJson(Instance& instance, const SimulateOptions& options, double nominal
   const double deviation = std::sqrt(squares / static_cast<double>(fs.size()));
   json["all_equal"] = *low == *high;
   json["fs_hz"] = {{"min", *low}, {"mean", mean}, {"max", *high}, {"std_dev", deviation}};
-  json["fs_from_nominal_ppm"] = {{"min", ppm(*low, nominalFs)},
-                                 {"mean", ppm(mean, nominalFs)},
-                                 {"max", ppm(*high, nominalFs)},
-                                 {"std_dev", deviation / nominalFs * 1e6}};
+  json["fs_from_tolerance_0_ppm"] = {{"min", ppm(*low, nominalFs)},
+                                     {"mean", ppm(mean, nominalFs)},
+                                     {"max", ppm(*high, nominalFs)},
+                                     {"std_dev", deviation / nominalFs * 1e6}};
   if (*low == *high) return json;
   constexpr int kBins = 12;
   int counts[kBins] = {};
@@ -219,7 +224,7 @@ double number(const Json& value) { return value.is_number() ? value.get<double>(
 void printResonance(const Json& json, bool nominal) {
   const bool exact = json["closed_form"].get<bool>();
   std::printf("\n      %18s %18s %12s%s\n", "nodal solve", "closed form", "difference",
-              nominal ? "    from nominal" : "");
+              nominal ? "       from Fnom" : "");
   auto row = [&](const char* name, const Json& values, const char* solvedKey, const char* closedKey,
                  const char* unit) {
     std::printf("%-4s %17.3f%s", name, number(values[solvedKey]), unit);
@@ -244,8 +249,8 @@ void printResonance(const Json& json, bool nominal) {
 void printRuns(const Json& json, double tolerance) {
   const int count = json["count"].get<int>();
   const int solved = json["solved"].get<int>();
-  std::printf("\nfs over %d runs, tolerance %g %%, against the nominal fs %.3f Hz (tolerance 0)\n",
-              count, tolerance, json["nominal_fs_hz"].get<double>());
+  std::printf("\nfs over %d runs, tolerance %g %%, against fs %.3f Hz at tolerance 0\n", count,
+              tolerance, json["fs_at_tolerance_0_hz"].get<double>());
   std::printf("  seed of this host's choices %llu (--seed)\n",
               static_cast<unsigned long long>(json["seed"].get<std::uint64_t>()));
   if (json["zero_value"].get<int>() > 0) {
@@ -258,9 +263,9 @@ void printRuns(const Json& json, double tolerance) {
   }
   if (solved == 0) return;
   const Json& hz = json["fs_hz"];
-  const Json& offsets = json["fs_from_nominal_ppm"];
+  const Json& offsets = json["fs_from_tolerance_0_ppm"];
   if (json["all_equal"].get<bool>()) {
-    std::printf("  all %d runs give fs %.3f Hz, %+.1f ppm from the nominal%s\n", solved,
+    std::printf("  all %d runs give fs %.3f Hz, %+.1f ppm from fs at tolerance 0%s\n", solved,
                 hz["min"].get<double>(), offsets["min"].get<double>(),
                 tolerance == 0 ? ": a tolerance of 0 draws no variation" : "");
     return;
@@ -297,7 +302,7 @@ void printText(const Json& json) {
   const bool nominal = std::isfinite(number(entry["nominal_hz"]));
   if (nominal) {
     const double load = number(entry["load_capacitance_f"]);
-    std::printf("Nominal          %.3f Hz, %s\n", entry["nominal_hz"].get<double>(),
+    std::printf("Fnom             %.3f Hz, %s\n", entry["nominal_hz"].get<double>(),
                 std::isnan(load) ? "no load capacitance given"
                 : load == 0.0    ? "series mode"
                                  : ("load capacitance " + engineering(load, "F")).c_str());

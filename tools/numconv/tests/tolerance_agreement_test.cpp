@@ -69,8 +69,8 @@ std::string ascii(const std::u16string& text) { return std::string(text.begin(),
 
 TEST(ToleranceAgreement, TheExpansionReadsTheToleranceTheCheckKept) {
   hxtest::Library numconv("numconv");
-  // The plug-in of the same build, in its bin folder.
-  hxtest::Library plugin("../bin/HepXtal");
+  // The plug-in of the same build, copied next to this test.
+  hxtest::Library plugin("HepXtal");
   ASSERT_TRUE(numconv.loaded() && plugin.loaded());
   auto* convert = numconv.function<StrHepToFloatFn>("StrHepToFloat");
   auto* check = plugin.function<CtlValCompoFn>("CtlValCompo");
