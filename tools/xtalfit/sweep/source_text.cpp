@@ -37,9 +37,11 @@ SourceText::SourceText(std::string file, std::string_view bytes)
 
 bool SourceText::nextLine() {
   if (rest_.empty()) return false;
-  const std::size_t end = rest_.find_first_of("\r\n");
+  // A plain scan: find_first_of looks each byte up in the set.
+  std::size_t end = 0;
+  while (end < rest_.size() && rest_[end] != '\n' && rest_[end] != '\r') ++end;
   line_ = rest_.substr(0, end);
-  if (end == std::string_view::npos) {
+  if (end == rest_.size()) {
     rest_ = {};
   } else {
     // CR LF, LF or a lone CR each end one line.
@@ -52,6 +54,7 @@ bool SourceText::nextLine() {
 
 std::vector<Token> SourceText::tokensBefore(char commentCharacter, std::size_t from) const {
   std::vector<Token> tokens;
+  tokens.reserve(16);
   const std::size_t end = std::min(line_.find(commentCharacter), line_.size());
   std::size_t i = from;
   while (i < end) {
