@@ -67,11 +67,12 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
     script += row;
   }
   script += "EOD\n";
-  script +=
-      "set multiplot layout " + std::string(phase ? "3" : "2") + ",1 title " +
-      titleString(fit.file + ": " + fixtureName(r.fixture) + " fixture, fs " + hertz(fs) + ", Q " +
-                  engineering(r.value.q, "", 4) + ", rms " + engineering(r.rms, "", 3)) +
-      "\n";
+  char summary[128];
+  std::snprintf(summary, sizeof summary, ", Q %.0f, rms %.3g", r.value.q, r.rms);
+  script += "set multiplot layout " + std::string(phase ? "3" : "2") + ",1 title " +
+            titleString(fit.file + ": " + fixtureName(r.fixture) + " fixture, fs " + hertz(fs) +
+                        summary) +
+            "\n";
   script += "set grid\nset key top right\nset xlabel 'frequency - fs (Hz)'\n";
   script += "set ylabel '|" + measured + "|" + std::string(impedance ? " (ohm)" : "") + "'\n";
   if (impedance) script += "set logscale y\n";
@@ -89,7 +90,7 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
   }
   const std::string residual = r.magnitudeOnly ? "|measured| - |fit|" : "|measured - fit|";
   script += "set ylabel '" + residual + std::string(impedance ? " / |fit|" : "") + "'\n";
-  script += "plot $data using 1:6 with impulses linecolor 'dark-red' title 'residual'\n";
+  script += "plot $data using 1:6 with lines linecolor 'dark-red' title 'residual'\n";
   script += "unset multiplot\nset output\n";
   return script;
 }

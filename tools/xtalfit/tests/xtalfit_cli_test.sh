@@ -114,8 +114,9 @@ check "nothing on stdout with --output" test ! -s "$work/stdout.txt"
 run --spice "$work/fit.cir" --name "fitted 10 MHz" "$sweep" >/dev/null
 check "deck written" grep -q "^\.subckt fitted_10_MHz 1 2" "$work/fit.cir"
 if [ "$native" = 1 ]; then
-  expect "plot" 0 "fs" --plot "$work/fit.png" "$sweep"
-  check "plot is a PNG" test "$(head -c 4 "$work/fit.png" | tail -c 3)" = "PNG"
+  # A quote in the name: gnuplot gets it as a string, never as a command.
+  expect "plot" 0 "fs" --plot "$work/it's fit.png" "$sweep"
+  check "plot is a PNG" test "$(head -c 4 "$work/it's fit.png" | tail -c 3)" = "PNG"
   spice=$(ngspice -b "$work/fit.cir" 2>&1)
   check "ngspice runs the deck" grep -q -E "^s21_at_fs += +[0-9.e+-]+" <<<"$spice"
 else
