@@ -12,6 +12,13 @@
 namespace xtalfit {
 namespace {
 
+// ASCII text as UTF-16 in little-endian order, without a byte-order mark.
+std::string littleEndianUtf16(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
 struct Readable {
   const char* name;
   std::string text;
@@ -38,6 +45,7 @@ const Readable kReadable[] = {
     {"slash units, re(z) and im(z)", "f/Hz,re(z),im(z)\n7,1,-1\n", 1, 7, {1, -1}},
     {"columns in another order", "x,f_hz,r\n3,1,2\n", 1, 1, {2, 3}},
     {"kilohms and a unit sign", "f_hz,r_kohm,x (k\xCE\xA9)\n1,1,2\n", 1, 1, {1000, 2000}},
+    {"UTF-16 without a byte-order mark", littleEndianUtf16("f_hz,r,x\n1,2,3\n"), 1, 1, {2, 3}},
     {"blank lines and ! comments between rows", "f_hz,r,x\n\n! note\n1,2,3\n", 1, 1, {2, 3}},
 };
 
@@ -91,7 +99,7 @@ const Refused kRefused[] = {
     {"no rows", "f_hz,r,x\n# none\n", 1, 1, "no rows after the header"},
     {"stray quote", "f_hz,r,x\n1,2,3\"\n", 2, 6, "a stray quote"},
     {"control character", "f_hz,r,x\n1,2,\x02\n", 2, 5, "a control character"},
-    {"UTF-16", std::string("f\0_\0", 4), 1, 1, "UTF-16"},
+    {"UTF-16 cut inside a character", std::string("f\0_", 3), 1, 1, "ends inside a character"},
 };
 
 TEST(ImpedanceCsv, RefusesWithLineAndColumn) {
