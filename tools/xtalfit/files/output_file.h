@@ -20,7 +20,8 @@ class FileError : public std::runtime_error {
 
 // A file written under a temporary name in its target's folder and moved over
 // the target only by commit(), once its bytes are on the disk: a failure on
-// the way leaves the target as it was and removes the temporary file.
+// the way leaves the target as it was and removes the temporary file. A file
+// that replaces another keeps its permissions (POSIX).
 class OutputFile {
  public:
   // Creates the temporary file; FileError when it cannot.

@@ -35,11 +35,17 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   std::string pattern = path_ + ".partial-XXXXXX";
   const int fd = mkstemp(pattern.data());
   if (fd < 0) throw FileError(cannot("write", path_, errno));
-  // mkstemp makes the file readable by its owner only; a written file gets
-  // the permissions any new file would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // mkstemp makes the file readable by its owner only: a file that replaces
+  // another keeps the permissions of the one it replaces, a new one gets
+  // those any new file would.
+  struct stat target {};
+  if (stat(path_.c_str(), &target) == 0) {
+    fchmod(fd, target.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
   temporary_ = pattern;
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {

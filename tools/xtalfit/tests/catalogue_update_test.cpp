@@ -97,6 +97,16 @@ TEST_F(CatalogueUpdateTest, AddsTheEntryBeforeTheEndAndKeepsTheOldFile) {
   EXPECT_TRUE(update.notes().empty());
 }
 
+#ifndef _WIN32
+// POSIX permissions; Windows keeps a file's access rules in its folder's.
+TEST_F(CatalogueUpdateTest, KeepsTheCataloguesPermissions) {
+  const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(catalogue_, mode);
+  CatalogueUpdate::prepare(addition("fitted")).commit();
+  EXPECT_EQ(fs::status(catalogue_).permissions(), mode);
+}
+#endif
+
 TEST_F(CatalogueUpdateTest, WritesTheDeclaredFieldsInTheirOrder) {
   // Fields in another order, with the nominal frequency and load capacitance
   // and one field xtalfit knows nothing of; CR LF line ends.
