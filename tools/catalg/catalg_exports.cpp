@@ -1,7 +1,8 @@
 // catalg.dll, the host's catalogue library. LoadDB opens one catalogue file of
 // the catalogue folder; the read calls answer from it until CloseDB or the
-// next LoadDB. Every export takes the library's one lock and lets no C++
-// exception out.
+// next LoadDB. Catalogues once read stay in memory, shared and immutable, and
+// a LoadDB of an unchanged file is a look-up (catalogue_cache.h). Every export
+// takes the library's one lock and lets no C++ exception out.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "catalogue_cache.h"
 #include "catalogue_file.h"
 #include "load_catalogue.h"
 
@@ -23,11 +25,20 @@ using xtal::CatalogueError;
 // ReadPCharDB is not given the buffer's size: 255 units and the NUL.
 constexpr int32_t kFixedTextCapacity = 256;
 
+// How many catalogues stay in memory; the timing program builds a copy of the
+// library that keeps none, to measure a load that reads the file every time.
+#ifdef XTAL_CATALG_CACHED_CATALOGUES
+constexpr std::size_t kCachedCatalogues = XTAL_CATALG_CACHED_CATALOGUES;
+#else
+constexpr std::size_t kCachedCatalogues = xtal::CatalogueCache::kCatalogues;
+#endif
+
 struct LibraryState {
   SRWLOCK lock = SRWLOCK_INIT;
   std::optional<std::wstring> folder;          // none: the folder of catalg.dll
   std::shared_ptr<const Catalogue> catalogue;  // null: nothing open
   std::wstring loadError;                      // empty after a successful load
+  xtal::CatalogueCache cache{kCachedCatalogues};
 };
 
 LibraryState& state() {
@@ -82,13 +93,26 @@ std::shared_ptr<const Catalogue> loadCatalogue(LibraryState& library, const wcha
   const std::wstring folder = library.folder.value_or(xtal::libraryFolder());
   xtal::requireFolder(folder);
   const std::wstring path = xtal::pathInFolder(folder, name);
-  const std::u16string file(path.begin(), path.end());
-  const std::string bytes = xtal::readCatalogueFile(path, folder);
-  try {
-    return std::make_shared<const Catalogue>(xtal::loadCatalogue(bytes));
-  } catch (const CatalogueError& error) {
-    throw error.inFile(file);
+  const std::u16string key(path.begin(), path.end());
+
+  // The file as it was read before, when its stamp says it has not changed.
+  const std::optional<xtal::FileStamp> stamp = xtal::fileStamp(path);
+  if (!stamp) {
+    library.cache.forget(key);
+  } else if (std::shared_ptr<const Catalogue> held = library.cache.find(key, *stamp)) {
+    return held;
   }
+
+  const std::uint64_t readAt = xtal::timeNow();
+  const std::string bytes = xtal::readCatalogueFile(path, folder);
+  std::shared_ptr<const Catalogue> catalogue;
+  try {
+    catalogue = std::make_shared<const Catalogue>(xtal::loadCatalogue(bytes));
+  } catch (const CatalogueError& error) {
+    throw error.inFile(key);
+  }
+  if (stamp) library.cache.keep(key, *stamp, readAt, catalogue);
+  return catalogue;
 }
 
 }  // namespace
@@ -215,7 +239,8 @@ int32_t FieldNameDB(int32_t fieldNo, wchar_t* buffer, int32_t capacity) {
                    buffer, capacity);
 }
 
-// Closes the open catalogue, if any. The load error stays readable.
+// Closes the open catalogue, if any; it stays in memory for the next LoadDB
+// of its file. The load error stays readable.
 void CloseDB() {
   LibraryState& library = state();
   const Hold hold(library.lock);

@@ -56,6 +56,10 @@ struct HandleCloser {
 };
 using FileHandle = std::unique_ptr<void, HandleCloser>;
 
+std::uint64_t ticks(const FILETIME& time) {
+  return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
 // The path of an open file or folder with every link followed, in the form
 // the system names devices by; empty when the system cannot tell.
 std::wstring finalPath(HANDLE handle) {
@@ -162,6 +166,19 @@ std::wstring pathInFolder(const std::wstring& folder, std::wstring_view name) {
   std::wstring path = folder;
   if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
   return path.append(name);
+}
+
+std::optional<FileStamp> fileStamp(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return FileStamp{(std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+                   ticks(data.ftCreationTime), ticks(data.ftLastWriteTime)};
+}
+
+std::uint64_t timeNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return ticks(now);
 }
 
 std::string readCatalogueFile(const std::wstring& path, const std::wstring& folder) {

@@ -1,8 +1,12 @@
 // Where catalogue files are and how catalg.dll reads them.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "catalogue_cache.h"
 
 namespace xtal {
 
@@ -25,6 +29,13 @@ void requireFolder(const std::wstring& folder);
 
 // folder and a bare file name joined.
 std::wstring pathInFolder(const std::wstring& folder, std::wstring_view name);
+
+// The size and times of the file at path, without opening it; none when there
+// is no such file (or it cannot be asked).
+std::optional<FileStamp> fileStamp(const std::wstring& path);
+
+// The time now, in the unit of FileStamp's times.
+std::uint64_t timeNow();
 
 // The whole file at path, which must be a regular file of at most 16 MiB
 // that lies in `folder` once every link on the way is followed. Throws

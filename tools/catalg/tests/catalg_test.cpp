@@ -639,8 +639,8 @@ TEST_F(CatalgTest, MemoryFollowsTheFileNotTheFieldsDeclared) {
   closeDB();
 }
 
-// An edit, a replacement by rename and a removal are each seen by the next
-// LoadDB.
+// Catalogues stay in memory between loads; an edit, a replacement by
+// rename and a removal are each seen by the next LoadDB.
 TEST_F(CatalgTest, ChangesBetweenLoadsAreSeen) {
   ScratchFolder scratch;
   ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
@@ -653,6 +653,16 @@ TEST_F(CatalgTest, ChangesBetweenLoadsAreSeen) {
   ASSERT_EQ(load().count, 1) << narrow(loadError());
   EXPECT_EQ(readName(1), L"first");
   closeDB();
+
+  // Unchanged, it is not read again: a load succeeds while no one may open the file.
+  {
+    const HANDLE locked = CreateFileW(scratch.at(L"DBXtal.xml").c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(load().count, 1) << narrow(loadError());
+    EXPECT_EQ(readName(1), L"first");
+    CloseHandle(locked);
+  }
 
   // Edited in place: the same size, a later write time.
   scratch.write(L"DBXtal.xml", named("edit1"));
