@@ -58,10 +58,15 @@ test-tsan: deps
 	ctest --preset tsan
 
 # Each fuzz target for FUZZ_SECONDS; make test runs each for FUZZ_TEST_SECONDS.
+# Then catalg.dll under Wine against mutated catalogues for FUZZ_SECONDS (its
+# test in make test makes a fixed number of loads).
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 30
 fuzz: fuzz-build
 	scripts/run-fuzzers.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target catalg_mutation
+	cmake/wine-run.sh build/windows/tools/catalg_mutation.exe --seconds $(FUZZ_SECONDS)
 
 # The clang build runs the test suite too: its sanitizers check what GCC's do
 # not, such as the function type of each call through a pointer.

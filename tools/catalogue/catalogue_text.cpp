@@ -292,7 +292,7 @@ void checkDeclaration(std::string_view text, Encoding encoding) {
   const std::optional<Declared> declared = declaredEncoding(text);
   if (!declared) return;
   const std::string_view name = declared->name;
-  const std::u16string written = utf16FromUtf8(name);
+  const std::u16string written = excerpt(utf16FromUtf8(name));
   const bool utf8 = equalsIgnoringCase(name, "UTF-8");
   const bool utf16 =
       equalsIgnoringCase(name, "UTF-16") ||
@@ -366,6 +366,10 @@ CatalogueText checkCatalogueText(std::string_view bytes) {
     decoded = utf16ToUtf8(body, encoding == Encoding::kUtf16BigEndian);
     text.original_ = decoded;
   }
+  // XML readers take a U+FEFF at the start for a byte-order mark; a second
+  // one would be dropped as well.
+  if (text.original_.substr(0, 3) == "\xEF\xBB\xBF")
+    refuse(u"the file starts with a second byte-order mark", TextPosition{1, 1});
   const Scan scan = scanUtf8(text.original_);
   if (!scan.hasDocument) refuse(u"the file holds no document", TextPosition{1, 1});
   if (encoding != Encoding::kUtf8) {

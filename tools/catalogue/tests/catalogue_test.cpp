@@ -93,25 +93,30 @@ std::vector<double> valuesOf(const Catalogue& catalogue, std::size_t entry) {
   return values;
 }
 
+// The sample declares the four fields the plug-in reads first, in order, and
+// gives them in every entry (it may declare more after them).
 TEST(Catalogue, SampleLoadsWithItsFieldsInOrder) {
   const Catalogue sample = xtal::loadCatalogueFile("testdata/sample/DBXtal.xml");
   const char16_t* names[] = {u"R1", u"C1", u"C0", u"L1"};
   const char16_t* units[] = {u"ohm", u"F", u"F", u"H"};
-  ASSERT_EQ(sample.fields().size(), 4u);
+  ASSERT_GE(sample.fields().size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(sample.fields()[i].name, names[i]);
     EXPECT_EQ(sample.fields()[i].unit, units[i]);
     EXPECT_EQ(sample.fieldNumber(names[i]), i);
   }
-  EXPECT_EQ(sample.fieldNumber(u"Fnom"), std::nullopt);
+  EXPECT_EQ(sample.fieldNumber(u"R2"), std::nullopt);
   ASSERT_EQ(sample.size(), 10u);
   const xtal::CatalogueEntry hc49 = sample.entry(4);
   EXPECT_EQ(hc49.name, u"8 MHz HC-49");
   EXPECT_NE(hc49.source.find(u"AN2867"), std::u16string_view::npos);
-  EXPECT_EQ(valuesOf(sample, 4), (std::vector<double>{8, 2.7e-14, 5.57e-12, 0.0147}));
-  EXPECT_EQ(hc49.values.of(3), 0.0147);
-  for (std::size_t i = 0; i < sample.size(); ++i)
-    EXPECT_EQ(sample.entry(i).values.size(), 4u) << narrow(std::u16string(sample.entry(i).name));
+  const double expected[] = {8, 2.7e-14, 5.57e-12, 0.0147};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(hc49.values.of(i), expected[i]) << "field " << i;
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    for (std::size_t field = 0; field < 4; ++field)
+      EXPECT_TRUE(sample.entry(i).values.of(field))
+          << narrow(std::u16string(sample.entry(i).name)) << ", field " << field;
+  }
 }
 
 TEST(Catalogue, HostileCataloguesAreAnsweredInTime) {
@@ -207,6 +212,9 @@ TEST(Catalogue, MalformedCataloguesAreRefusedWhereTheFaultIs) {
 #else
        {u"line 2, column 26"}},
 #endif
+      {"an encoding name echoed in part",
+       "<?xml version=\"1.0\" encoding=\"" + std::string(400, 'x') + "\"?><catalogue/>",
+       {u"line 1, column 31", u"is not supported"}},
       {"a name echoed in part",
        catalogueOf("<entry name=\"" + longName + "\">8</entry>\n"),
        {u"\"nnnnnnnnnn", u"... (5000 characters)\""}},
