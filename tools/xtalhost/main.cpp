@@ -155,7 +155,6 @@ int run(int argc, wchar_t** argv) {
   simulation.runsCsv = wide(line.runsCsv);
   if (firstId->count() > 0) simulation.firstId = line.firstId;
   if (seed->count() > 0) simulation.seed = line.seed;
-  (void)simulateCommand;
   return simulate(host, simulation, line.json);
 }
 

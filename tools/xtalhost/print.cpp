@@ -1,5 +1,7 @@
 // print: the plug-in's print lines, as a host's print preview shows them.
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "commands.h"
 #include "exit_status.h"
@@ -28,6 +30,8 @@ int print(Host& host) {
   std::size_t listed = 0;
   const std::size_t printable = printableEntries(host.listing(), &listed);
   TextBuffer line(256);
+  // Line numbers as wide as the last one: heading, entries, identity.
+  const int width = std::max(3, static_cast<int>(std::to_string(printable + 1).size()));
   // Every line rebuilds the whole listing: a long catalogue takes a while.
   Progress progress("print", static_cast<long>(printable + 2), "lines");
   for (int number = 0;; ++number) {
@@ -36,7 +40,8 @@ int print(Host& host) {
     plugin.PrintCompo(0, line.data(), line.capacity(), number, host.options().language, 0, &numberA,
                       &numberB, &done);
     if (done != 0) break;
-    std::printf("%3d  %5.1f %5.1f  %s\n", number, numberA, numberB, utf8(line.text()).c_str());
+    std::printf("%*d  %5.1f %5.1f  %s\n", width, number, numberA, numberB,
+                utf8(line.text()).c_str());
     progress.update(number + 1);
   }
   if (printable < listed) {

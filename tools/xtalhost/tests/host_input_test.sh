@@ -153,8 +153,24 @@ for tolerance in 0 5 50 100 0x10; do
   report "runs at tolerance $tolerance within their bounds" $ok \
     "status $got; solved ${solved:-?}, outside the bounds ${outside:-?}, unsolved ${unsolved:-?}" "$output"
 done
-expect "runs are reproducible in this host's choices" 0 "seed of this host's choices 7" \
-  simulate 5 --tolerance 5 --runs 3 --seed 7
+expect "describe as JSON" 0 "\"entries\": \[" --json describe
+expect "simulate as JSON, runs included" 0 "\"fs_at_tolerance_0_hz\": 7988763\.9" \
+  --json simulate 5 --tolerance 5 --runs 5
+expect "runs without a resonance are counted, not fatal" 0 \
+  "[0-9]+ runs drew values without a series and parallel resonance: not solved" \
+  --catalogue "$nonsense" simulate "8 MHz HC-49 with R1 of 1.7 kOhm" --tolerance 50 --runs 200
+# The same seed, the same choices of element index and first id; the
+# plug-in's draws stay its own.
+for copy in a b; do
+  run simulate 5 --tolerance 5 --runs 20 --seed 11 --runs-csv "$work/seeded-$copy.csv" >/dev/null
+done
+choices() { cut -d, -f2,3 "$1" 2>/dev/null; }
+ok=no
+if [ -s "$work/seeded-a.csv" ] && [ "$(choices "$work/seeded-a.csv")" = "$(choices "$work/seeded-b.csv")" ] &&
+  [ "$(cut -d, -f4 "$work/seeded-a.csv")" != "$(cut -d, -f4 "$work/seeded-b.csv")" ] &&
+  [ "$(choices "$work/seeded-a.csv" | sort -u | wc -l)" -gt 2 ]; then ok=yes; fi
+report "--seed repeats this host's choices, not the plug-in's draws" $ok \
+  "the runs' element index and first id differ between two runs of seed 11" "$(head -5 "$work/seeded-a.csv" 2>&1)"
 
 # check-catalogue.
 expect "sample catalogue is clean" 0 "^0 of 10 entries with faults, 0 catalogue faults$" check-catalogue
@@ -176,26 +192,31 @@ for fault in \
   "IMPLAUSIBLE: fs 1\.59156e\+159 Hz lies outside" \
   "IMPLAUSIBLE: Q 9\.22331 lies outside" \
   "OFF NOMINAL: fL 7\.98876e\+06 Hz is -1404\.52 ppm from the nominal" \
-  "^9 of 10 entries with faults, 0 catalogue faults$"; do
+  "^10 of 11 entries with faults, 0 catalogue faults$"; do
   expect "nonsense figures: $fault" 4 "$fault" check-catalogue "$nonsense"
 done
 expect "fields declared in another order" 4 \
   "CATALOGUE: numeric field 0 is declared \"L1\": the plug-in reads it by position as R1" \
   check-catalogue "$order"
-expect "check-catalogue as JSON" 4 "\"faulty_entries\": 9" --json check-catalogue "$nonsense"
+expect "check-catalogue as JSON" 4 "\"faulty_entries\": 10" --json check-catalogue "$nonsense"
 
 # 70 000 entries: every one listed, an entry beyond 65 536 refused with the
 # reason, and both limits reported by check-catalogue.
+# catalogue FOLDER COUNT PREFIX DIGITS: COUNT entries of the 8 MHz figures,
+# named PREFIX and the entry's number in DIGITS digits.
+catalogue() {
+  mkdir -p "$1"
+  awk -v count="$2" -v prefix="$3" -v digits="$4" 'BEGIN {
+    print "<catalogue>"
+    split("R1 C1 C0 L1", names, " ")
+    for (i = 1; i <= 4; ++i) printf "<field name=\"%s\"/>\n", names[i]
+    for (i = 1; i <= count; ++i)
+      printf "<entry name=\"%s%0*d\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n", prefix, digits, i
+    print "</catalogue>"
+  }' >"$1/DBXtal.xml"
+}
 big=$work/big
-mkdir -p "$big"
-awk 'BEGIN {
-  print "<catalogue>"
-  split("R1 C1 C0 L1", names, " ")
-  for (i = 1; i <= 4; ++i) printf "<field name=\"%s\"/>\n", names[i]
-  for (i = 1; i <= 70000; ++i)
-    printf "<entry name=\"crystal %05d\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n", i
-  print "</catalogue>"
-}' >"$big/DBXtal.xml"
+catalogue "$big" 70000 "crystal " 5
 expect "70000 entries: describe lists them all" 0 "^  70000  crystal 70000$" --catalogue "$big" describe
 expect "70000 entries: an entry beyond 65536" 1 "entry 66000 cannot be placed: an instance's catalogue index is 16-bit" \
   --catalogue "$big" simulate "crystal 66000"
@@ -210,16 +231,7 @@ expect "70000 entries: the print lines' limit" 4 \
 # The print lines of a catalogue whose listing passes the plug-in's 300 000
 # units: the shortest such catalogue, 1200 entries of 255 characters.
 long=$work/long
-mkdir -p "$long"
-awk 'BEGIN {
-  print "<catalogue>"
-  split("R1 C1 C0 L1", names, " ")
-  for (i = 1; i <= 4; ++i) printf "<field name=\"%s\"/>\n", names[i]
-  pad = sprintf("%250s", ""); gsub(/ /, "x", pad)
-  for (i = 1; i <= 1200; ++i)
-    printf "<entry name=\"%s %04d\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n", pad, i
-  print "</catalogue>"
-}' >"$long/DBXtal.xml"
+catalogue "$long" 1200 "$(printf 'x%.0s' {1..250}) " 4
 expect "long names: print says where its lines stop" 0 \
   "print lines stop after entry 1167 of 1200: the plug-in builds them from a listing of at most 299999 units" \
   --catalogue "$long" print
