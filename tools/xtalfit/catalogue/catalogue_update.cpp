@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "catalogue_text.h"
+#include "catalogue_document.h"
 #include "load_catalogue.h"
 
 namespace xtalfit {
@@ -46,33 +46,6 @@ std::optional<std::u16string> utf16(std::string_view text) {
       out += static_cast<char16_t>(code);
     }
     i += length;
-  }
-  return out;
-}
-
-std::string utf8(std::u16string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t code = text[i];
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (code < 0x80) {
-      out += static_cast<char>(code);
-    } else if (code < 0x800) {
-      out += static_cast<char>(0xC0 | (code >> 6));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += static_cast<char>(0xE0 | (code >> 12));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (code >> 18));
-      out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (code & 0x3F));
-    }
   }
   return out;
 }
@@ -224,7 +197,7 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
     }
     std::vector<EntryValue> values;
     for (const xtal::CatalogueField& field : old.fields()) {
-      const std::string fieldName = utf8(field.name);
+      const std::string fieldName = xtal::utf8FromUtf16(field.name);
       const NamedValue* match = nullptr;
       for (const NamedValue& value : known) {
         if (fieldName == value.field) match = &value;
@@ -235,7 +208,7 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
       }
       values.push_back({fieldName, match->value});
     }
-    const std::optional<CatalogueText> text = scanCatalogueText(update.oldBytes_);
+    const std::optional<CatalogueDocument> text = scanCatalogueDocument(update.oldBytes_);
     if (!text) throw fail("the document cannot be edited as text");
     std::size_t begin = text->closingTag, end = text->closingTag;
     if (!named.empty()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ double decimalOrFail(const SourceText& source, const Token& token, const char* w
 // text as it may appear inside quotes in a message: at most 40 characters,
 // bytes outside printable ASCII written as \xNN.
 std::string quoted(std::string_view text);
+
+// Appends the code point (at most U+10FFFF) to out as UTF-8.
+void appendUtf8(std::string& out, std::uint32_t code);
 
 // ASCII lower case of text.
 std::string lowerAscii(std::string_view text);

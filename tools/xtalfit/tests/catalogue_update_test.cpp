@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "catalogue_text.h"
+#include "catalogue_document.h"
 #include "load_catalogue.h"
 
 namespace xtalfit {
@@ -276,14 +276,14 @@ TEST_F(CatalogueUpdateTest, TakesTheCatalogueFolder) {
   EXPECT_EQ(xtal::loadCatalogueFile(catalogue_).size(), 4u);
 }
 
-TEST(CatalogueText, FindsTheEntriesOutsideCommentsAndSections) {
+TEST(CatalogueDocument, FindsTheEntriesOutsideCommentsAndSections) {
   const std::string xml =
       "<?xml version=\"1.0\"?><?pi <entry name=\"pi\"/> ?>\r\n<catalogue>\r\n"
       "<!-- <entry name=\"comment\"/> -->\r\n"
       "  <entry source='a > b' name='&#65;&#x42;&lt;&quot;'><![CDATA[</entry>]]></entry>\r\n"
       "<entry name=\"tail\"/><entryX/>\r\n"
       "  </catalogue>\r\n";
-  const std::optional<CatalogueText> text = scanCatalogueText(xml);
+  const std::optional<CatalogueDocument> text = scanCatalogueDocument(xml);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->lineEnd, "\r\n");
   ASSERT_EQ(text->entries.size(), 2u);
@@ -301,7 +301,7 @@ TEST(CatalogueText, FindsTheEntriesOutsideCommentsAndSections) {
   for (const char* broken : {"<catalogue><!-- no end", "<catalogue><entry name='x'>",
                              "<catalogue><entry name='x", "<catalogue/>"}) {
     SCOPED_TRACE(broken);
-    EXPECT_FALSE(scanCatalogueText(broken).has_value());
+    EXPECT_FALSE(scanCatalogueDocument(broken).has_value());
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sweep_error.h"
+#include "sweep_refusal.h"
 
 namespace xtalfit {
 namespace {
@@ -105,16 +106,8 @@ const Refused kRefused[] = {
 TEST(ImpedanceCsv, RefusesWithLineAndColumn) {
   for (const Refused& row : kRefused) {
     SCOPED_TRACE(row.name);
-    try {
-      const Sweep sweep = readImpedanceCsv(row.text, "z.csv");
-      ADD_FAILURE() << "read " << sweep.size() << " points, expected a refusal at " << row.line
-                    << ":" << row.column;
-    } catch (const SweepError& error) {
-      EXPECT_EQ(error.line(), row.line) << error.what();
-      EXPECT_EQ(error.column(), row.column) << error.what();
-      EXPECT_NE(error.reason().find(row.reason), std::string::npos)
-          << "got \"" << error.reason() << "\", expected it to hold \"" << row.reason << "\"";
-    }
+    expectRefused([&] { return readImpedanceCsv(row.text, "z.csv"); }, row.line, row.column,
+                  row.reason);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "sweep_csv.h"
 #include "sweep_error.h"
+#include "sweep_refusal.h"
 
 namespace xtalfit {
 namespace {
@@ -402,20 +403,11 @@ const Refused kRefused[] = {
 TEST(Touchstone, RefusesWithLineAndColumn) {
   for (const Refused& row : kRefused) {
     SCOPED_TRACE(row.name);
-    try {
-      const Sweep sweep = readTouchstone(row.text, row.file);
-      ADD_FAILURE() << "read " << sweep.size() << " points, expected a refusal at " << row.line
-                    << ":" << row.column;
-    } catch (const SweepError& error) {
-      EXPECT_EQ(error.file(), row.file);
-      EXPECT_EQ(error.line(), row.line) << error.what();
-      EXPECT_EQ(error.column(), row.column) << error.what();
-      EXPECT_NE(error.reason().find(row.reason), std::string::npos)
-          << "got \"" << error.reason() << "\", expected it to hold \"" << row.reason << "\"";
-      const std::string where = std::string(row.file) + ":" + std::to_string(row.line) + ":" +
-                                std::to_string(row.column) + ": ";
-      EXPECT_EQ(std::string(error.what()).rfind(where, 0), 0u) << error.what();
-    }
+    const std::string message = expectRefused([&] { return readTouchstone(row.text, row.file); },
+                                              row.line, row.column, row.reason);
+    const std::string where = std::string(row.file) + ":" + std::to_string(row.line) + ":" +
+                              std::to_string(row.column) + ": ";
+    EXPECT_EQ(message.rfind(where, 0), 0u) << message;
   }
 }
 

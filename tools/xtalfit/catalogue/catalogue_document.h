@@ -23,12 +23,12 @@ struct EntryText {
 // cannot be scanned (a comment, CDATA section, processing instruction or tag
 // that does not end, or no </catalogue> end tag). Comments, CDATA sections
 // and processing instructions are skipped.
-struct CatalogueText {
+struct CatalogueDocument {
   std::vector<EntryText> entries;
   std::size_t closingTag = 0;  // where a new entry goes: the line of </catalogue>
   std::string lineEnd = "\n";  // "\r\n" when the document's first line ends so
 };
-std::optional<CatalogueText> scanCatalogueText(std::string_view xml);
+std::optional<CatalogueDocument> scanCatalogueDocument(std::string_view xml);
 
 // One value of the new entry: the field's declared name and the number.
 struct EntryValue {

@@ -1,8 +1,10 @@
-#include "catalogue_text.h"
+#include "catalogue_document.h"
 
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+
+#include "source_text.h"
 
 namespace xtalfit {
 
@@ -11,25 +13,6 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isNameEnd(char c) { return isBlank(c) || c == '>' || c == '/'; }
-
-// Appends the code point as UTF-8.
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // An attribute value with its entities and character references decoded, and
 // its line ends and tabs as the XML rules read them (each a space).
@@ -146,8 +129,8 @@ bool startsAt(std::string_view xml, std::size_t i, std::string_view text) {
 
 }  // namespace
 
-std::optional<CatalogueText> scanCatalogueText(std::string_view xml) {
-  CatalogueText text;
+std::optional<CatalogueDocument> scanCatalogueDocument(std::string_view xml) {
+  CatalogueDocument text;
   const std::size_t firstLineEnd = xml.find('\n');
   if (firstLineEnd != std::string_view::npos && firstLineEnd > 0 && xml[firstLineEnd - 1] == '\r') {
     text.lineEnd = "\r\n";
