@@ -78,43 +78,60 @@ double interpolated(const std::vector<double>& f, const std::vector<double>& g, 
 // image by this factor, and runs on for at least this many widths; it reaches
 // from the peak for as long as the response stays this factor above its
 // mirror, a few points below it (the beat of the ringing) not ending it.
-constexpr double kTrailStartBandwidths = 1.0;
+constexpr double kTrailStartBandwidths = 2.0;
 constexpr double kTrailRatio = 1.5;
 constexpr double kTrailMinimumBandwidths = 2.0;
 constexpr double kTrailExtentRatio = 1.1;
 constexpr std::size_t kTrailGap = 5;
+constexpr double kTrailSigmas = 4.0;
 
 // The trail on one side of the peak: direction +1 above fs, -1 below.
 std::optional<Trail> trailOnSide(const std::vector<double>& f, const std::vector<double>& g,
-                                 const ResonanceFeatures& r, int direction) {
+                                 const std::vector<double>& noise, const ResonanceFeatures& r,
+                                 int direction) {
   const double fs = r.peakHz, bandwidth = r.bandwidthHz;
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(f.size());
-  std::optional<std::size_t> first, last;
-  bool strong = false;
-  std::size_t quiet = 0;
+  bool open = false, strong = false;
+  std::size_t first = 0, last = 0, quiet = 0;
   for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(r.peakIndex) + direction; i >= 0 && i < n;
        i += direction) {
     const std::size_t k = static_cast<std::size_t>(i);
     const double mirror = 2.0 * fs - f[k];
     if (mirror < f.front() || mirror > f.back()) break;
-    const double ratio = g[k] / interpolated(f, g, mirror);
+    const double image = interpolated(f, g, mirror);
+    const double ratio = g[k] / image;
+    // Beyond the noise of both points, as well as by the ratio.
+    const bool significant = g[k] - image > kTrailSigmas * noise[k] * g[k];
     const bool near = std::fabs(f[k] - fs) <= kTrailStartBandwidths * bandwidth;
-    strong = strong || (near && ratio > kTrailRatio);
-    if (ratio > kTrailExtentRatio) {
-      if (!first) first = k;
+    strong = strong || (near && ratio > kTrailRatio && significant);
+    if (ratio > kTrailExtentRatio && significant) {
+      if (!open) first = k;
+      open = true;
       last = k;
       quiet = 0;
-    } else if (!first && !near) {
+    } else if (!open && !near) {
       break;
-    } else if (first && ++quiet > kTrailGap) {
-      break;
+    } else if (open && ++quiet > kTrailGap) {
+      // A stretch that never became strong is no trail; one may still
+      // start further on, within reach of fs.
+      if (strong || !near) break;
+      open = false;
+      quiet = 0;
     }
   }
-  if (!strong || std::fabs(f[*last] - fs) < kTrailMinimumBandwidths * bandwidth) {
+  if (!strong || !open || std::fabs(f[last] - fs) < kTrailMinimumBandwidths * bandwidth) {
     return std::nullopt;
   }
-  return Trail{std::min(*first, *last), std::max(*first, *last)};
+  return Trail{std::min(first, last), std::max(first, last)};
 }
+
+// A second peak stands this far from fs in -3 dB widths, is the highest
+// point within this many points, and rises by this factor and this many times
+// its noise above the lower of the valleys either side of it.
+constexpr double kSecondPeakGuardBandwidths = 5.0;
+constexpr std::size_t kSecondPeakReach = 3;
+constexpr double kSecondPeakProminence = 1.4;
+constexpr double kSecondPeakSigmas = 10.0;
 
 ClassicEstimate unknownEstimate(const char* method) {
   return {method, kNaN, kNaN, kNaN, kNaN, kNaN};
@@ -146,18 +163,26 @@ double capacitanceAtLowEdge(const WindowData& data) {
   return 1.0 / (omega * reactance);
 }
 
+// The -3 dB method: on a transmission fixture the width of the peak of |S21|,
+// that of the crystal loaded by the fixture's resistance; otherwise the width
+// of the peak of |Y|, the crystal's own.
 ClassicEstimate bandwidthEstimate(const WindowData& data, const ResonanceFeatures& features) {
   ClassicEstimate e = unknownEstimate(kClassicBandwidth3Db);
   e.fsHz = features.peakHz;
-  e.r1Ohm = r1FromPeak(data, features.peakValue);
-  const double q = features.peakHz / features.bandwidthHz;
-  if (!data.magnitudeOnly) {
-    motionalFromQ(e, q);
-  } else if (std::isfinite(e.r1Ohm)) {
-    // The -3 dB width of the transmission is that of the loaded circuit.
-    const double loop = loopResistance(data.frame);
-    motionalFromQ(e, q * (e.r1Ohm + loop) / e.r1Ohm);
+  if (transmission(data.frame.fixture)) {
+    WindowData magnitudes = data;
+    magnitudes.magnitudeOnly = true;
+    const ResonanceFeatures peak = findResonance(magnitudes);
+    e.fsHz = peak.peakHz;
+    e.r1Ohm = r1FromPeak(magnitudes, peak.peakValue);
+    if (std::isfinite(e.r1Ohm) && e.r1Ohm > 0) {
+      const double loop = loopResistance(data.frame);
+      motionalFromQ(e, peak.peakHz / peak.bandwidthHz * (e.r1Ohm + loop) / e.r1Ohm);
+    }
+    return e;
   }
+  e.r1Ohm = r1FromPeak(data, features.peakValue);
+  if (!data.magnitudeOnly) motionalFromQ(e, features.peakHz / features.bandwidthHz);
   return e;
 }
 
@@ -301,15 +326,56 @@ ResonanceFeatures findResonance(const WindowData& data) {
       break;
     }
   }
-  r.bandwidthHz = lower && upper ? *upper - *lower : std::numeric_limits<double>::quiet_NaN();
+  r.bandwidthHz = lower && upper && *upper > *lower ? *upper - *lower
+                                                    : std::numeric_limits<double>::quiet_NaN();
   return r;
 }
 
-std::optional<Trail> findTrail(const WindowData& data, const ResonanceFeatures& features) {
+std::optional<Trail> findTrail(const WindowData& data, const ResonanceFeatures& features,
+                               const std::vector<double>& relativeNoise) {
   if (!std::isfinite(features.bandwidthHz)) return std::nullopt;
   const std::vector<double> g = medianOfFive(conductanceLike(data));
-  if (auto above = trailOnSide(data.frequencyHz, g, features, +1)) return above;
-  return trailOnSide(data.frequencyHz, g, features, -1);
+  const std::vector<double>& f = data.frequencyHz;
+  if (auto above = trailOnSide(f, g, relativeNoise, features, +1)) return above;
+  return trailOnSide(f, g, relativeNoise, features, -1);
+}
+
+std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeatures& features,
+                                     const std::vector<double>& relativeNoise) {
+  if (!std::isfinite(features.bandwidthHz)) return std::nullopt;
+  const std::vector<double>& f = data.frequencyHz;
+  const std::vector<double> g = medianOfFive(conductanceLike(data));
+  const std::size_t n = g.size();
+  const double guard = kSecondPeakGuardBandwidths * features.bandwidthHz;
+  std::optional<double> found;
+  double strongest = 0;
+  for (std::size_t i = kSecondPeakReach; i + kSecondPeakReach < n; ++i) {
+    if (std::fabs(f[i] - features.peakHz) <= guard || data.leftOut[i]) continue;
+    bool top = true;
+    for (std::size_t j = i - kSecondPeakReach; j <= i + kSecondPeakReach && top; ++j) {
+      top = g[j] <= g[i];
+    }
+    if (!top) continue;
+    // The valley on each side: towards the main peak it ends there, away from
+    // it at the window's edge.
+    double towardMain = g[i], away = g[i];
+    const bool above = i > features.peakIndex;
+    for (std::size_t j = i; j != features.peakIndex; above ? --j : ++j) {
+      towardMain = std::min(towardMain, g[j]);
+    }
+    for (std::size_t j = i; j < n; above ? ++j : --j) {
+      away = std::min(away, g[j]);
+      if (j == 0) break;
+    }
+    const double valley = std::max(towardMain, away);
+    const bool prominent = g[i] > kSecondPeakProminence * valley &&
+                           g[i] - valley > kSecondPeakSigmas * relativeNoise[i] * g[i];
+    if (prominent && g[i] / valley > strongest) {
+      strongest = g[i] / valley;
+      found = f[i];
+    }
+  }
+  return found;
 }
 
 std::vector<ClassicEstimate> classicEstimates(const WindowData& data,

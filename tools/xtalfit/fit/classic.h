@@ -41,13 +41,21 @@ ResonanceFeatures findResonance(const WindowData& data);
 
 // A resonance swept faster than the crystal rings down trails on the side the
 // sweep leaves it by: there the response exceeds its mirror image across fs,
-// which a crystal's own response (lowered above fs by C0) never does. The
+// which a crystal's own response (lowered above fs by C0) never does, by more
+// than relativeNoise (at each point, relative to the response) explains. The
 // first and last index of the trail, when there is one.
 struct Trail {
   std::size_t first = 0;
   std::size_t last = 0;
 };
-std::optional<Trail> findTrail(const WindowData& data, const ResonanceFeatures& features);
+std::optional<Trail> findTrail(const WindowData& data, const ResonanceFeatures& features,
+                               const std::vector<double>& relativeNoise);
+
+// A second resonance in the window: a peak of the quantity that peaks at fs,
+// away from fs and standing out of the valleys around it by more than its
+// noise. Its frequency, when there is one.
+std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeatures& features,
+                                     const std::vector<double>& relativeNoise);
 
 // bandwidth_3db, phase_45, fs_fp in this order; NaN where a method cannot tell.
 std::vector<ClassicEstimate> classicEstimates(const WindowData& data,

@@ -30,7 +30,7 @@ constexpr std::size_t kMinimumPoints = 10;
 // and this many -3 dB widths of the resonance.
 constexpr double kWindowBandwidths = 20.0;
 // Descents, each weighted by the noise the previous one's residuals showed.
-constexpr int kReweightings = 2;
+constexpr int kReweightings = 1;
 // Bounds of the descent: beyond any crystal or fixture.
 constexpr double kLowestR1Ohm = 1e-3, kHighestR1Ohm = 1e7;
 constexpr double kLowestC1F = 1e-19, kHighestC1F = 1e-10;
@@ -47,17 +47,16 @@ constexpr double kUntoldC0 = 0.25;
 // magnitude (in the same units), and by more than this many radians.
 constexpr double kPhaseMismatch = 5.0;
 constexpr double kPhaseScatterRad = 0.035;
-// Off resonance the crystal's impedance must look more capacitive than this.
-constexpr double kCapacitivePhaseDeg = -45.0;
+// Off resonance the crystal's admittance must lie within this many degrees of
+// a capacitor's.
+constexpr double kCapacitivePhaseDeg = 45.0;
+constexpr double kPhaseCheckSigmas = 5.0;
 // A fit whose residuals exceed the data's own scatter by this factor misses
 // structure of the data.
 constexpr double kPoorFit = 4.0;
-// A spurious mode: a stretch missed by this many times its noise, further
-// from fs and fp than the first number of -3 dB widths of the main resonance,
-// no wider than the second.
-constexpr double kSpuriousSigmas = 6.0;
-constexpr double kSpuriousGuardBandwidths = 3.0;
-constexpr double kSpuriousWidestBandwidths = 20.0;
+// A resonance changing the response by less than this many times the noise
+// is too weak to fit with confidence.
+constexpr double kWeakResonance = 10.0;
 // Relative roughness above which a point is lost in noise.
 constexpr double kLostInNoise = 0.3;
 
@@ -158,6 +157,8 @@ IndexRange chooseWindow(const Sweep& sweep, const std::vector<Complex>& measured
   return range.size() >= kMinimumPoints ? range : all;
 }
 
+bool plausibleC0(double c0F) { return c0F >= kPlausibleC0LowF && c0F <= kPlausibleC0HighF; }
+
 double firstFinite(std::initializer_list<double> values, double otherwise) {
   for (double v : values) {
     if (std::isfinite(v) && v > 0) return v;
@@ -165,20 +166,20 @@ double firstFinite(std::initializer_list<double> values, double otherwise) {
   return otherwise;
 }
 
-// The descent starts from the classic estimates; where they cannot tell, from
-// what the resonance's shape shows.
-Model seedModel(const WindowData& data, const ResonanceFeatures& r,
-                const std::vector<ClassicEstimate>& classic) {
-  const ClassicEstimate& bandwidth = classic[0];
+// Where a descent may start: from what the resonance's shape shows, and from
+// each classic estimate that tells fs, R1 and C1. C0 from the fs/fp estimate
+// where it has one.
+std::vector<Model> seedModels(const WindowData& data, const ResonanceFeatures& r,
+                              const std::vector<ClassicEstimate>& classic) {
   const ClassicEstimate& pair = classic[2];
-  Model seed = data.frame;
+  Model shape = data.frame;
   const double fs = r.peakHz;
   const double omega = kTwoPi * fs;
 
-  // Without phase in a shunt or reflection fixture, R1 from the height of the
-  // dip in |S|, taking R1 below Z0.
-  double r1 = firstFinite({bandwidth.r1Ohm, pair.r1Ohm}, kNaN);
-  double load = 0;
+  // R1 from the height of the peak; without phase in a shunt or reflection
+  // fixture from the depth of the dip in |S|, taking R1 below Z0.
+  double r1 = firstFinite({classic[0].r1Ohm, pair.r1Ohm}, kNaN);
+  double load = data.magnitudeOnly ? loopResistance(data.frame) : 0.0;
   if (!std::isfinite(r1)) {
     const double z0 = data.frame.z0Ohm;
     if (data.frame.fixture == Fixture::Shunt) {
@@ -189,30 +190,26 @@ Model seedModel(const WindowData& data, const ResonanceFeatures& r,
       r1 = z0 * (1.0 - s) / (1.0 + s);
       load = z0;
     }
-  } else if (data.magnitudeOnly) {
-    load = loopResistance(data.frame);
   }
-  r1 = std::max(r1, 1e-3);
+  r1 = std::max(r1, kLowestR1Ohm);
+  const double bandwidth = r.bandwidthHz > 0 ? r.bandwidthHz : 1e-4 * fs;
+  const double l1 = (fs / bandwidth) * (r1 + load) / omega;
+  const double c1 = 1.0 / (omega * omega * l1);
+  const double gap = r.dipIndex ? r.dipHz - r.peakHz : 0.0;
+  const double c0 =
+      plausibleC0(pair.c0F) ? pair.c0F : (gap > 0 ? c1 * fs / (2.0 * gap) : 200.0 * c1);
+  shape.crystal = {r1, l1, c1, c0};
+  shape.strays = {};
 
-  double c1 = bandwidth.c1F;
-  if (!(c1 > 0) || !std::isfinite(c1)) {
-    const double bw = std::isfinite(r.bandwidthHz) ? r.bandwidthHz : 1e-4 * fs;
-    const double l1 = (fs / bw) * (r1 + load) / omega;
-    c1 = 1.0 / (omega * omega * l1);
+  std::vector<Model> seeds{shape};
+  for (const ClassicEstimate& e : classic) {
+    if (!(e.fsHz > 0 && e.r1Ohm > 0 && e.c1F > 0) || !std::isfinite(e.l1H)) continue;
+    Model seed = shape;
+    const double w = kTwoPi * e.fsHz;
+    seed.crystal = {e.r1Ohm, 1.0 / (w * w * e.c1F), e.c1F, c0};
+    seeds.push_back(seed);
   }
-
-  double c0 = pair.c0F;
-  if (!(c0 > 0) || !std::isfinite(c0)) {
-    const double gap = r.dipIndex ? r.dipHz - r.peakHz : 0.0;
-    c0 = gap > 0 ? c1 * fs / (2.0 * gap) : 200.0 * c1;
-  }
-
-  seed.crystal.r1Ohm = r1;
-  seed.crystal.c1F = c1;
-  seed.crystal.l1H = 1.0 / (omega * omega * c1);
-  seed.crystal.c0F = c0;
-  seed.strays = {};
-  return seed;
+  return seeds;
 }
 
 std::vector<Complex> responsesOf(const UnknownsMap& map, const Unknowns& p,
@@ -233,15 +230,22 @@ struct Descended {
   UnknownMask free{};
 };
 
-NormalMatrix covarianceOf(const Solution& s, const UnknownMask& free, std::size_t residuals) {
+// The covariance of the fitted unknowns, J^T J^-1 (sum r^2 g g^T) J^T J^-1
+// over the free ones: the spread the residuals actually show, right whether or
+// not the weights were the noise's exactly.
+NormalMatrix covarianceOf(const Solution& s, const NormalMatrix& spread, const UnknownMask& free,
+                          std::size_t residuals) {
   std::vector<int> index;
   for (int k = 0; k < kUnknownCount; ++k) {
     if (free[k]) index.push_back(k);
   }
   const int n = static_cast<int>(index.size());
-  Eigen::MatrixXd a(n, n);
+  Eigen::MatrixXd a(n, n), middle(n, n);
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) a(i, j) = s.jtj(index[i], index[j]);
+    for (int j = 0; j < n; ++j) {
+      a(i, j) = s.jtj(index[i], index[j]);
+      middle(i, j) = spread(index[i], index[j]);
+    }
   }
   // Inverted through the unit-diagonal form, so that scale does not pass
   // for degeneracy; directions the data does not tell keep an eigenvalue
@@ -254,11 +258,13 @@ NormalMatrix covarianceOf(const Solution& s, const UnknownMask& free, std::size_
   for (int i = 0; i < n; ++i) values[i] = 1.0 / std::max(values[i], floor);
   const Eigen::MatrixXd inverse = d.asDiagonal() * eigen.eigenvectors() * values.asDiagonal() *
                                   eigen.eigenvectors().transpose() * d.asDiagonal();
-  const double dof = std::max<double>(static_cast<double>(residuals) - n, 1.0);
-  const double variance = s.cost / dof;
+  // The residuals' spread falls short of the noise's by the unknowns fitted.
+  const double m = static_cast<double>(residuals);
+  const double dof = m / std::max(m - n, 1.0);
+  const Eigen::MatrixXd c = dof * inverse * middle * inverse;
   NormalMatrix covariance = NormalMatrix::Zero();
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) covariance(index[i], index[j]) = variance * inverse(i, j);
+    for (int j = 0; j < n; ++j) covariance(index[i], index[j]) = c(i, j);
   }
   return covariance;
 }
@@ -273,8 +279,8 @@ Model boundModel(const Model& frame, double fsHz, double r1Ohm, double c1F, doub
   return m;
 }
 
-Descended descend(const WindowData& data, const UnknownsMap& map, const Unknowns& start,
-                  bool strays, bool holdC0) {
+Descended descend(const WindowData& data, const Roughness& roughness, const UnknownsMap& map,
+                  const Unknowns& start, bool strays, bool holdC0) {
   Descent descent;
   descent.start = start;
   descent.fitted = {true, true, true, !holdC0, strays, strays};
@@ -289,7 +295,7 @@ Descended descend(const WindowData& data, const UnknownsMap& map, const Unknowns
                                 kHighestC0F, {kHighestCpF, kHighestRsOhm}));
 
   Descended d;
-  d.roughness = roughnessOf(data);
+  d.roughness = roughness;
   d.noise = initialNoise(data, d.roughness);
   for (int pass = 0; pass <= kReweightings; ++pass) {
     const WeightedResiduals residuals(data, map, d.noise);
@@ -304,7 +310,8 @@ Descended descend(const WindowData& data, const UnknownsMap& map, const Unknowns
   Unknowns gradient;
   d.solution.cost = residuals.normalEquations(d.solution.p, d.solution.jtj, gradient);
   for (int k = 0; k < kUnknownCount; ++k) d.free[k] = descent.fitted[k] && !d.solution.atBound[k];
-  d.covariance = covarianceOf(d.solution, d.free, residuals.count());
+  d.covariance =
+      covarianceOf(d.solution, residuals.residualSpread(d.solution.p), d.free, residuals.count());
   return d;
 }
 
@@ -378,59 +385,6 @@ double rmsOf(const WindowData& data, const std::vector<Complex>& model) {
   return std::sqrt(sum / static_cast<double>(used));
 }
 
-// The radial residual at each point in units of its noise: the measured
-// magnitude's distance from the model's, as the fit weighed it.
-std::vector<double> normalisedResiduals(const WindowData& data, const Descended& d,
-                                        const std::vector<Complex>& model) {
-  const std::size_t n = model.size();
-  const double dof = std::max<double>(static_cast<double>(n) - kUnknownCount, 1.0);
-  const double scale = std::sqrt(std::max(d.solution.cost / dof, 1e-300));
-  std::vector<double> u(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    u[i] = (std::abs(data.measured[i]) - std::abs(model[i])) / (d.noise.radialSigma[i] * scale);
-  }
-  return u;
-}
-
-// A stretch of points the model misses by far more than their noise, all on
-// one side, clear of fs and fp, no wider than a resonance, with the model good
-// again on both sides: a mode the model does not have. Its strongest point's
-// frequency.
-std::optional<double> secondResonance(const WindowData& data, const std::vector<double>& u,
-                                      const Parameters& v, double bandwidthHz) {
-  if (!std::isfinite(bandwidthHz)) return std::nullopt;
-  const double guard = kSpuriousGuardBandwidths * bandwidthHz;
-  const double widest = kSpuriousWidestBandwidths * bandwidthHz;
-  const std::size_t n = u.size();
-  auto missed = [&](std::size_t i, double sign) {
-    const double f = data.frequencyHz[i];
-    return !data.leftOut[i] && sign * u[i] > kSpuriousSigmas && std::fabs(f - v.fsHz) > guard &&
-           std::fabs(f - v.fpHz) > guard;
-  };
-  std::optional<double> found;
-  double strongest = 0;
-  for (std::size_t i = 0; i < n;) {
-    const double sign = u[i] < 0 ? -1.0 : 1.0;
-    if (!missed(i, sign)) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i, peak = i;
-    while (end < n && missed(end, sign)) {
-      if (std::fabs(u[end]) > std::fabs(u[peak])) peak = end;
-      ++end;
-    }
-    const bool enclosed = i > 0 && end < n && !data.leftOut[i - 1] && !data.leftOut[end];
-    const double width = data.frequencyHz[end - 1] - data.frequencyHz[i];
-    if (end - i >= 3 && enclosed && width <= widest && std::fabs(u[peak]) > strongest) {
-      strongest = std::fabs(u[peak]);
-      found = data.frequencyHz[peak];
-    }
-    i = end;
-  }
-  return found;
-}
-
 void addWarnings(const WindowData& data, const Descended& d, const std::vector<Complex>& model,
                  const ResonanceFeatures& features, FitResult& result) {
   std::vector<std::string>& w = result.warnings;
@@ -469,8 +423,40 @@ void addWarnings(const WindowData& data, const Descended& d, const std::vector<C
     w.push_back("fp = " + frequencyText(v.fpHz) +
                 " lies above the window: C0 rests on the response below it");
   }
-  const std::vector<double> u = normalisedResiduals(data, d, model);
-  if (const auto f = secondResonance(data, u, v, features.bandwidthHz)) {
+  // How far the resonance stands out of the noise: the largest difference the
+  // motional arm makes to the response, in units of the noise there.
+  Model withoutArm = result.model;
+  withoutArm.crystal.r1Ohm = 1e18;
+  std::vector<double> weighted;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (!data.leftOut[i]) {
+      weighted.push_back((std::abs(data.measured[i]) - std::abs(model[i])) /
+                         d.noise.radialSigma[i]);
+    }
+  }
+  const double scale = std::max(robustScale(weighted), 1e-300);
+  double standout = 0;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (data.leftOut[i]) continue;
+    const Complex off = responseOf(withoutArm, data.frequencyHz[i]);
+    const double change = data.magnitudeOnly ? std::fabs(std::abs(model[i]) - std::abs(off))
+                                             : std::abs(model[i] - off);
+    standout = std::max(standout, change / (d.noise.radialSigma[i] * scale));
+  }
+  if (standout < kWeakResonance) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the resonance barely stands out of the noise (%.1f times it at most): the "
+                  "values may be far off whatever their uncertainties say",
+                  standout);
+    w.push_back(text);
+  }
+  if (data.magnitudeOnly && data.frame.fixture == Fixture::Reflection) {
+    const double mirror = data.frame.z0Ohm * data.frame.z0Ohm / v.r1Ohm;
+    w.push_back("|S11| alone cannot tell R1 = " + siText(v.r1Ohm, "ohm", 4) +
+                " from Z0^2 / R1 = " + siText(mirror, "ohm", 4) + ": only the phase can");
+  }
+  if (const auto f = findSecondPeak(data, features, relativeRoughness(conductanceLike(data)))) {
     w.push_back("a second resonance in the window, near " + frequencyText(*f) +
                 ": the fit does not model it");
   }
@@ -500,12 +486,35 @@ void addWarnings(const WindowData& data, const Descended& d, const std::vector<C
   }
 }
 
+// The descent from the seed that fits best at the start; when it ends on a
+// bound of fs, R1 or C1 (lost on the way), from the next seed, keeping the
+// one that ends lowest.
+Descended descendFromBest(const WindowData& data, const Roughness& roughness,
+                          const UnknownsMap& map, const std::vector<Model>& seeds, bool strays) {
+  const WeightedResiduals first(data, map, initialNoise(data, roughness));
+  std::vector<std::pair<double, Unknowns>> starts;
+  for (const Model& seed : seeds) {
+    Unknowns p = map.unknownsOf(seed);
+    const double cost = first.cost(p);
+    if (std::isfinite(cost)) starts.emplace_back(cost, p);
+  }
+  if (starts.empty()) starts.emplace_back(0.0, Unknowns::Zero());
+  std::stable_sort(starts.begin(), starts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::optional<Descended> best;
+  for (const auto& start : starts) {
+    Descended d = descend(data, roughness, map, start.second, strays, false);
+    const bool lost = d.solution.atBound[kFs] || d.solution.atBound[kR1] || d.solution.atBound[kC1];
+    if (!lost) return d;
+    if (!best || d.solution.cost < best->solution.cost) best = std::move(d);
+  }
+  return *best;
+}
+
 struct HeldC0 {
   double valueF;
   std::string warning;
 };
-
-bool plausibleC0(double c0F) { return c0F >= kPlausibleC0LowF && c0F <= kPlausibleC0HighF; }
 
 // Without phase C0 rests on the level off resonance and the place of the dip
 // at fp, which a fixture's loss or a disturbed sweep can leave saying
@@ -532,26 +541,39 @@ bool phaseUnusable(const Scales& s) {
   return s.tangential > kPhaseMismatch * s.radial && s.tangential > kPhaseScatterRad;
 }
 
-// Off resonance a crystal is a capacitor: the impedance the fixture shows
-// there has a phase near -90 degrees. A phase far from that is the
-// instrument's or the fixture's, not the crystal's. Empty when the phase
-// passes, else why not.
+// Away from its resonances a crystal is a capacitor: the admittance the
+// fixture shows there, averaged so that the trace noise cancels, has a phase
+// near +90 degrees. A phase far from that is the instrument's or the fixture's, not the
+// crystal's. Empty when the phase passes, else why not.
 std::optional<std::string> phaseProblem(const WindowData& data, const ResonanceFeatures& r) {
-  const double reach = 5.0 * (std::isfinite(r.bandwidthHz) ? r.bandwidthHz : 0.0);
-  const double top = r.dipIndex ? r.dipHz : r.peakHz;
-  std::vector<double> phase;
+  // Half the fs-fp gap away from either, the motional arm is a reactance far
+  // above R1 and adds to the capacitance; nearer, its resistance shows.
+  if (!r.dipIndex) return std::nullopt;
+  const double half = 0.5 * (r.dipHz - r.peakHz);
+  Complex sum = 0.0;
+  double squares = 0.0;
+  std::size_t count = 0;
   for (std::size_t i = 0; i < data.measured.size(); ++i) {
     const double f = data.frequencyHz[i];
-    if (f > r.peakHz - reach && f < top + reach) continue;
-    phase.push_back(std::arg(impedanceFromResponse(data.frame, data.measured[i])));
+    if (f > r.peakHz - half && f < r.dipHz + half) continue;
+    const Complex y = inverse(impedanceFromResponse(data.frame, data.measured[i]));
+    sum += y;
+    squares += std::norm(y);
+    ++count;
   }
-  if (phase.size() < 5) return std::nullopt;
-  std::nth_element(phase.begin(), phase.begin() + phase.size() / 2, phase.end());
-  const double degrees = phase[phase.size() / 2] * 180.0 / kPi;
-  if (degrees < kCapacitivePhaseDeg) return std::nullopt;
+  if (count < 5) return std::nullopt;
+  // Where the noise hides the admittance's phase even in the mean, this
+  // cannot tell; the fit's own check of the phase still can.
+  const Complex mean = sum / static_cast<double>(count);
+  const double spread = std::sqrt(std::max(squares / count - std::norm(mean), 0.0));
+  if (std::abs(mean) < kPhaseCheckSigmas * spread / std::sqrt(static_cast<double>(count))) {
+    return std::nullopt;
+  }
+  const double degrees = std::arg(mean) * 180.0 / kPi;
+  if (std::fabs(degrees - 90.0) <= kCapacitivePhaseDeg) return std::nullopt;
   char text[160];
   std::snprintf(text, sizeof text,
-                "off resonance the crystal's impedance shows %.0f degrees, not a capacitor's -90",
+                "off resonance the crystal's admittance shows %.0f degrees, not a capacitor's 90",
                 degrees);
   return std::string(text);
 }
@@ -591,7 +613,11 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   }
   result.classic = classicEstimates(data, features);
   result.window = {data.frequencyHz.front(), data.frequencyHz.back()};
-  const std::optional<Trail> trail = findTrail(data, features);
+  const Roughness roughness = roughnessOf(data);
+  // A ring-down's trail shows in the magnitude; with the phase, the phase
+  // check below catches it.
+  const std::optional<Trail> trail =
+      magnitudeOnly ? findTrail(data, features, roughness.radial) : std::nullopt;
   if (trail) {
     for (std::size_t i = trail->first; i <= trail->last; ++i) data.leftOut[i] = true;
     result.warnings.push_back(trailWarning(data, features, *trail));
@@ -599,9 +625,9 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   result.pointsUsed =
       static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
 
-  const Model seed = seedModel(data, features, result.classic);
-  const UnknownsMap map(seed);
-  Descended d = descend(data, map, Unknowns::Zero(), options.strays, false);
+  const std::vector<Model> seeds = seedModels(data, features, result.classic);
+  const UnknownsMap map(seeds.front());
+  Descended d = descendFromBest(data, roughness, map, seeds, options.strays);
   if (!magnitudeOnly && phaseUnusable(d.noise.scale)) {
     char text[80];
     std::snprintf(text, sizeof text, "the model misses it by %.1f degrees",
@@ -610,10 +636,10 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
     return std::nullopt;
   }
   if (magnitudeOnly) {
-    if (auto held = untoldC0(map, d, seed, result.classic)) {
+    if (auto held = untoldC0(map, d, seeds.front(), result.classic)) {
       Unknowns start = d.solution.p;
-      start[kC0] = std::log(held->valueF / seed.crystal.c0F);
-      d = descend(data, map, start, options.strays, true);
+      start[kC0] = std::log(held->valueF / seeds.front().crystal.c0F);
+      d = descend(data, roughness, map, start, options.strays, true);
       result.warnings.push_back(held->warning);
     }
   }

@@ -10,7 +10,7 @@ namespace xtalfit::detail {
 namespace {
 
 // Points each side whose roughness sets a point's own.
-constexpr std::size_t kRoughnessNeighbours = 10;
+constexpr std::size_t kRoughnessNeighbours = 25;
 // The median of the square of a standard normal variable.
 constexpr double kMedianOfSquare = 0.45493642311957;
 // Below this the data is smooth to rounding: a noiseless sweep.
@@ -23,19 +23,18 @@ double median(std::vector<double> values) {
   return *middle;
 }
 
-// Each point's robust scale of the values within `neighbours` of it.
+// Each point's scale of the values within `neighbours` of it: their mean
+// absolute value, which for normal noise is sqrt(2/pi) times its standard
+// deviation. A running sum makes it linear in the number of points.
 std::vector<double> localScale(const std::vector<double>& z, std::size_t neighbours) {
   const std::size_t n = z.size();
-  std::vector<double> squares(n), scale(n), window;
-  for (std::size_t i = 0; i < n; ++i) squares[i] = z[i] * z[i];
-  window.reserve(2 * neighbours + 1);
+  std::vector<double> prefix(n + 1, 0.0), scale(n);
+  for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + std::fabs(z[i]);
+  const double toSigma = std::sqrt(3.141592653589793 / 2.0);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t first = i < neighbours ? 0 : i - neighbours;
-    const std::size_t last = std::min(n - 1, i + neighbours);
-    window.assign(squares.begin() + first, squares.begin() + last + 1);
-    auto middle = window.begin() + window.size() / 2;
-    std::nth_element(window.begin(), middle, window.end());
-    scale[i] = std::sqrt(*middle / kMedianOfSquare);
+    const std::size_t end = std::min(n, i + neighbours + 1);
+    scale[i] = toSigma * (prefix[end] - prefix[first]) / static_cast<double>(end - first);
   }
   return scale;
 }
@@ -62,32 +61,53 @@ double robustScale(std::vector<double> values) {
   return std::sqrt(median(std::move(values)) / kMedianOfSquare);
 }
 
+namespace {
+
+// A third difference of white noise has twenty times its variance.
+const double kTwentyfold = std::sqrt(20.0);
+
+// The first of the four points whose third difference stands for point i.
+std::size_t thirdDifferenceStart(std::size_t i, std::size_t n) {
+  return std::min(i == 0 ? 0 : i - 1, n - 4);
+}
+
+}  // namespace
+
+std::vector<double> relativeRoughness(const std::vector<double>& values) {
+  const std::size_t n = values.size();
+  std::vector<double> z(n);
+  auto ln = [&](std::size_t k) { return std::log(std::max(std::fabs(values[k]), 1e-300)); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t a = thirdDifferenceStart(i, n);
+    z[i] = (ln(a) - 3.0 * ln(a + 1) + 3.0 * ln(a + 2) - ln(a + 3)) / kTwentyfold;
+  }
+  return localScale(z, kRoughnessNeighbours);
+}
+
 Roughness roughnessOf(const WindowData& data) {
   const std::vector<Complex>& m = data.measured;
   const std::size_t n = m.size();
-  // A third difference of white noise has twenty times its variance.
-  const double twentyfold = std::sqrt(20.0);
-  std::vector<double> radial(n), tangential(data.magnitudeOnly ? 0 : n);
+  Roughness r;
+  if (data.magnitudeOnly) {
+    std::vector<double> magnitude(n);
+    for (std::size_t i = 0; i < n; ++i) magnitude[i] = std::abs(m[i]);
+    r.radial = relativeRoughness(magnitude);
+    r.typical.radial = std::max(median(r.radial), kNoiseless);
+    return r;
+  }
+  std::vector<double> radial(n), tangential(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t a = std::min(i == 0 ? 0 : i - 1, n - 4);
-    if (data.magnitudeOnly) {
-      auto ln = [&](std::size_t k) { return std::log(std::max(std::abs(m[k]), 1e-300)); };
-      radial[i] = (ln(a) - 3.0 * ln(a + 1) + 3.0 * ln(a + 2) - ln(a + 3)) / twentyfold;
-      continue;
-    }
+    const std::size_t a = thirdDifferenceStart(i, n);
     const double magnitude = std::max(std::abs(m[i]), 1e-300);
     const Complex d = (m[a] - 3.0 * m[a + 1] + 3.0 * m[a + 2] - m[a + 3]) * acrossOf(m[i]) /
-                      (magnitude * twentyfold);
+                      (magnitude * kTwentyfold);
     radial[i] = d.real();
     tangential[i] = d.imag();
   }
-  Roughness r;
   r.radial = localScale(radial, kRoughnessNeighbours);
   r.typical.radial = std::max(median(r.radial), kNoiseless);
-  if (!data.magnitudeOnly) {
-    r.tangential = localScale(tangential, kRoughnessNeighbours);
-    r.typical.tangential = std::max(median(r.tangential), kNoiseless);
-  }
+  r.tangential = localScale(tangential, kRoughnessNeighbours);
+  r.typical.tangential = std::max(median(r.tangential), kNoiseless);
   return r;
 }
 
@@ -194,42 +214,60 @@ double WeightedResiduals::cost(const Unknowns& p) const {
   return sum;
 }
 
+// Calls add(r, gradient of r) for every residual at p.
+template <typename Add>
+void forEachResidual(const WindowData& data, const UnknownsMap& map, const Unknowns& p,
+                     const std::vector<Complex>& across,
+                     const std::vector<double>& measuredMagnitude,
+                     const std::vector<double>& radialWeight,
+                     const std::vector<double>& tangentialWeight, Add add) {
+  const std::size_t n = data.measured.size();
+  const CircuitAt circuit(map, p);
+  Unknowns row, rowTangential;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (data.leftOut[i]) continue;
+    const ResponseAndDerivatives e = circuit.evaluate(data.frequencyHz[i]);
+    if (data.magnitudeOnly) {
+      const double size = magnitude(e.value);
+      const double w = radialWeight[i];
+      const Complex toward = std::conj(e.value) / size;
+      for (int k = 0; k < kUnknownCount; ++k) row[k] = (toward * e.derivative[k]).real() * w;
+      add((size - measuredMagnitude[i]) * w, row);
+      continue;
+    }
+    const Complex d = (e.value - data.measured[i]) * across[i];
+    const double wr = radialWeight[i], wt = tangentialWeight[i];
+    for (int k = 0; k < kUnknownCount; ++k) {
+      const Complex dk = e.derivative[k] * across[i];
+      row[k] = dk.real() * wr;
+      rowTangential[k] = dk.imag() * wt;
+    }
+    add(d.real() * wr, row);
+    add(d.imag() * wt, rowTangential);
+  }
+}
+
 double WeightedResiduals::normalEquations(const Unknowns& p, NormalMatrix& jtj,
                                           Unknowns& jtr) const {
   jtj.setZero();
   jtr.setZero();
   double sum = 0;
-  const std::size_t n = data_.measured.size();
-  Unknowns row;
-  const CircuitAt circuit(map_, p);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (data_.leftOut[i]) continue;
-    const ResponseAndDerivatives e = circuit.evaluate(data_.frequencyHz[i]);
-    if (data_.magnitudeOnly) {
-      const double size = magnitude(e.value);
-      const double w = radialWeight_[i];
-      const double r = (size - measuredMagnitude_[i]) * w;
-      const Complex toward = std::conj(e.value) / size;
-      for (int k = 0; k < kUnknownCount; ++k) row[k] = (toward * e.derivative[k]).real() * w;
-      jtj.noalias() += row * row.transpose();
-      jtr += r * row;
-      sum += r * r;
-      continue;
-    }
-    const Complex d = (e.value - data_.measured[i]) * across_[i];
-    const double wr = radialWeight_[i], wt = tangentialWeight_[i];
-    const double rr = d.real() * wr, rt = d.imag() * wt;
-    Unknowns rowTangential;
-    for (int k = 0; k < kUnknownCount; ++k) {
-      const Complex dk = e.derivative[k] * across_[i];
-      row[k] = dk.real() * wr;
-      rowTangential[k] = dk.imag() * wt;
-    }
-    jtj.noalias() += row * row.transpose() + rowTangential * rowTangential.transpose();
-    jtr += rr * row + rt * rowTangential;
-    sum += rr * rr + rt * rt;
-  }
+  forEachResidual(data_, map_, p, across_, measuredMagnitude_, radialWeight_, tangentialWeight_,
+                  [&](double r, const Unknowns& row) {
+                    jtj.noalias() += row * row.transpose();
+                    jtr += r * row;
+                    sum += r * r;
+                  });
   return sum;
+}
+
+NormalMatrix WeightedResiduals::residualSpread(const Unknowns& p) const {
+  NormalMatrix spread = NormalMatrix::Zero();
+  forEachResidual(data_, map_, p, across_, measuredMagnitude_, radialWeight_, tangentialWeight_,
+                  [&](double r, const Unknowns& row) {
+                    spread.noalias() += (r * r) * (row * row.transpose());
+                  });
+  return spread;
 }
 
 }  // namespace xtalfit::detail

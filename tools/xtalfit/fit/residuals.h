@@ -35,6 +35,8 @@ struct Roughness {
   Scales typical;                  // the window's median
 };
 Roughness roughnessOf(const WindowData& data);
+// The same of any positive values, relative to them.
+std::vector<double> relativeRoughness(const std::vector<double>& values);
 
 struct NoiseModel {
   std::vector<double> radialSigma;      // per point, in units of the measured quantity
@@ -56,6 +58,10 @@ class WeightedResiduals : public LeastSquares {
   WeightedResiduals(const WindowData& data, const UnknownsMap& map, const NoiseModel& noise);
   double cost(const Unknowns& p) const override;
   double normalEquations(const Unknowns& p, NormalMatrix& jtj, Unknowns& jtr) const override;
+  // Sum over the residuals of r^2 times the outer product of its gradient:
+  // the middle of the covariance that holds whether or not the weights are
+  // the noise's exactly.
+  NormalMatrix residualSpread(const Unknowns& p) const;
   // Number of residuals: two a point, one without phase.
   std::size_t count() const;
 
