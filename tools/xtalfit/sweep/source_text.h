@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,14 @@ struct Token {
 
 class SourceText {
  public:
-  // bytes stays owned by the caller and must outlive this object. Throws
-  // SweepError for UTF-16 or UTF-32 text (a byte-order mark or NUL bytes
-  // near the start), which the readers cannot take.
+  // bytes stays owned by the caller and must outlive this object. UTF-16
+  // text (a byte-order mark, or a NUL in one of its first two bytes) is read
+  // as the UTF-8 it converts to, its lines and columns counted there; a
+  // UTF-32 byte-order mark or a cut UTF-16 unit throws SweepError. The end
+  // of file marks (Ctrl-Z) that old DOS tools append are not read.
   SourceText(std::string file, std::string_view bytes);
+  SourceText(const SourceText&) = delete;  // the lines are views of the text
+  SourceText& operator=(const SourceText&) = delete;
 
   // Moves to the next line; false at the end of the text. Each call moves at
   // least one byte forward, so a loop on it ends.
@@ -48,6 +53,7 @@ class SourceText {
 
  private:
   std::string file_;
+  std::string converted_;  // UTF-16 text as UTF-8
   std::string_view rest_;
   std::string_view line_;
   std::size_t lineNumber_ = 0;
@@ -65,6 +71,9 @@ double decimalOrFail(const SourceText& source, const Token& token, const char* w
 // text as it may appear inside quotes in a message: at most 40 characters,
 // bytes outside printable ASCII written as \xNN.
 std::string quoted(std::string_view text);
+
+// Appends the code point (at most U+10FFFF) to out as UTF-8.
+void appendUtf8(std::string& out, std::uint32_t code);
 
 // ASCII lower case of text.
 std::string lowerAscii(std::string_view text);

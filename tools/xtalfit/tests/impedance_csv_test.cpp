@@ -8,9 +8,17 @@
 #include <string>
 
 #include "sweep_error.h"
+#include "sweep_refusal.h"
 
 namespace xtalfit {
 namespace {
+
+// ASCII text as UTF-16 in little-endian order, without a byte-order mark.
+std::string littleEndianUtf16(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
 
 struct Readable {
   const char* name;
@@ -38,6 +46,7 @@ const Readable kReadable[] = {
     {"slash units, re(z) and im(z)", "f/Hz,re(z),im(z)\n7,1,-1\n", 1, 7, {1, -1}},
     {"columns in another order", "x,f_hz,r\n3,1,2\n", 1, 1, {2, 3}},
     {"kilohms and a unit sign", "f_hz,r_kohm,x (k\xCE\xA9)\n1,1,2\n", 1, 1, {1000, 2000}},
+    {"UTF-16 without a byte-order mark", littleEndianUtf16("f_hz,r,x\n1,2,3\n"), 1, 1, {2, 3}},
     {"blank lines and ! comments between rows", "f_hz,r,x\n\n! note\n1,2,3\n", 1, 1, {2, 3}},
 };
 
@@ -91,22 +100,14 @@ const Refused kRefused[] = {
     {"no rows", "f_hz,r,x\n# none\n", 1, 1, "no rows after the header"},
     {"stray quote", "f_hz,r,x\n1,2,3\"\n", 2, 6, "a stray quote"},
     {"control character", "f_hz,r,x\n1,2,\x02\n", 2, 5, "a control character"},
-    {"UTF-16", std::string("f\0_\0", 4), 1, 1, "UTF-16"},
+    {"UTF-16 cut inside a character", std::string("f\0_", 3), 1, 1, "ends inside a character"},
 };
 
 TEST(ImpedanceCsv, RefusesWithLineAndColumn) {
   for (const Refused& row : kRefused) {
     SCOPED_TRACE(row.name);
-    try {
-      const Sweep sweep = readImpedanceCsv(row.text, "z.csv");
-      ADD_FAILURE() << "read " << sweep.size() << " points, expected a refusal at " << row.line
-                    << ":" << row.column;
-    } catch (const SweepError& error) {
-      EXPECT_EQ(error.line(), row.line) << error.what();
-      EXPECT_EQ(error.column(), row.column) << error.what();
-      EXPECT_NE(error.reason().find(row.reason), std::string::npos)
-          << "got \"" << error.reason() << "\", expected it to hold \"" << row.reason << "\"";
-    }
+    expectRefused([&] { return readImpedanceCsv(row.text, "z.csv"); }, row.line, row.column,
+                  row.reason);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "read_sweep.h"
 #include "sweep_error.h"
+#include "sweep_refusal.h"
 
 namespace xtalfit {
 namespace {
@@ -86,15 +87,8 @@ const Refused kRefused[] = {
 TEST(SweepCorpus, RefusesWhatTheFitCannotUse) {
   for (const Refused& row : kRefused) {
     SCOPED_TRACE(row.file);
-    try {
-      readSweepFile(corpus(row.file));
-      ADD_FAILURE() << "read, expected a refusal at " << row.line << ":" << row.column;
-    } catch (const SweepError& error) {
-      EXPECT_EQ(error.line(), row.line) << error.what();
-      EXPECT_EQ(error.column(), row.column) << error.what();
-      EXPECT_NE(error.reason().find(row.reason), std::string::npos)
-          << "got \"" << error.reason() << "\", expected it to hold \"" << row.reason << "\"";
-    }
+    expectRefused([&] { return readSweepFile(corpus(row.file)); }, row.line, row.column,
+                  row.reason);
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "sweep_csv.h"
 #include "sweep_error.h"
+#include "sweep_refusal.h"
 
 namespace xtalfit {
 namespace {
@@ -29,6 +30,16 @@ struct Readable {
   Complex s12 = {};
   double z0Ohm = 50.0;
 };
+
+// ASCII text as UTF-16, little- or big-endian, with or without a
+// byte-order mark.
+std::string utf16(const std::string& ascii, bool littleEndian, bool mark) {
+  std::string out = mark ? (littleEndian ? "\xFF\xFE" : "\xFE\xFF") : "";
+  for (char c : ascii) {
+    out += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+  }
+  return out;
+}
 
 std::string twoPortV2(const std::string& header, const std::string& data) {
   return "[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 2\n" + header +
@@ -89,6 +100,21 @@ const Readable kReadable[] = {
      1e6,
      {0.25, 0}},
     {"lone CR line ends", "a.s1p", "# MHz S RI\r1 0.5 0\r2 0.75 0\r", 2, 1, 2e6, {0.75, 0}},
+    {"UTF-16 with a byte-order mark",
+     "a.s1p",
+     utf16("! x\r\n# MHz S RI\r\n1 0.5 0\r\n", true, true),
+     1,
+     0,
+     1e6,
+     {0.5, 0}},
+    {"UTF-16 big-endian without a mark",
+     "a.s1p",
+     utf16("# MHz S RI\n1 0.5 0\n", false, false),
+     1,
+     0,
+     1e6,
+     {0.5, 0}},
+    {"DOS end-of-file marks", "a.s1p", "# MHz S RI\r\n1 0.5 0\r\n\x1A\x1A", 1, 0, 1e6, {0.5, 0}},
     {"Latin-1 in comments",
      "a.s1p",
      "! caf\xE9\n# Hz S RI\n1 0 0 ! 25 \xB0"
@@ -305,7 +331,12 @@ const Refused kRefused[] = {
     {"empty file", "a.s1p", "", 1, 1, "no data"},
     {"comments only", "a.s1p", "! a\n! b\n", 2, 1, "no data"},
     {"option line only", "a.s1p", "# Hz S RI\n", 1, 1, "no data"},
-    {"UTF-16", "a.s1p", std::string("\xFF\xFE!\0 \0", 6), 1, 1, "UTF-16"},
+    {"UTF-32", "a.s1p", std::string("\xFF\xFE\0\0#\0\0\0", 8), 1, 1, "UTF-32"},
+    {"UTF-16 cut inside a character", "a.s1p", std::string("\xFF\xFE#\0 ", 5), 1, 1,
+     "ends inside a character"},
+    {"UTF-16 with a letter in the data", "a.s1p", utf16("# Hz S RI\n1 0 \xE9\n", true, true), 2, 5,
+     "a number expected, found \"\\xC3\\xA9\""},
+    {"Ctrl-Z inside the text", "a.s1p", "# Hz S RI\n1\x1A 0 0\n", 2, 2, "control character 0x1A"},
     {"version 3", "a.ts", "[Version] 3.0\n", 1, 11, "version \"3.0\" not read"},
     {"version twice", "a.ts", v2("[Version] 2.0\n"), 3, 1, "must be the first line"},
     {"keyword without its bracket", "a.ts", v2("[Number of Ports 1\n"), 3, 1, "closing ']'"},
@@ -372,20 +403,11 @@ const Refused kRefused[] = {
 TEST(Touchstone, RefusesWithLineAndColumn) {
   for (const Refused& row : kRefused) {
     SCOPED_TRACE(row.name);
-    try {
-      const Sweep sweep = readTouchstone(row.text, row.file);
-      ADD_FAILURE() << "read " << sweep.size() << " points, expected a refusal at " << row.line
-                    << ":" << row.column;
-    } catch (const SweepError& error) {
-      EXPECT_EQ(error.file(), row.file);
-      EXPECT_EQ(error.line(), row.line) << error.what();
-      EXPECT_EQ(error.column(), row.column) << error.what();
-      EXPECT_NE(error.reason().find(row.reason), std::string::npos)
-          << "got \"" << error.reason() << "\", expected it to hold \"" << row.reason << "\"";
-      const std::string where = std::string(row.file) + ":" + std::to_string(row.line) + ":" +
-                                std::to_string(row.column) + ": ";
-      EXPECT_EQ(std::string(error.what()).rfind(where, 0), 0u) << error.what();
-    }
+    const std::string message = expectRefused([&] { return readTouchstone(row.text, row.file); },
+                                              row.line, row.column, row.reason);
+    const std::string where = std::string(row.file) + ":" + std::to_string(row.line) + ":" +
+                              std::to_string(row.column) + ": ";
+    EXPECT_EQ(message.rfind(where, 0), 0u) << message;
   }
 }
 

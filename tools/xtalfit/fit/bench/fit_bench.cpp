@@ -1,15 +1,12 @@
 // How long a fit takes: one fit of the measured 6 401-point sweep (without
 // phase) and of a synthetic sweep of the same length (with phase), each next
-// to its floor, one evaluation of the model over the sweep; and 40 files read
-// and fitted on every core next to the same on one thread, in the same run.
+// to its floor, one evaluation of the model over the sweep. Many files at
+// once: xtalfit_batch_bench.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fit.h"
@@ -21,7 +18,6 @@ using namespace xtalfit;
 using Clock = std::chrono::steady_clock;
 
 const std::string kMeasured = std::string(XTALFIT_BENCH_DATA) + "/crystal-10MHz-25C.s2p";
-constexpr int kFiles = 40;
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -85,62 +81,6 @@ void BM_FitSyntheticSweepWithPhase(benchmark::State& state) {
   fitAgainstFloor(state, syntheticSweep());
 }
 BENCHMARK(BM_FitSyntheticSweepWithPhase)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// 40 copies of the measured sweep in a folder of their own.
-class FortyFiles {
- public:
-  FortyFiles() {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("xtalfit-bench-" +
-               std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())));
-    std::filesystem::create_directories(folder_);
-    for (int i = 0; i < kFiles; ++i) {
-      const auto path = folder_ / ("sweep-" + std::to_string(i) + ".s2p");
-      std::filesystem::copy_file(kMeasured, path,
-                                 std::filesystem::copy_options::overwrite_existing);
-      paths_.push_back(path.string());
-    }
-  }
-  ~FortyFiles() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  const std::vector<std::string>& paths() const { return paths_; }
-
- private:
-  std::filesystem::path folder_;
-  std::vector<std::string> paths_;
-};
-
-// Reads and fits every file, each on whichever of `threads` is free.
-void readAndFit(const std::vector<std::string>& paths, unsigned threads) {
-  std::vector<double> fs(paths.size());
-  forEachInParallel(paths.size(), threads,
-                    [&](std::size_t i) { fs[i] = fitSweep(readSweepFile(paths[i])).value.fsHz; });
-  benchmark::DoNotOptimize(fs.data());
-}
-
-// The iteration time is all 40 on every core; the counters, the same on one
-// thread in the same run and the speed-up.
-void BM_FortyFilesOnEveryCore(benchmark::State& state) {
-  const FortyFiles files;
-  double oneThread = 0, everyCore = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    readAndFit(files.paths(), 1);
-    oneThread += secondsSince(start);
-    start = Clock::now();
-    readAndFit(files.paths(), 0);
-    const double one = secondsSince(start);
-    everyCore += one;
-    state.SetIterationTime(one);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["one_thread_ms"] = 1e3 * oneThread / n;
-  state.counters["speedup"] = oneThread / everyCore;
-  state.counters["cores"] = std::thread::hardware_concurrency();
-}
-BENCHMARK(BM_FortyFilesOnEveryCore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

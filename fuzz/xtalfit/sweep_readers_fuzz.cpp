@@ -80,7 +80,12 @@ void checkRefusal(const SweepError& error, std::string_view text, const std::str
     }
   }
   require(error.line() >= 1 && error.line() <= lines, "refusal line outside the input");
-  require(error.column() >= 1 && error.column() <= longest + 1, "refusal column outside the input");
+  require(error.column() >= 1, "refusal column 0");
+  // UTF-16 text is read as UTF-8, where a character may take more bytes.
+  const bool wide =
+      text.size() >= 2 && (text[0] == '\0' || text[1] == '\0' || text.substr(0, 2) == "\xFF\xFE" ||
+                           text.substr(0, 2) == "\xFE\xFF");
+  require(wide || error.column() <= longest + 1, "refusal column outside the input");
   const std::string where = file + ":" + std::to_string(error.line()) + ":" +
                             std::to_string(error.column()) + ": " + error.reason();
   require(where == error.what(), "message not file:line:column: reason");
