@@ -46,14 +46,22 @@ const NoiseLevel kNoise[] = {
     {"0.1 dB / 1 deg", {0.1, 1.0}, false},
 };
 
-// The sanitizer builds run the first seeds of each case: the same code, in a
-// fraction of the time; the figures come from the full runs.
-#ifdef XTALFIT_ACCURACY_SEEDS
-constexpr int kSeeds = XTALFIT_ACCURACY_SEEDS;
+// The sanitizer builds run a short form: the first ten seeds of each case on
+// sweeps a third as long, the same code in a fraction of the time. The
+// limits and the figures come from the full runs; the short form checks that
+// every fit succeeds and that its uncertainties still cover the truth, one
+// miss in ten allowed.
+#ifdef XTALFIT_ACCURACY_QUICK
+constexpr bool kFullRun = false;
+constexpr int kSeeds = 10;
+constexpr std::size_t kCoarsePoints = 2001, kDensePoints = 1001;
+constexpr double kCoverage = 0.9;
 #else
+constexpr bool kFullRun = true;
 constexpr int kSeeds = 100;
-#endif
+constexpr std::size_t kCoarsePoints = 10001, kDensePoints = 4001;
 constexpr double kCoverage = 0.95;
+#endif
 
 // A case whose sweep cannot hold the information: R1 = 5 kohm across Z0 =
 // 50 ohm moves S11 by 2 % at resonance and C0 = 1 pF turns it by 0.04 degree,
@@ -128,8 +136,8 @@ std::vector<double> gridFor(const Crystal& c, Fixture fixture) {
   const double loaded = (c.r1Ohm + load) / (2 * 3.141592653589793 * c.l1H);
   const double unloaded = c.r1Ohm / (2 * 3.141592653589793 * c.l1H);
   const double reach = 1.3 * std::max(fp - fs, 20.0 * unloaded);
-  return testing::mergedGrids(testing::uniformGrid(fs - reach, fp + reach, 10001),
-                              testing::uniformGrid(fs - 3 * loaded, fs + 3 * loaded, 4001));
+  return testing::mergedGrids(testing::uniformGrid(fs - reach, fp + reach, kCoarsePoints),
+                              testing::uniformGrid(fs - 3 * loaded, fs + 3 * loaded, kDensePoints));
 }
 
 struct Tally {
@@ -234,7 +242,7 @@ TEST(Accuracy, SampleCrystalsInSeriesAndReflectionFixtures) {
           if (!reachable) continue;
           EXPECT_GE(cover, kCoverage) << kQuantityNames[q] << ": the true value lies within 3 "
                                       << "sigma in " << 100.0 * cover << " % of the seeds";
-          if (level.limitsApply) {
+          if (kFullRun && level.limitsApply) {
             EXPECT_LE(largest, kLimits[q])
                 << kQuantityNames[q] << ": largest error " << shown(largest, quantity) << ", limit "
                 << shown(kLimits[q], quantity);
