@@ -32,7 +32,8 @@ struct FitOptions {
 };
 
 // The reported values, SI units. In FitResult::sigma each is its 1-sigma
-// uncertainty, NaN for a value the data could not tell and that was held.
+// uncertainty, NaN for a value the fit held (C0 the magnitude cannot tell,
+// and fp with it).
 struct Parameters {
   double fsHz = 0;
   double fpHz = 0;
@@ -53,10 +54,10 @@ struct FitResult {
   Strays strays;       // as fitted; zero unless straysFitted
   Strays straysSigma;  // 1 sigma of each, NaN where held
   // Root mean square of the difference between the measured quantity and the
-  // model over the window, linear: of the complex S-parameter (of |S| when
-  // only magnitudes are fitted), relative to |Z| for an impedance.
+  // model over the points used, linear: of the complex S-parameter (of |S|
+  // when only magnitudes are fitted), relative to |Z| for an impedance.
   double rms = 0;
-  std::size_t pointsUsed = 0;
+  std::size_t pointsUsed = 0;            // the window's points less those left out (a trail)
   FrequencyWindow window;                // the frequencies fitted
   std::vector<std::string> warnings;     // short sentences, empty when all is well
   std::vector<ClassicEstimate> classic;  // bandwidth_3db, phase_45, fs_fp in this order

@@ -72,7 +72,7 @@ Complex responseOf(const Model& model, double frequencyHz);
 std::vector<Complex> responseOf(const Model& model, const std::vector<double>& frequencyHz);
 
 // What went wrong with a sweep the fit cannot use, as a short sentence
-// without the file name ("no resonance in 9.99-10.02 MHz").
+// without the file name ("no resonance in 9.99 MHz to 10.02 MHz: ...").
 class FitError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
