@@ -1,5 +1,5 @@
 !2-port H-parameter file, single frequency point
-[Version] 2.0 ! It looks like the version string is wrong in specification
+[Version] 2.0 ! It looks like the version string is wrong
 # kHz H MA R 1
 [Number of Ports] 2
 [Two-Port Data Order] 21_12
