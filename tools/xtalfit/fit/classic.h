@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "fit.h"
+#include "classic_estimate.h"
+#include "model.h"
 
 namespace xtalfit::detail {
 

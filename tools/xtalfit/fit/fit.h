@@ -9,86 +9,14 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "classic_estimate.h"
+#include "model.h"
 #include "sweep.h"
 
 namespace xtalfit {
-
-// How the crystal sits in the measurement, and so which quantity of the sweep
-// the fit reads.
-enum class Fixture {
-  Series,      // between port 1 and port 2, Z0 each side: S21 = 2 Z0 / (2 Z0 + Z)
-  Shunt,       // from the through line to ground: S21 = 2 Z / (2 Z + Z0)
-  Reflection,  // one port, crystal to ground: S11 = (Z - Z0) / (Z + Z0)
-  Pi,          // IEC 60444 pi network, R each side: S21 = 2 R / (2 R + Z), the
-               // transmission normalised to the network with the crystal shorted
-  Impedance,   // the crystal's own impedance Z (CSV of R and X, or |Z| and phase)
-};
-
-// "series", "shunt", "reflection", "pi", "impedance".
-const char* fixtureName(Fixture fixture);
-// Empty when the name is none of fixtureName's.
-std::optional<Fixture> fixtureFromName(std::string_view name);
-// A one-port file: reflection; a two-port file: series; an impedance: impedance.
-Fixture defaultFixture(const Sweep& sweep);
-// The quantity the fixture measures, as messages and plots name it: "S21",
-// "S11" or "Z".
-const char* measuredName(Fixture fixture);
-
-// The resistance each side of the pi network unless told otherwise.
-constexpr double kPiTerminationOhm = 12.5;
-
-// The four elements of the crystal: R1, L1, C1 in series (the motional arm),
-// C0 across them.
-struct Crystal {
-  double r1Ohm = 0;
-  double l1H = 0;
-  double c1F = 0;
-  double c0F = 0;
-};
-double seriesResonanceHz(const Crystal& crystal);    // 1 / (2 pi sqrt(L1 C1))
-double parallelResonanceHz(const Crystal& crystal);  // fs sqrt(1 + C1 / C0)
-double qualityFactor(const Crystal& crystal);        // 2 pi fs L1 / R1
-
-// Terms of the fixture around the crystal: Rs in series with the crystal (leads
-// and contacts), Cp across both (pads and socket). Zero: an ideal fixture.
-struct Strays {
-  double cpF = 0;
-  double rsOhm = 0;
-};
-
-// A crystal in its fixture: everything needed to compute what the sweep
-// should read at a frequency.
-struct Model {
-  Fixture fixture = Fixture::Series;
-  double z0Ohm = 50.0;                        // the ports' reference impedance
-  double terminationOhm = kPiTerminationOhm;  // pi only
-  Crystal crystal;
-  Strays strays;
-};
-
-// The impedance between the fixture's terminals: (Rs + Zcrystal) || Cp.
-Complex impedanceOf(const Crystal& crystal, const Strays& strays, double frequencyHz);
-// What the fixture measures at a frequency: S21, S11 or Z (see Fixture).
-Complex responseOf(const Model& model, double frequencyHz);
-std::vector<Complex> responseOf(const Model& model, const std::vector<double>& frequencyHz);
-
-// What went wrong with a sweep the fit cannot use, as a short sentence
-// without the file name ("no resonance in 9.99-10.02 MHz").
-class FitError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The measured quantity of the fixture at every point of the sweep: s21 of a
-// two-port (series, shunt, pi), s11 (reflection), zOhm (impedance). Throws
-// FitError when the sweep does not hold it (a one-port sweep in a series
-// fixture, an impedance in a reflection fixture).
-std::vector<Complex> measuredQuantity(const Sweep& sweep, Fixture fixture);
 
 struct FrequencyWindow {
   double lowHz = 0;
@@ -104,7 +32,8 @@ struct FitOptions {
 };
 
 // The reported values, SI units. In FitResult::sigma each is its 1-sigma
-// uncertainty, NaN for a value the data could not tell and that was held.
+// uncertainty, NaN for a value the fit held (C0 the magnitude cannot tell,
+// and fp with it).
 struct Parameters {
   double fsHz = 0;
   double fpHz = 0;
@@ -113,30 +42,6 @@ struct Parameters {
   double c1F = 0;
   double c0F = 0;
   double q = 0;
-};
-
-// Keys of the classic closed-form methods, stable for machine output:
-//   bandwidth_3db  fs at the peak of the transmission (the admittance's for a
-//                  reflection or impedance), Q from its -3 dB width, R1 from
-//                  its height; no C0
-//   phase_45       fs where the crystal's reactance is zero, Q from the +-45
-//                  degree points of its phase, R1 = Re Z at fs; no C0; needs
-//                  the phase
-//   fs_fp          fs and fp at the extremes of |Z|, C0 from the capacitance
-//                  at the window's lower edge, C1 = C0 ((fp/fs)^2 - 1)
-constexpr const char* kClassicBandwidth3Db = "bandwidth_3db";
-constexpr const char* kClassicPhase45 = "phase_45";
-constexpr const char* kClassicFsFp = "fs_fp";
-
-// One method's figures; NaN where the method cannot tell (C0 from the
-// bandwidth, anything from the phase when only magnitudes are fitted).
-struct ClassicEstimate {
-  std::string method;  // one of the keys above
-  double fsHz = 0;
-  double r1Ohm = 0;
-  double l1H = 0;
-  double c1F = 0;
-  double c0F = 0;
 };
 
 struct FitResult {
@@ -149,10 +54,10 @@ struct FitResult {
   Strays strays;       // as fitted; zero unless straysFitted
   Strays straysSigma;  // 1 sigma of each, NaN where held
   // Root mean square of the difference between the measured quantity and the
-  // model over the window, linear: of the complex S-parameter (of |S| when
-  // only magnitudes are fitted), relative to |Z| for an impedance.
+  // model over the points used, linear: of the complex S-parameter (of |S|
+  // when only magnitudes are fitted), relative to |Z| for an impedance.
   double rms = 0;
-  std::size_t pointsUsed = 0;
+  std::size_t pointsUsed = 0;            // the window's points less those left out (a trail)
   FrequencyWindow window;                // the frequencies fitted
   std::vector<std::string> warnings;     // short sentences, empty when all is well
   std::vector<ClassicEstimate> classic;  // bandwidth_3db, phase_45, fs_fp in this order

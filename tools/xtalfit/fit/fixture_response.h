@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fit.h"
+#include "model.h"
 
 namespace xtalfit::detail {
 

@@ -1,9 +1,9 @@
-// The crystal in its fixture: names, the measured quantity of each fixture and
-// the model's value of it.
+// The crystal in its fixture: names, defaults, the measured quantity of each
+// fixture, the crystal's resonances.
 #include <cmath>
 
-#include "fit.h"
 #include "fixture_response.h"
+#include "model.h"
 
 namespace xtalfit {
 
@@ -65,26 +65,6 @@ double parallelResonanceHz(const Crystal& crystal) {
 
 double qualityFactor(const Crystal& crystal) {
   return kTwoPi * seriesResonanceHz(crystal) * crystal.l1H / crystal.r1Ohm;
-}
-
-Complex impedanceOf(const Crystal& crystal, const Strays& strays, double frequencyHz) {
-  const double omega = kTwoPi * frequencyHz;
-  const Complex motional(crystal.r1Ohm, omega * crystal.l1H - 1.0 / (omega * crystal.c1F));
-  const Complex crystalZ = 1.0 / (1.0 / motional + Complex(0.0, omega * crystal.c0F));
-  const Complex leg = strays.rsOhm + crystalZ;
-  return leg / (1.0 + Complex(0.0, omega * strays.cpF) * leg);
-}
-
-Complex responseOf(const Model& model, double frequencyHz) {
-  const Complex z = impedanceOf(model.crystal, model.strays, frequencyHz);
-  return detail::fixtureResponse(model, z).value;
-}
-
-std::vector<Complex> responseOf(const Model& model, const std::vector<double>& frequencyHz) {
-  std::vector<Complex> response;
-  response.reserve(frequencyHz.size());
-  for (double f : frequencyHz) response.push_back(responseOf(model, f));
-  return response;
 }
 
 std::vector<Complex> measuredQuantity(const Sweep& sweep, Fixture fixture) {

@@ -13,7 +13,7 @@
 #include <Eigen/Dense>
 #include <array>
 
-#include "fit.h"
+#include "model.h"
 
 namespace xtalfit::detail {
 
