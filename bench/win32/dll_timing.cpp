@@ -330,8 +330,8 @@ void printLine(const Plugin& plugin, const wchar_t* label, int entries,
 // One instance on entry 2 of the sample catalogue at 10 %, all 20 cells
 // holding numbers, as in the portable benchmark.
 Figure elements(const Plugin& plugin, const CatalogueLibrary& catalg,
-                StrHepToFloatFn* strHepToFloat,
-                const char* name = "InitParCompo, sample catalogue") {
+                StrHepToFloatFn* strHepToFloat, const char* name = "InitParCompo, sample catalogue",
+                const char* goal = "<= 1.3") {
   HostArrayMemory components(kCompoRecSize, 1);
   std::byte* record = components.record(0);
   put(record, kCompoCatalogIndex, std::uint16_t{1});
@@ -354,7 +354,7 @@ Figure elements(const Plugin& plugin, const CatalogueLibrary& catalg,
                             &idCounter, 0, 9, nullptr, 0);
       });
   if (elementIndex != 3 || idCounter != 4) fail("InitParCompo did not write its four elements");
-  row(name, figure, "<= 1.3");
+  row(name, figure, goal);
   return figure;
 }
 
@@ -524,9 +524,10 @@ void catalogueFigures(const Plugin& plugin, const CatalogueLibrary& cached, HMOD
   row("  uncached", loadUncached);
   speedUpRow("  uncached / cached", loadUncached, loadCached, "");
 
-  const Figure initCached = elements(plugin, cached, strHepToFloat, "InitParCompo, sample");
+  const Figure initCached =
+      elements(plugin, cached, strHepToFloat, "InitParCompo, sample", "<= 15 us");
   bind(plugin, uncached.module, numconv);
-  const Figure initUncached = elements(plugin, uncached, strHepToFloat, "  uncached");
+  const Figure initUncached = elements(plugin, uncached, strHepToFloat, "  uncached", "");
   speedUpRow("  uncached / cached", initUncached, initCached, ">= 50");
   std::printf("| %-34s | %11s | %11s | %6s | %-10s |\n", "  the plug-in's share, cached",
               duration(initCached.call - initCached.floor).c_str(), "", "", "");

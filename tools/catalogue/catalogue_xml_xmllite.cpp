@@ -241,6 +241,7 @@ class XmlLiteReader final : public XmlPosition, public XmlAttributes {
       case XmlNodeType_CDATA:
         return builder_.characters(value(), XmlText::kCData, *this);
       case XmlNodeType_Whitespace:
+        if (!builder_.readsWhitespace()) return;
         return builder_.characters(value(), XmlText::kWhitespace, *this);
       default:
         return;  // the XML declaration, comments, processing instructions
