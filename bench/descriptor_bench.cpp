@@ -5,13 +5,13 @@
 
 #include "against_floor.h"
 #include "component_record.h"
-#include "plugin.h"
+#include "plugin_exports.h"
 
 namespace {
 
 void MakeCompo(benchmark::State& state) {
   auto* makeCompo = hxtest::pluginExport<hxtest::MakeCompoFn>("MakeCompo");
-  hxtest::HostArrayMemory components(hxtest::kCompoRecSize, 1);
+  hxtest::HostArrayMemory components(hxtest::TCompoRec::size, 1);
   std::byte* record = components.record(0);
   hxbench::againstFloor(
       state, 1000, hxbench::FloorUnit::Nanoseconds,

@@ -8,13 +8,13 @@
 
 #include "against_floor.h"
 #include "element_call.h"
-#include "host_libraries.h"
+#include "library_doubles.h"
 
 namespace {
 
+using hxtest::BuiltLibrary;
 using hxtest::CatalogueDouble;
 using hxtest::ElementCall;
-using hxtest::Library;
 
 using StrHepToFloatFn = double(const char16_t* cell);
 
@@ -39,17 +39,17 @@ void InitParCompo(benchmark::State& state) {
   for (std::size_t cell = 1; cell < 20; ++cell) call.setCell(0, cell, u"1.5e-3");
 
   const hxbench::DirectCatalogue catalg;
-  const Library numconv("numconv");
+  const BuiltLibrary numconv("numconv");
   auto* strHepToFloat = numconv.function<StrHepToFloatFn>("StrHepToFloat");
   std::vector<double> values(5);
-  const std::byte* cells = call.component(0) + hxtest::kCompoParamText;
+  const std::byte* cells = call.component(0) + hxtest::TCompoRec::paramText.offset;
 
   bool allTrue = true;
   hxbench::againstFloor(
       state, kBatch, hxbench::FloorUnit::Nanoseconds, "floor",
       [&] {
         benchmark::DoNotOptimize(hxbench::elementValuesDirectly<char16_t>(
-            catalg, strHepToFloat, cells, hxtest::kParamCellSize, 2, values));
+            catalg, strHepToFloat, cells, hxtest::TCompoRec::paramText.unitSize, 2, values));
         benchmark::DoNotOptimize(values.data());
       },
       [&] {

@@ -6,6 +6,7 @@
 // promised for that input.
 #include <cfenv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -16,11 +17,10 @@ using namespace hxfuzz;
 
 namespace {
 
-constexpr std::size_t kCompoRecSize = 6680;
-constexpr std::size_t kCatalogIndex = 4;
-constexpr std::size_t kParamText = 5666;  // cell i at 5666 + 32 * i
-constexpr std::size_t kElemRecSize = 152;
-constexpr std::uint32_t kMarker = 0x2E808424;
+namespace TCompoRec = hxtest::TCompoRec;
+namespace TElemRec = hxtest::TElemRec;
+using hxtest::kArrayCountSize;
+using hxtest::kElementMarker;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -28,18 +28,8 @@ constexpr const char* kCatalogueVariants[] = {"catalg", "catalg_without_LoadDB",
                                               "catalg_without_ReadNumDB", "catalg_without_CloseDB"};
 constexpr const char* kNumconvVariants[] = {"numconv", "numconv_without_StrHepToFloat"};
 
-struct Host {
-  Host() {
-    for (const char* variant : kCatalogueVariants) catalogues.emplace(variant, variant);
-    for (const char* variant : kNumconvVariants) numconvs.emplace(variant, variant);
-  }
-  std::map<std::string, CatalogueDouble> catalogues;
-  std::map<std::string, hxtest::Library> numconvs;
-  hxtest::ReportWindow window;
-};
-
-Host& host() {
-  static Host instance;
+hxtest::ReportRecorder& window() {
+  static hxtest::ReportRecorder instance;
   return instance;
 }
 
@@ -65,6 +55,8 @@ double consumeValue(FuzzedDataProvider& in) {
                                       2147483647.5,
                                       -2147483648.5,
                                       -2147483649.0,
+                                      -2147483649.5,
+                                      -2147483650.0,
                                       0.5,
                                       1.5,
                                       2.5,
@@ -78,11 +70,19 @@ double consumeValue(FuzzedDataProvider& in) {
                                       1e-300});
 }
 
+// value when it is a signed 32-bit integer.
+std::optional<std::int64_t> int32Value(double value) {
+  if (!(value >= -2147483648.0 && value <= 2147483647.0)) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
 // round() to nearest, ties to even, when the result is a signed 32-bit integer.
-std::optional<std::int64_t> roundToInt32(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
-  return static_cast<std::int64_t>(rounded);
+std::optional<std::int64_t> roundToInt32(double value) { return int32Value(std::nearbyint(value)); }
+
+// The record number TVal[0] names: round(TVal[0]) + 1, when that sum is a
+// signed 32-bit integer.
+std::optional<std::int64_t> recordNumberOf(double value) {
+  return int32Value(std::nearbyint(value) + 1);
 }
 
 // What the host is promised for one call.
@@ -109,19 +109,33 @@ constexpr Row kRows[4] = {{10, 0, 1, 0, 3, 1, 0, 1, 2},
                           {3, 2, 1, 1, 3, 0, -1, -1, 3},
                           {10, 3, 2, 1, 0, 1, -1, -1, 1}};
 
-template <typename T>
-T at(const std::byte* record, std::size_t offset) {
-  T value;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
+using hxtest::get;
 
-// The bytes of a record that the plug-in never writes.
+// The fields of an element record that the plug-in writes; every other byte
+// is the host's.
+constexpr hxtest::Field kWrittenFields[] = {TElemRec::marker,
+                                            TElemRec::kind,
+                                            TElemRec::componentIndex,
+                                            TElemRec::reserved,
+                                            TElemRec::id,
+                                            TElemRec::terminalCount,
+                                            TElemRec::terminal1Marker,
+                                            TElemRec::terminal1LinkId,
+                                            TElemRec::terminal1LinkSide,
+                                            TElemRec::terminal2Marker,
+                                            TElemRec::terminal2LinkId,
+                                            TElemRec::terminal2LinkSide,
+                                            TElemRec::terminal1Pin,
+                                            TElemRec::terminal2Pin,
+                                            TElemRec::values};
+
 bool hostBytesKept(const std::byte* record, const std::byte* before) {
-  const std::pair<std::size_t, std::size_t> kept[] = {
-      {6, 8}, {20, 24}, {31, 36}, {43, 44}, {48, 72}};
-  for (const auto& [from, to] : kept) {
-    if (std::memcmp(record + from, before + from, to - from) != 0) return false;
+  for (std::size_t i = 0; i < TElemRec::size; ++i) {
+    const bool written = std::any_of(std::begin(kWrittenFields), std::end(kWrittenFields),
+                                     [i](const hxtest::Field& field) {
+                                       return i >= field.offset && i < field.offset + field.size();
+                                     });
+    if (!written && record[i] != before[i]) return false;
   }
   return true;
 }
@@ -135,14 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
 
   // The catalogue: records of 0 to 6 fields, and perhaps a field count of its own.
-  CatalogueDouble& catalogue = host().catalogues.at(catalogueVariant);
+  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(catalogueVariant);
   catalogue.reset();
   std::vector<std::vector<double>> records(in.ConsumeIntegralInRange<std::size_t>(0, 4));
   std::int32_t fieldCount = 0;
   for (std::vector<double>& fields : records) {
     fields.resize(in.ConsumeIntegralInRange<std::size_t>(0, 6));
     for (double& field : fields) field = in.ConsumeFloatingPointInRange<double>(-1e6, 1e6);
-    catalogue.addRecord(u"entry", fields.data(), static_cast<std::int32_t>(fields.size()));
+    catalogue.addRecord(u"entry", fields);
     fieldCount = std::max(fieldCount, static_cast<std::int32_t>(fields.size()));
   }
   if (in.ConsumeBool()) {
@@ -154,28 +168,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // its parameter cells.
   const bool nullComponents = in.ConsumeIntegralInRange<int>(0, 15) == 15;
   const std::size_t componentCount = in.ConsumeIntegralInRange<std::size_t>(0, 3);
-  ExactBuffer components(8 + kCompoRecSize * componentCount);
+  ExactBuffer components(kArrayCountSize + TCompoRec::size * componentCount);
   std::memset(components.data(), 0x3C, components.size());
-  std::memcpy(components.data(), &componentCount, 8);
+  std::memcpy(components.data(), &componentCount, kArrayCountSize);
   std::vector<std::vector<double>> instanceValues(componentCount);
   for (std::size_t i = 0; i < componentCount; ++i) {
-    std::byte* record = components.data() + 8 + kCompoRecSize * i;
+    std::byte* record = components.data() + kArrayCountSize + TCompoRec::size * i;
     const auto catalogIndex = in.ConsumeIntegralInRange<std::uint16_t>(0, 6);
-    std::memcpy(record + kCatalogIndex, &catalogIndex, 2);
+    hxtest::put(record, TCompoRec::catalogIndex, catalogIndex);
     instanceValues[i].push_back(catalogIndex);
-    for (std::size_t cell = 0; cell < 20; ++cell) {
+    for (std::size_t cell = 0; cell < TCompoRec::paramText.count; ++cell) {
       const Cell& chosen =
           cell < 2 ? kCells[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kCells) - 1)]
                    : kCells[6];
-      char16_t units[16] = {};
+      char16_t units[TCompoRec::paramCellUnits] = {};
       std::copy(chosen.text.begin(), chosen.text.end(), units);
-      std::memcpy(record + kParamText + 32 * cell, units, sizeof units);
+      std::memcpy(record + TCompoRec::paramText.unit(cell).offset, units, sizeof units);
       instanceValues[i].push_back(chosen.number);
     }
   }
   const std::vector<std::byte> componentsBefore(components.data(),
                                                 components.data() + components.size());
-  std::byte* componentsFirst = nullComponents ? nullptr : components.data() + 8;
+  std::byte* componentsFirst = nullComponents ? nullptr : components.data() + kArrayCountSize;
   const auto index = in.ConsumeIntegralInRange<std::uint16_t>(0, 4);
 
   // TVal as the host passes it, or none.
@@ -185,10 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (double& value : given) value = consumeValue(in);
   const std::int64_t givenCount =
       in.ConsumeIntegralInRange<int>(0, 7) == 7 ? -1 : static_cast<std::int64_t>(given.size());
-  ExactBuffer values(8 + 8 * given.size());
-  std::memcpy(values.data(), &givenCount, 8);
-  if (!given.empty()) std::memcpy(values.data() + 8, given.data(), 8 * given.size());
-  const double* TVal = nullValues ? nullptr : reinterpret_cast<const double*>(values.data() + 8);
+  ExactBuffer values(kArrayCountSize + sizeof(double) * given.size());
+  std::memcpy(values.data(), &givenCount, kArrayCountSize);
+  std::byte* const firstValue = values.data() + kArrayCountSize;
+  if (!given.empty()) std::memcpy(firstValue, given.data(), sizeof(double) * given.size());
+  const double* TVal = nullValues ? nullptr : reinterpret_cast<const double*>(firstValue);
 
   // The elements, the counters.
   const bool high = in.ConsumeIntegralInRange<int>(0, 15) == 15;
@@ -199,10 +214,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t elementCount =
       elementIndex + recordsAfter - std::min<std::size_t>(elementIndex, recordsShort);
   const bool nullElements = in.ConsumeIntegralInRange<int>(0, 15) == 15;
-  ExactBuffer elements(8 + kElemRecSize * elementCount);
+  ExactBuffer elements(kArrayCountSize + TElemRec::size * elementCount);
   std::memset(elements.data(), 0xA5, elements.size());
-  std::memcpy(elements.data(), &elementCount, 8);
-  std::byte* elementsFirst = nullElements ? nullptr : elements.data() + 8;
+  std::memcpy(elements.data(), &elementCount, kArrayCountSize);
+  std::byte* elementsFirst = nullElements ? nullptr : elements.data() + kArrayCountSize;
   const std::vector<std::byte> elementsBefore(elements.data(), elements.data() + elements.size());
   const std::uint16_t idCounter = in.ConsumeBool()
                                       ? in.ConsumeIntegralInRange<std::uint16_t>(65529, 65535)
@@ -260,12 +275,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected.report = 60;
       return;
     }
-    const std::optional<std::int64_t> entry = roundToInt32(tval[0]);
-    if (!entry || *entry + 1 > INT32_MAX) {
+    const std::optional<std::int64_t> entry = recordNumberOf(tval[0]);
+    if (!entry) {
       expected.outcome = Outcome::RangeError;
       return;
     }
-    const std::int64_t recordNo = *entry + 1;
+    const std::int64_t recordNo = *entry;
     expected.log = "LoadDB(DBXtal.xml)\nReadNumDB(" + std::to_string(recordNo) + "," +
                    (fieldCount == 0 ? "null" : "values") + "," + std::to_string(fieldCount - 1) +
                    ")\n" + closing;
@@ -302,24 +317,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.result = hasCloseDB ? 1 : 0;
   }();
 
-  bindModules(
-      host().window.handle(),
-      {{u"catalg.dll", catalogue.handle()},
-       {u"numconv.dll", host().numconvs.at(kNumconvVariants[withStrHepToFloat ? 0 : 1]).handle()}});
-  host().window.clear();
+  bindModules(window().handle(),
+              {{u"catalg.dll", catalogue.handle()},
+               {u"numconv.dll",
+                hxtest::NumconvDouble::get(kNumconvVariants[withStrHepToFloat ? 0 : 1]).handle()}});
+  window().clear();
   catalogue.clearLog();
   ExactBuffer elementIndexVariable(2), idCounterVariable(2);
   store(elementIndexVariable, elementIndex);
   store(idCounterVariable, idCounter);
   HostBool result = 0xEE;
   const Outcome outcome = outcomeOf([&] {
-    result = InitParCompo(0, index, elementIndexVariable.data(), &componentsFirst, &elementsFirst,
-                          0, idCounterVariable.data(), 0, language, TVal, useValues ? 1 : 0);
+    result = InitParCompo(0, index, reinterpret_cast<std::uint16_t*>(elementIndexVariable.data()),
+                          &componentsFirst, &elementsFirst, 0,
+                          reinterpret_cast<std::uint16_t*>(idCounterVariable.data()), 0, language,
+                          TVal, useValues ? 1 : 0);
   });
 
   require(outcome == expected.outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(result == expected.result, "unexpected result");
-  const std::vector<std::u16string> reports = host().window.reports();
+  const std::vector<std::u16string> reports = window().reports();
   require(reports.size() == (expected.report != 0 ? 1u : 0u), "unexpected number of reports");
   if (expected.report != 0) {
     const std::string number = " " + std::to_string(expected.report);
@@ -330,22 +347,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(load<std::uint16_t>(idCounterVariable) == expected.idCounter, "id counter");
   require(load<std::uint16_t>(elementIndexVariable) == expected.elementIndex, "element index");
-  require(catalogue.log() == expected.log, "unexpected catalogue calls");
-  require((catalogue.isOpen() != 0) == expected.open, "catalogue left open, or closed");
+  require(catalogue.logText() == expected.log, "unexpected catalogue calls");
+  require(catalogue.isOpen() == expected.open, "catalogue left open, or closed");
   require(std::memcmp(components.data(), componentsBefore.data(), components.size()) == 0,
           "component records written");
   if (given.size() > 0) {
-    require(std::memcmp(values.data() + 8, given.data(), 8 * given.size()) == 0, "TVal written");
+    require(std::memcmp(firstValue, given.data(), sizeof(double) * given.size()) == 0,
+            "TVal written");
   }
 
   // Records outside e to e + 3 are as they were; within them, the host's
   // bytes are; every complete row is the table's.
   for (std::size_t r = 0; r < elementCount; ++r) {
-    const std::byte* record = elements.data() + 8 + kElemRecSize * r;
-    const std::byte* before = elementsBefore.data() + 8 + kElemRecSize * r;
+    const std::byte* record = elements.data() + kArrayCountSize + TElemRec::size * r;
+    const std::byte* before = elementsBefore.data() + kArrayCountSize + TElemRec::size * r;
     const bool inCircuit = r >= elementIndex && r < elementIndex + 4u;
     if (!inCircuit || nullElements) {
-      require(std::memcmp(record, before, kElemRecSize) == 0, "record outside the circuit written");
+      require(std::memcmp(record, before, TElemRec::size) == 0,
+              "record outside the circuit written");
       continue;
     }
     require(hostBytesKept(record, before), "host bytes of a record written");
@@ -353,32 +372,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (row >= expected.rowsWritten) continue;
     const Row& expectedRow = kRows[row];
     const std::uint16_t c = static_cast<std::uint16_t>(idCounter + 1);
-    require(at<std::uint32_t>(record, 0) == kMarker && at<std::uint32_t>(record, 24) == kMarker &&
-                at<std::uint32_t>(record, 36) == kMarker,
+    require(get<std::uint32_t>(record, TElemRec::marker) == kElementMarker &&
+                get<std::uint32_t>(record, TElemRec::terminal1Marker) == kElementMarker &&
+                get<std::uint32_t>(record, TElemRec::terminal2Marker) == kElementMarker,
             "markers");
-    require(at<std::uint16_t>(record, 4) == expectedRow.kind, "kind");
-    require(at<std::uint32_t>(record, 8) == index && at<std::uint32_t>(record, 12) == 0,
+    require(get<std::uint16_t>(record, TElemRec::kind) == expectedRow.kind, "kind");
+    require(get<std::uint32_t>(record, TElemRec::componentIndex) == index &&
+                get<std::uint32_t>(record, TElemRec::reserved) == 0,
             "component index");
-    require(at<std::uint16_t>(record, 16) == c + expectedRow.idOffset, "id");
-    require(at<std::uint16_t>(record, 18) == 2, "terminal count");
-    require(at<std::uint16_t>(record, 28) == c + expectedRow.link1 &&
-                at<std::uint8_t>(record, 30) == expectedRow.side1 &&
-                at<std::uint16_t>(record, 40) == c + expectedRow.link2 &&
-                at<std::uint8_t>(record, 42) == expectedRow.side2,
+    require(get<std::uint16_t>(record, TElemRec::id) == c + expectedRow.idOffset, "id");
+    require(get<std::uint16_t>(record, TElemRec::terminalCount) == 2, "terminal count");
+    require(get<std::uint16_t>(record, TElemRec::terminal1LinkId) == c + expectedRow.link1 &&
+                get<std::uint8_t>(record, TElemRec::terminal1LinkSide) == expectedRow.side1 &&
+                get<std::uint16_t>(record, TElemRec::terminal2LinkId) == c + expectedRow.link2 &&
+                get<std::uint8_t>(record, TElemRec::terminal2LinkSide) == expectedRow.side2,
             "links");
-    require(at<std::int16_t>(record, 44) == expectedRow.pin1 &&
-                at<std::int16_t>(record, 46) == expectedRow.pin2,
+    require(get<std::int16_t>(record, TElemRec::terminal1Pin) == expectedRow.pin1 &&
+                get<std::int16_t>(record, TElemRec::terminal2Pin) == expectedRow.pin2,
             "pins");
-    for (std::size_t v = 1; v < 10; ++v) require(at<double>(record, 72 + 8 * v) == 0, "values 1-9");
+    for (std::size_t v = 1; v < TElemRec::values.count; ++v) {
+      require(get<double>(record, TElemRec::values.unit(v)) == 0, "values 1-9");
+    }
     // values[0]: the catalogue field times a factor within the tolerance.
-    const std::int64_t recordNo = *roundToInt32(tval[0]) + 1;
+    const std::int64_t recordNo = *recordNumberOf(tval[0]);
     double field = 0;
     if (recordNo >= 1 && static_cast<std::size_t>(recordNo) <= records.size()) {
       const std::vector<double>& fields = records[static_cast<std::size_t>(recordNo) - 1];
       if (expectedRow.field < fields.size()) field = fields[expectedRow.field];
     }
     const double tolerance = static_cast<double>(*roundToInt32(tval[1]));
-    const double value = at<double>(record, 72);
+    const double value = get<double>(record, TElemRec::values.unit(0));
     const double bound = std::fabs(field) * std::fabs(tolerance) / 100;
     require(std::isfinite(value) && std::fabs(value - field) <= bound * (1 + 1e-12) + 1e-300,
             "value outside the tolerance");

@@ -16,16 +16,8 @@ constexpr const char* kVariants[] = {"catalg", "catalg_without_LoadDB",
 // Units that matter to the listing and its readers, picked more often.
 constexpr char16_t kNameAlphabet[] = u"AB;;IPz 0";
 
-struct Host {
-  Host() {
-    for (const char* variant : kVariants) catalogues.emplace(variant, variant);
-  }
-  std::map<std::string, CatalogueDouble> catalogues;
-  hxtest::ReportWindow window;
-};
-
-Host& host() {
-  static Host instance;
+hxtest::ReportRecorder& window() {
+  static hxtest::ReportRecorder instance;
   return instance;
 }
 
@@ -33,7 +25,7 @@ Host& host() {
 std::u16string headingIn(std::uint16_t language) {
   static std::map<std::uint16_t, std::u16string> known;
   if (const auto found = known.find(language); found != known.end()) return found->second;
-  CatalogueDouble& catalogue = host().catalogues.at("catalg");
+  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get("catalg");
   catalogue.reset();
   catalogue.setCounts(0, 0);
   bindModules(0, {{u"catalg.dll", catalogue.handle()}});
@@ -61,13 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
   const std::u16string heading = headingIn(language);
 
-  CatalogueDouble& catalogue = host().catalogues.at(variant);
+  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(variant);
   catalogue.reset();
   std::vector<std::u16string> names(in.ConsumeIntegralInRange<std::size_t>(0, 12));
   for (std::u16string& name : names) {
     name = consumeUnits(in, in.ConsumeBool() ? 300 : 8, kNameAlphabet);
-    const double noFields = 0;
-    catalogue.addRecord(name.c_str(), &noFields, 0);
+    catalogue.addRecord(name, {});
   }
   // A record count that differs from the records: none, negative, or beyond
   // them (the library answers empty names there).
@@ -79,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t capacity = in.ConsumeBool()
                                     ? in.PickValueInArray<std::int32_t>({0, -1, -2, INT_MIN})
                                     : in.ConsumeIntegralInRange<std::int32_t>(1, 4000);
-  bindModules(host().window.handle(), {{u"catalg.dll", catalogue.handle()}});
-  host().window.clear();
+  bindModules(window().handle(), {{u"catalg.dll", catalogue.handle()}});
+  window().clear();
 
   std::u16string expected = heading;
   std::string log;
@@ -111,18 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string after = readUnits(buffer.data(), units);
   if (outcome != Outcome::Returned) {
     require(after == before, "buffer written despite a raised error");
-    require(catalogue.log().empty(), "catalogue used despite a capacity below 1");
-    require(host().window.messages().empty(), "report sent for a capacity below 1");
+    require(catalogue.logText().empty(), "catalogue used despite a capacity below 1");
+    require(window().messages().empty(), "report sent for a capacity below 1");
     return 0;
   }
   const std::size_t length = std::min(expected.size(), units - 1);
   require(after.compare(0, length, expected, 0, length) == 0, "text is not the listing's prefix");
   require(after[length] == 0, "no NUL after the text");
   require(after.substr(length + 1) == before.substr(length + 1), "units written after the NUL");
-  require(catalogue.log() == log, "unexpected catalogue calls");
+  require(catalogue.logText() == log, "unexpected catalogue calls");
   require(catalogue.isOpen() == (variant == "catalg_without_CloseDB"),
           "catalogue left open, or closed without CloseDB");
-  const std::vector<std::u16string> reports = host().window.reports();
+  const std::vector<std::u16string> reports = window().reports();
   if (report == 0) {
     require(reports.empty(), "unexpected report");
   } else {

@@ -1,8 +1,10 @@
 // NumChgCompo: moves a placed instance to another catalogue entry, then
 // re-stamps it as ChangeCompo does.
+#include <optional>
+
 #include "catalogue/catalogue_library.h"
+#include "checks/checked.h"
 #include "component/descriptor.h"
-#include "host/checked.h"
 #include "host/compo_rec_layout.h"
 #include "host/host_array.h"
 #include "host/owner_row_layout.h"
@@ -13,7 +15,7 @@ using namespace hx;
 
 namespace {
 
-constexpr catalogue::MissingEntryReports entryChangeReports{56, 57, 58};
+constexpr catalogue::MissingEntryReports kEntryChangeReports{56, 57, 58};
 
 // The tests that make the change real, in this order; a later test is not
 // examined once an earlier one fails, so an out-of-range ownerIndex is a
@@ -22,25 +24,23 @@ bool changeApplies(const host::HostArray& components, std::uint16_t index,
                    const host::HostArray& owners, bool changed, std::int32_t ownerIndex,
                    std::int32_t newIndex) {
   if (!changed || ownerIndex == -1) return false;
-  const auto current =
-      host::readField<std::uint16_t>(components.at(index), host::TCompoRec::catalogIndex);
+  const auto current = host::readField(components.at(index), host::TCompoRec::catalogIndex);
   if (std::int32_t{current} == newIndex) return false;
-  const auto ownerIdent =
-      host::readField<std::uint32_t>(owners.at(ownerIndex), host::TOwnerRow::ident);
-  return ownerIdent == host::readField<std::uint32_t>(components.at(index), host::TCompoRec::ident);
+  const auto ownerIdent = host::readField(owners.at(ownerIndex), host::TOwnerRow::ident);
+  return ownerIdent == host::readField(components.at(index), host::TCompoRec::ident);
 }
 
 // Reads entry newIndex's numeric fields into CatalogValues and stores newIndex
 // as the instance's catalogue index. False when an entry point was missing
 // (reported); the catalogue is closed on every way out once it was opened.
 bool moveToEntry(const host::HostArray& components, std::uint16_t index, std::int32_t newIndex) {
-  catalogue::CatalogueBracket catalogue(entryChangeReports);
+  catalogue::CatalogueBracket catalogue(kEntryChangeReports);
   if (!catalogue.open()) return false;
   catalogue::ReadNumDBFn* readNumDB = catalogue.numberReader();
   if (readNumDB == nullptr) return false;
-  catalogue.readNumbers(readNumDB, host::checkedAdd<std::int32_t>(newIndex, 1));
+  catalogue.readNumbers(readNumDB, checks::checkedAdd<std::int32_t>(newIndex, 1));
   host::writeField(components.at(index), host::TCompoRec::catalogIndex,
-                   host::checkedNarrow<std::uint16_t>(newIndex));
+                   checks::checkedNarrow<std::uint16_t>(newIndex));
   return catalogue.close();
 }
 
@@ -49,22 +49,26 @@ bool moveToEntry(const host::HostArray& components, std::uint16_t index, std::in
 extern "C" HostBool NumChgCompo(Unused, Arg16 index, Arg16, const void* components,
                                 const void* owners, Unused, ArgBool changed,
                                 std::int32_t ownerIndex, std::int32_t newIndex) {
-  return plugin::guardedCall([&]() -> HostBool {
+  return plugin::relockingCall([&]() -> HostBool {
     const std::uint16_t instance = plugin::word16(index);
     const host::HostArray componentArray(components, host::TCompoRec::size);
-    std::uint16_t language = 0;
-    {
-      plugin::PluginLock lock;
-      const host::HostArray ownerArray(owners, host::TOwnerRow::size);
-      if (changeApplies(componentArray, instance, ownerArray, plugin::boolean(changed), ownerIndex,
-                        newIndex) &&
-          !moveToEntry(componentArray, instance, newIndex)) {
-        return true;
-      }
-      language = plugin::shared().Language;
-    }
-    // ChangeCompo takes the lock anew with the language read above, re-stamps
+    // The change, and the language for ChangeCompo read while the lock is
+    // held; none when an entry point was missing (reported).
+    const std::optional<std::uint16_t> language =
+        plugin::underLock([&](plugin::SharedState& state) -> std::optional<std::uint16_t> {
+          const host::HostArray ownerArray(owners, host::TOwnerRow::size);
+          if (changeApplies(componentArray, instance, ownerArray, plugin::boolean(changed),
+                            ownerIndex, newIndex) &&
+              !moveToEntry(componentArray, instance, newIndex)) {
+            return std::nullopt;
+          }
+          return state.Language;
+        });
+    if (!language) return true;
+    // ChangeCompo's body, under the lock anew with that language: it re-stamps
     // the kind name and answers false.
-    return component::changeCompo(instance, components, language);
+    plugin::underLock(
+        *language, [&](plugin::SharedState&) { component::restampKindName(components, instance); });
+    return false;
   });
 }

@@ -10,22 +10,21 @@ using namespace hx;
 
 namespace {
 
-constexpr catalogue::MissingEntryReports entryTextReports{53, 54, 55};
+constexpr catalogue::MissingEntryReports kEntryTextReports{53, 54, 55};
 
 }  // namespace
 
 extern "C" void InfoCompo(Unused, Arg16 index, Arg16, const void* components, Unused, Unused,
                           void* dest, std::int32_t capacity, Arg16 language) {
-  plugin::lockedCall([&] {
-    plugin::shared().Language = plugin::word16(language);
-    catalogue::CatalogueBracket catalogue(entryTextReports);
+  plugin::lockedCall(language, [&](plugin::SharedState&) {
+    catalogue::CatalogueBracket catalogue(kEntryTextReports);
     if (!catalogue.open()) return;
     catalogue::EntryName name;
     catalogue::ReadPCharDBFn* readPCharDB = catalogue.nameReader();
     if (readPCharDB == nullptr) return;
     const std::byte* record =
         host::HostArray(components, host::TCompoRec::size).at(plugin::word16(index));
-    const auto catalogIndex = host::readField<std::uint16_t>(record, host::TCompoRec::catalogIndex);
+    const auto catalogIndex = host::readField(record, host::TCompoRec::catalogIndex);
     const std::u16string_view entry = name.read(readPCharDB, std::int32_t{catalogIndex} + 1);
     if (!catalogue.close()) return;
     // The capacity is checked only now, once the catalogue is closed.

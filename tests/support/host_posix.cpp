@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "doubles.h"
 #include "test_host.h"
 
 namespace hxtest {
@@ -22,7 +23,7 @@ std::string programFolder() {
   return folder.substr(0, folder.find_last_of('/') + 1);
 }
 
-ReportWindow* activeWindow = nullptr;
+ReportRecorder* activeWindow = nullptr;
 
 // The window handle of the portable build: a function shaped like SendMessageW.
 std::intptr_t reportWindowFunction(std::uint64_t, std::uint32_t message, std::uintptr_t wParam,
@@ -32,31 +33,44 @@ std::intptr_t reportWindowFunction(std::uint64_t, std::uint32_t message, std::ui
 
 }  // namespace
 
-Library::Library(const std::string& base) {
+BuiltLibrary::BuiltLibrary(const std::string& base) {
   const std::string path = programFolder() + "lib" + base + ".so";
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-Library::~Library() {
+BuiltLibrary::~BuiltLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-void* Library::symbol(const char* name) const { return dlsym(handle_, name); }
+void* BuiltLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
 
-// The portable build raises run-time failures as C++ exceptions.
+// The portable build raises run-time failures as C++ exceptions, and the
+// doubles throw their faults.
+HandledException handledByUnwinding(const std::function<void()>& call) {
+  HandledException seen;
+  const auto failed = [&seen](std::uint32_t code) {
+    seen.raised = true;
+    seen.code = code;
+  };
+  try {
+    call();
+  } catch (const DoubleFault& fault) {
+    failed(fault.code);
+    seen.flags = fault.flags;
+    seen.parameters.assign(fault.parameters, fault.parameters + fault.parameterCount);
+  } catch (const std::range_error&) {
+    failed(kRangeError);
+  } catch (const std::overflow_error&) {
+    failed(kOverflowError);
+  } catch (const std::bad_alloc&) {
+    failed(kNoMemory);
+  }
+  return seen;
+}
+
 std::uint32_t failureOf(const std::function<void()>& call) {
   std::uint32_t code = 0;
-  std::thread worker([&] {
-    try {
-      call();
-    } catch (const std::range_error&) {
-      code = kRangeError;
-    } catch (const std::overflow_error&) {
-      code = kOverflowError;
-    } catch (const std::bad_alloc&) {
-      code = kNoMemory;
-    }
-  });
+  std::thread worker([&] { code = handledByUnwinding(call).code; });
   worker.join();
   return code;
 }
@@ -85,11 +99,11 @@ GuardedMemory::GuardedMemory(std::size_t bytes) : size_(bytes) {
 
 GuardedMemory::~GuardedMemory() { munmap(mapping_, mappingSize_); }
 
-ReportWindow::ReportWindow() {
+ReportRecorder::ReportRecorder() {
   activeWindow = this;
   handle_ = reinterpret_cast<std::uint64_t>(&reportWindowFunction);
 }
 
-ReportWindow::~ReportWindow() { activeWindow = nullptr; }
+ReportRecorder::~ReportRecorder() { activeWindow = nullptr; }
 
 }  // namespace hxtest

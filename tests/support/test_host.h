@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host_records.h"
+
 namespace hxtest {
 
 // Run-time failures as a Windows host receives them.
@@ -18,13 +20,13 @@ constexpr std::uint32_t kOverflowError = 0xC0000095;
 constexpr std::uint32_t kNoMemory = 0xC0000017;
 
 // A library of the build, loaded from the folder of the test program.
-class Library {
+class BuiltLibrary {
  public:
   // base "HepXtal" loads HepXtal.dll or libHepXtal.so.
-  explicit Library(const std::string& base);
-  ~Library();
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
+  explicit BuiltLibrary(const std::string& base);
+  ~BuiltLibrary();
+  BuiltLibrary(const BuiltLibrary&) = delete;
+  BuiltLibrary& operator=(const BuiltLibrary&) = delete;
 
   bool loaded() const { return handle_ != nullptr; }
   std::uint64_t handle() const { return reinterpret_cast<std::uint64_t>(handle_); }
@@ -39,9 +41,25 @@ class Library {
   void* handle_ = nullptr;
 };
 
-// Runs call on a worker thread and answers the status code of the run-time
-// failure it raised (kRangeError, kOverflowError, kNoMemory), or 0 when it
-// returned normally.
+// What a host that handles exceptions by unwinding saw of one.
+struct HandledException {
+  bool raised = false;
+  std::uint32_t code = 0;
+  std::uint32_t flags = 0;
+  std::vector<std::uintptr_t> parameters;
+};
+
+// Runs call as a host that handles every exception by unwinding to here: on
+// Windows a frame-based handler, as __try/__except(EXCEPTION_EXECUTE_HANDLER)
+// would be; in the portable build catch clauses that know the plug-in's
+// run-time failures (as their status codes) and the doubles' faults. The
+// frames of `call` should hold nothing that needs a destructor: under Wine an
+// unwinding structured exception runs none.
+HandledException handledByUnwinding(const std::function<void()>& call);
+
+// Runs call on a worker thread, handling by unwinding, and answers the status
+// code of what it raised (kRangeError, kOverflowError, kNoMemory), or 0 when
+// it returned normally.
 std::uint32_t failureOf(const std::function<void()>& call);
 
 // Runs call on another thread; false when it has not finished in time (a lock
@@ -66,18 +84,6 @@ class GuardedMemory {
   std::byte* data_ = nullptr;
   std::size_t size_ = 0;
 };
-
-// Raw byte access at an offset.
-template <typename T>
-void put(std::byte* at, std::size_t offset, T value) {
-  std::memcpy(at + offset, &value, sizeof value);
-}
-template <typename T>
-T get(const std::byte* at, std::size_t offset) {
-  T value;
-  std::memcpy(&value, at + offset, sizeof value);
-  return value;
-}
 
 // A UTF-16 host text buffer of `capacity` units that ends at a guard page.
 class GuardedText {
@@ -115,13 +121,19 @@ class HostArrayMemory {
   void* first_;
 };
 
+// The report messages a host window receives, and the size of its buffer.
+constexpr std::uint32_t kReportFirstNotice = 1028;
+constexpr std::uint32_t kReportBufferRequest = 1029;
+constexpr std::uint32_t kReportSecondNotice = 1030;
+constexpr std::size_t kReportBufferUnits = 10000;
+
 // A host window for error reports. It answers the buffer request (1029) with
 // a buffer of its own (10000 units, ending at a guard page) and logs every
 // message it receives, with the text the buffer holds at each notice.
 // On Windows it is a message-only window of the thread that creates it, and
 // waits in failureOf / finishesOnOtherThread keep its messages flowing; on
 // the portable build its handle is the address of a function. One at a time.
-class ReportWindow {
+class ReportRecorder {
  public:
   struct Message {
     std::uint32_t message;
@@ -130,10 +142,10 @@ class ReportWindow {
     std::u16string text;  // the buffer's text at 1028 and 1030
   };
 
-  ReportWindow();
-  ~ReportWindow();
-  ReportWindow(const ReportWindow&) = delete;
-  ReportWindow& operator=(const ReportWindow&) = delete;
+  ReportRecorder();
+  ~ReportRecorder();
+  ReportRecorder(const ReportRecorder&) = delete;
+  ReportRecorder& operator=(const ReportRecorder&) = delete;
 
   std::uint64_t handle() const { return handle_; }
   std::uintptr_t bufferAddress() const { return reinterpret_cast<std::uintptr_t>(buffer_.data()); }
@@ -154,9 +166,12 @@ class ReportWindow {
 
  private:
   std::uint64_t handle_ = 0;
-  GuardedMemory buffer_{10000 * sizeof(char16_t)};
+  GuardedMemory buffer_{kReportBufferUnits * sizeof(char16_t)};
   bool giveBuffer_ = true;
   std::vector<Message> messages_;
 };
+
+// UTF-16 text for failure messages, as UTF-8.
+std::string utf8(const std::u16string& text);
 
 }  // namespace hxtest

@@ -1,8 +1,5 @@
 // Shared state that the catalogue exports leave behind and that no export
 // shows: the numeric fields of the entry read last, and the stored language.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "doubles.h"
+#include "library_doubles.h"
 #include "plugin/exports.h"
 #include "plugin/plugin_state.h"
 
@@ -23,50 +20,30 @@ using hx::plugin::shared;
 class CatalogueState : public testing::Test {
  protected:
   void SetUp() override {
-    char path[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", path, sizeof path - 1), 0);
-    std::string folder(path);
-    folder.erase(folder.find_last_of('/') + 1);
-    library_ = dlopen((folder + "libcatalg.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
-    reinterpret_cast<CatalgResetFn*>(dlsym(library_, "CatalgReset"))();
-    addRecord_ = reinterpret_cast<CatalgAddRecordFn*>(dlsym(library_, "CatalgAddRecord"));
+    catalogue_.reset();
     PluginLock lock;
-    shared().CatalogLib = reinterpret_cast<std::uint64_t>(library_);
+    shared().CatalogLib = catalogue_.handle();
   }
   void TearDown() override {
-    {
-      PluginLock lock;
-      shared().CatalogLib = 0;
-    }
-    if (library_ != nullptr) dlclose(library_);
+    PluginLock lock;
+    shared().CatalogLib = 0;
   }
 
-  void addRecord(const std::vector<double>& values) {
-    addRecord_(u"entry", values.data(), static_cast<std::int32_t>(values.size()));
-  }
+  void addRecord(const std::vector<double>& values) { catalogue_.addRecord(u"entry", values); }
 
-  void* library_ = nullptr;
-  CatalgAddRecordFn* addRecord_ = nullptr;
+  hxtest::CatalogueDouble& catalogue_ = hxtest::CatalogueDouble::get();
 };
 
 TEST_F(CatalogueState, NumChgCompoKeepsTheNewEntrysNumericFields) {
   addRecord({1, 2, 3, 4});
   addRecord({5, 6, 7, 8, 9});
-  // One component record (ident 7, entry 0) after its 64-bit count, and one
-  // owner row with the same ident.
-  std::vector<std::byte> components(8 + 6680);
-  const std::int64_t one = 1;
-  const std::uint32_t ident = 7;
-  std::memcpy(components.data(), &one, sizeof one);
-  std::memcpy(components.data() + 8, &ident, sizeof ident);
-  std::vector<std::byte> owners(8 + 64);
-  std::memcpy(owners.data(), &one, sizeof one);
-  std::memcpy(owners.data() + 8 + 48, &ident, sizeof ident);
-  void* componentArray = components.data() + 8;
-  void* ownerArray = owners.data() + 8;
+  // One component record (ident 7, entry 0) and one owner row with the same ident.
+  hxtest::HostArrayMemory components(hxtest::TCompoRec::size, 1);
+  hxtest::HostArrayMemory owners(hxtest::TOwnerRow::size, 1);
+  hxtest::put<std::uint32_t>(components.record(0), hxtest::TCompoRec::ident, 7);
+  hxtest::put<std::uint32_t>(owners.record(0), hxtest::TOwnerRow::ident, 7);
 
-  EXPECT_EQ(NumChgCompo(0, 0, 0, &componentArray, &ownerArray, 0, 1, 0, 1), 0);
+  EXPECT_EQ(NumChgCompo(0, 0, 0, components.variable(), owners.variable(), 0, 1, 0, 1), 0);
   PluginLock lock;
   const auto& values = shared().CatalogValues;
   EXPECT_EQ(std::vector<double>(values.begin(), values.end()),

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "doubles.h"
+#include "library_doubles.h"
 #include "plugin/exports.h"
 #include "plugin/plugin_state.h"
-#include "test_host.h"
 
 namespace {
 
@@ -25,17 +24,20 @@ struct TwoValues {
 };
 
 TEST(InitParCompoState, LeavesTheLanguageAndTheUnvariedCatalogueFields) {
-  static const hxtest::Library catalg("catalg"), withoutLoadDB("catalg_without_LoadDB"),
-      numconv("numconv"), withoutConversion("numconv_without_StrHepToFloat");
+  hxtest::CatalogueDouble& catalg = hxtest::CatalogueDouble::get();
+  hxtest::CatalogueDouble& withoutLoadDB = hxtest::CatalogueDouble::get("catalg_without_LoadDB");
+  hxtest::NumconvDouble& numconv = hxtest::NumconvDouble::get();
+  hxtest::NumconvDouble& withoutConversion =
+      hxtest::NumconvDouble::get("numconv_without_StrHepToFloat");
   const std::vector<double> fields = {10.0, 25e-15, 6e-12, 2.533e-3, 1e7};
-  for (const hxtest::Library* catalogue : {&catalg, &withoutLoadDB}) {
-    catalogue->function<CatalgResetFn>("CatalgReset")();
-    catalogue->function<CatalgAddRecordFn>("CatalgAddRecord")(u"Xtal", fields.data(), 5);
+  for (hxtest::CatalogueDouble* catalogue : {&catalg, &withoutLoadDB}) {
+    catalogue->reset();
+    catalogue->addRecord(u"Xtal", fields);
   }
   const struct {
     const char* name;
-    const hxtest::Library& catalogue;
-    const hxtest::Library& numconv;
+    const hxtest::CatalogueDouble& catalogue;
+    const hxtest::NumconvDouble& numconv;
     std::int64_t valueCount;
     std::uint8_t result;
     std::uint16_t language;  // on return, from 3
@@ -57,14 +59,11 @@ TEST(InitParCompoState, LeavesTheLanguageAndTheUnvariedCatalogueFields) {
     }
     // Catalogue entry 0 at a tolerance of 50 %: the records carry varied values.
     TwoValues values{row.valueCount, {0, 50}};
-    std::vector<std::byte> elements(8 + 4 * 152);
-    std::byte* first = elements.data() + 8;
-    const std::int64_t elementCount = 4;
-    std::memcpy(elements.data(), &elementCount, sizeof elementCount);
+    hxtest::HostArrayMemory elements(hxtest::TElemRec::size, 4);
     std::uint16_t elementIndex = 0, idCounter = 0;
-    EXPECT_EQ(
-        InitParCompo(0, 0, &elementIndex, nullptr, &first, 0, &idCounter, 0, 12, values.values, 1),
-        row.result);
+    EXPECT_EQ(InitParCompo(0, 0, &elementIndex, nullptr, elements.variable(), 0, &idCounter, 0, 12,
+                           values.values, 1),
+              row.result);
     PluginLock lock;
     EXPECT_EQ(shared().Language, row.language);
     if (row.result == 1) {

@@ -34,8 +34,10 @@ constexpr int kWarmUpCalls = 2000;
 constexpr int kErrorInterval = 50;
 // Far above the heap's own ups and downs; about what one lost block of 150
 // bytes adds when it is lost on every call of one path of the mix (7 000
-// calls each), or of 2.6 KB on every call of one raised error (400 each).
+// calls each), or of 3.6 KB on every call of one raised error (285 each).
 constexpr std::size_t kAllowedGrowth = 1 << 20;
+// What the doubles raise in place of answering.
+constexpr DoubleFault kHostFault{0xE0484F53, 0, 1, {0x5A}};
 
 TEST(PrivateBytes, StayFlatOverMixedCalls) {
   auto* getCompo = pluginExport<GetCompoFn>("GetCompo");
@@ -50,7 +52,7 @@ TEST(PrivateBytes, StayFlatOverMixedCalls) {
   auto* makeCompo = pluginExport<MakeCompoFn>("MakeCompo");
   auto* identity = pluginExport<IdentityFn>("Identity");
 
-  ReportWindow window;
+  ReportRecorder window;
   const char* const variants[] = {"catalg", "catalg_without_ReadPCharDB", "catalg_without_CloseDB",
                                   "catalg_without_ReadNumDB"};
   const auto bind = [&](const char* variant) {
@@ -64,10 +66,10 @@ TEST(PrivateBytes, StayFlatOverMixedCalls) {
   }
 
   ComponentRecords components({{7, 0}});
-  HostArrayMemory owners(64, 1);
-  put<std::uint32_t>(owners.record(0), 48, 7);
+  HostArrayMemory owners(TOwnerRow::size, 1);
+  put<std::uint32_t>(owners.record(0), TOwnerRow::ident, 7);
   GuardedText text(300);
-  std::vector<std::byte> record(kCompoRecSize);
+  std::vector<std::byte> record(TCompoRec::size);
   std::vector<std::byte> identityStrings(5 * 256);
   double numberA = 0, numberB = 0;
   std::uint8_t done = 0;
@@ -144,6 +146,17 @@ TEST(PrivateBytes, StayFlatOverMixedCalls) {
         failureOf([&] {
           numChgCompo(0, 0, 0, components.variable(), owners.variable(), 0, 1, 0, 65536);
         });
+      },
+      // Host code that raises: the listing's temporary of 600 KB, the open
+      // catalogue and the lock are released as for the plug-in's own errors.
+      [&] {
+        bind("catalg");
+        CatalogueDouble::get().raiseAt("ReadPCharDB", kHostFault);
+        failureOf([&] { printCompo(0, text.data(), 64, 1, 9, 0, &numberA, &numberB, &done); });
+      },
+      [&] {
+        NumconvDouble::get().raise(kHostFault);
+        failureOf([&] { expand(0); });
       },
   };
   const auto run = [&](int calls) {
