@@ -27,6 +27,8 @@ demo:
 	@scripts/install-deps.sh gnuplot-nox ngspice
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target xtalhost
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS) --target xtalfit
 	scripts/demo.sh
 
 # The reference host by hand: `make run ARGS='simulate 5 --runs 100'` or, once
@@ -81,8 +83,10 @@ fuzz-build: deps
 # Benchmarks of the portable build, optimised and without sanitizers.
 bench: deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench
+	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench xtalfit_batch_bench xtalfit_bench
 	build/bench/bin/hepxtal_bench
+	build/bench/bin/xtalfit_batch_bench
+	build/bench/tools/xtalfit_bench
 
 # The reference host's own part of a Monte Carlo run, before and after.
 .PHONY: bench-host
