@@ -38,8 +38,21 @@ struct LibraryState {
   std::optional<std::wstring> folder;          // none: the folder of catalg.dll
   std::shared_ptr<const Catalogue> catalogue;  // null: nothing open
   std::wstring loadError;                      // empty after a successful load
+  std::optional<std::wstring> ownFolder;       // catalg.dll's, once asked
+  // The path of the file last loaded, by name, while the folder stays: a
+  // load of the same file again makes no new strings.
+  std::wstring lastName;
+  std::wstring lastPath;
+  std::u16string lastKey;
   xtal::CatalogueCache cache{kCachedCatalogues};
 };
+
+// The folder LoadDB reads from; the library's own is asked of the system once.
+const std::wstring& catalogueFolder(LibraryState& library) {
+  if (library.folder) return *library.folder;
+  if (!library.ownFolder) library.ownFolder = xtal::libraryFolder();
+  return *library.ownFolder;
+}
 
 LibraryState& state() {
   static LibraryState instance;
@@ -86,21 +99,29 @@ int32_t writeText(std::u16string_view text, wchar_t* buffer, int32_t capacity) {
 
 std::shared_ptr<const Catalogue> loadCatalogue(LibraryState& library, const wchar_t* fileName) {
   if (fileName == nullptr) throw CatalogueError(u"no catalogue file name given");
-  const std::wstring name(fileName);
+  const std::wstring_view name(fileName);
   if (!xtal::isBareFileName(name))
     throw CatalogueError(u"\"" + std::u16string(name.begin(), name.end()) +
                          u"\" is not a plain file name of the catalogue folder");
-  const std::wstring folder = library.folder.value_or(xtal::libraryFolder());
-  xtal::requireFolder(folder);
-  const std::wstring path = xtal::pathInFolder(folder, name);
-  const std::u16string key(path.begin(), path.end());
+  const std::wstring& folder = catalogueFolder(library);
+  if (folder.empty()) xtal::requireFolder(folder);
+  if (library.lastPath.empty() || name != library.lastName) {
+    library.lastName = name;
+    library.lastPath = xtal::pathInFolder(folder, name);
+    library.lastKey.assign(library.lastPath.begin(), library.lastPath.end());
+  }
+  const std::wstring& path = library.lastPath;
+  const std::u16string& key = library.lastKey;
 
   // The file as it was read before, when its stamp says it has not changed.
+  // A file that has a stamp is in an existing folder; without one, the
+  // folder is asked first, to tell which of the two is missing.
   const std::optional<xtal::FileStamp> stamp = xtal::fileStamp(path);
-  if (!stamp) {
+  if (stamp) {
+    if (std::shared_ptr<const Catalogue> held = library.cache.find(key, *stamp)) return held;
+  } else {
     library.cache.forget(key);
-  } else if (std::shared_ptr<const Catalogue> held = library.cache.find(key, *stamp)) {
-    return held;
+    xtal::requireFolder(folder);
   }
 
   const std::uint64_t readAt = xtal::timeNow();
@@ -132,7 +153,8 @@ int32_t SetCatalogFolder(const wchar_t* folder) {
     } else {
       library.folder = xtal::absoluteFolder(folder);
     }
-    xtal::requireFolder(library.folder.value_or(xtal::libraryFolder()));
+    library.lastPath.clear();
+    xtal::requireFolder(catalogueFolder(library));
     return 1;
   } catch (...) {
     return 0;

@@ -38,14 +38,22 @@ std::wstring systemMessage(DWORD code) {
 // superscript 1, 2 or 3, CONIN$, CONOUT$, with or without an extension:
 // Windows opens the device whatever the folder.
 bool isDeviceName(std::wstring_view name) {
-  std::wstring stem(name.substr(0, name.find(L'.')));
-  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-  for (wchar_t& unit : stem) unit = static_cast<wchar_t>(std::towupper(unit));
-  if (stem == L"CON" || stem == L"PRN" || stem == L"AUX" || stem == L"NUL" || stem == L"CONIN$" ||
-      stem == L"CONOUT$")
+  std::wstring_view stem = name.substr(0, name.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.remove_suffix(1);
+  const auto startsAs = [&](std::wstring_view device) {  // ASCII, ignoring case
+    if (stem.size() < device.size()) return false;
+    for (std::size_t i = 0; i < device.size(); ++i) {
+      const wchar_t unit = stem[i] >= L'a' && stem[i] <= L'z' ? stem[i] - (L'a' - L'A') : stem[i];
+      if (unit != device[i]) return false;
+    }
     return true;
-  if (stem.size() != 4 || (stem.compare(0, 3, L"COM") != 0 && stem.compare(0, 3, L"LPT") != 0))
-    return false;
+  };
+  const auto is = [&](std::wstring_view device) {
+    return stem.size() == device.size() && startsAs(device);
+  };
+  if (is(L"CON") || is(L"PRN") || is(L"AUX") || is(L"NUL") || is(L"CONIN$") || is(L"CONOUT$"))
+    return true;
+  if (stem.size() != 4 || (!startsAs(L"COM") && !startsAs(L"LPT"))) return false;
   const wchar_t number = stem[3];
   return (number >= L'0' && number <= L'9') || number == L'\u00B9' || number == L'\u00B2' ||
          number == L'\u00B3';

@@ -112,11 +112,14 @@ void CatalogueBuilder::startValue(std::u16string_view name, const XmlPosition& a
 }
 
 void CatalogueBuilder::endValue() {
-  const std::u16string what = entryLabel() + u": " + excerpt(catalogue_.fields_[valueField_].name);
   const std::u16string_view written = trimmedXmlSpace(valueText_);
-  if (written.empty()) throw CatalogueError(what + u" has no value", valueAt_);
   const std::optional<double> value = readCatalogueValue(written);
-  if (!value) throw CatalogueError(what + u" " + quoted(written) + u" is not a number", valueAt_);
+  if (!value) {
+    const std::u16string what =
+        entryLabel() + u": " + excerpt(catalogue_.fields_[valueField_].name) + u" ";
+    if (written.empty()) throw CatalogueError(what + u"has no value", valueAt_);
+    throw CatalogueError(what + quoted(written) + u" is not a number", valueAt_);
+  }
   catalogue_.values_.push_back({valueField_, *value});
   ++catalogue_.entries_.back().valueCount;
   state_ = State::kEntry;

@@ -51,6 +51,9 @@ class CatalogueBuilder {
                     const XmlPosition& at);
   void endElement();
   void characters(std::u16string_view text, XmlText kind, const XmlPosition& at);
+  // Whether whitespace matters where the document stands (inside a value);
+  // elsewhere a reader need not report it.
+  bool readsWhitespace() const { return state_ == State::kValue; }
 
   // The catalogue, once the reader has reached the end of the input at `end`.
   // Throws when there was no root element or the document ended inside it.

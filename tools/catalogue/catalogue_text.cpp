@@ -214,17 +214,44 @@ struct Scan {
   bool needsRewrite = false;  // a carriage return or a reference above U+FFFF
 };
 
+// What each byte asks of the scan: nothing (printable ASCII), to be seen as
+// whitespace, or a closer look.
+enum ByteKind : unsigned char { kPlain, kSpace, kSpecial };
+
+const ByteKind* byteKinds() {
+  static const struct Table {
+    ByteKind kinds[256];
+    Table() : kinds() {
+      for (int byte = 0; byte < 256; ++byte) {
+        const bool special = byte >= 0x80 || byte == '&' || byte == '\r' ||
+                             (byte < 0x20 && byte != '\t' && byte != '\n');
+        kinds[byte] = special                                       ? kSpecial
+                      : byte == ' ' || byte == '\t' || byte == '\n' ? kSpace
+                                                                    : kPlain;
+      }
+    }
+  } table;
+  return table.kinds;
+}
+
 // Checks every character and every character reference of UTF-8 text.
 Scan scanUtf8(std::string_view text) {
+  const ByteKind* kinds = byteKinds();
   Scan scan;
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
+    const ByteKind kind = kinds[byte];
+    if (kind != kSpecial) {
+      if (kind == kPlain) scan.hasDocument = true;
+      ++i;
+      continue;
+    }
+    if (byte != '\r') scan.hasDocument = true;  // a line end is whitespace
     if (byte >= 0x80) {
       const Decoded decoded = decodeUtf8(text, i);
       if (!isXmlChar(decoded.code))
         refuse(u"the character " + codePoint(decoded.code) + u" is not allowed in XML",
                positionInUtf8(text, i));
-      scan.hasDocument = true;
       i += decoded.length;
       continue;
     }
@@ -239,12 +266,12 @@ Scan scanUtf8(std::string_view text) {
         }
         if (reference->code > 0xFFFF) scan.needsRewrite = true;
       }
-    } else if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+    } else if (byte == '\r') {
+      scan.needsRewrite = true;
+    } else {
       refuse(u"the character " + codePoint(byte) + u" is not allowed in XML",
              positionInUtf8(text, i));
     }
-    if (byte == '\r') scan.needsRewrite = true;
-    if (!isXmlSpace(static_cast<char>(byte))) scan.hasDocument = true;
     ++i;
   }
   return scan;

@@ -74,8 +74,6 @@ std::u16string describe(const xmlError& error) {
 
 bool isXmlSpace(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-class SaxReader;
-
 class OffsetPosition final : public XmlPosition {
  public:
   OffsetPosition(LineCounter& lines, std::size_t offset) : lines_(lines), offset_(offset) {}

@@ -173,6 +173,7 @@ class XmlLiteReader final : public XmlPosition, public XmlAttributes {
   }
 
   std::optional<std::u16string_view> find(std::u16string_view name) const override {
+    if (attributes_ == 0) return std::nullopt;
     wchar_t terminated[16];
     if (name.size() >= std::size(terminated)) return std::nullopt;  // the format's names are short
     std::copy(name.begin(), name.end(), terminated);
@@ -200,7 +201,9 @@ class XmlLiteReader final : public XmlPosition, public XmlAttributes {
   // Wine's XmlLite takes an attribute given twice; XML does not.
   void requireDistinctAttributes() {
     UINT count = 0;
-    if (FAILED(reader_.GetAttributeCount(&count)) || count < 2) return;
+    if (FAILED(reader_.GetAttributeCount(&count))) count = 1;  // looked for by name then
+    attributes_ = count;
+    if (count < 2) return;
     std::unordered_set<std::u16string> names;
     for (HRESULT at = reader_.MoveToFirstAttribute(); at == S_OK;
          at = reader_.MoveToNextAttribute()) {
@@ -238,6 +241,7 @@ class XmlLiteReader final : public XmlPosition, public XmlAttributes {
       case XmlNodeType_CDATA:
         return builder_.characters(value(), XmlText::kCData, *this);
       case XmlNodeType_Whitespace:
+        if (!builder_.readsWhitespace()) return;
         return builder_.characters(value(), XmlText::kWhitespace, *this);
       default:
         return;  // the XML declaration, comments, processing instructions
@@ -247,6 +251,7 @@ class XmlLiteReader final : public XmlPosition, public XmlAttributes {
   IXmlReader& reader_;
   const TextStream& stream_;
   const std::size_t mostNodes_;
+  UINT attributes_ = 0;  // of the element being reported
   CatalogueBuilder builder_;
 };
 

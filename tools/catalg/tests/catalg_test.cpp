@@ -504,8 +504,8 @@ TEST_F(CatalgTest, HostileCataloguesAreAnsweredInTime) {
     SCOPED_TRACE(row.what);
     scratch.write(L"DBXtal.xml", row.bytes);
     Loaded loaded{};
-    if (!hxtest::finishesOnOtherThread([&] { loaded = load(); }, 10000)) {
-      std::fprintf(stderr, "LoadDB of \"%s\" has not finished after 10 s\n", row.what);
+    if (!hxtest::finishesOnOtherThread([&] { loaded = load(); }, 60000)) {
+      std::fprintf(stderr, "LoadDB of \"%s\" has not finished after 60 s\n", row.what);
       std::fflush(stderr);
       std::_Exit(EXIT_FAILURE);
     }

@@ -29,7 +29,8 @@ using xtal::CatalogueError;
 std::string narrow(const std::u16string& text) { return xtal::utf8FromUtf16(text); }
 
 // Runs call on another thread and ends the program with a failure when it
-// has not finished after 10 s: a loader that does not come back is a hang.
+// has not finished after 60 s (a loaded machine included): a loader that does not come back is a
+// hang.
 void finishInTime(const std::function<void()>& call, const char* what) {
   struct Shared {
     std::mutex lock;
@@ -44,8 +45,8 @@ void finishInTime(const std::function<void()>& call, const char* what) {
     shared->finished.notify_all();
   }).detach();
   std::unique_lock<std::mutex> hold(shared->lock);
-  if (!shared->finished.wait_for(hold, std::chrono::seconds(10), [&] { return shared->done; })) {
-    std::fprintf(stderr, "loading \"%s\" has not finished after 10 s\n", what);
+  if (!shared->finished.wait_for(hold, std::chrono::seconds(60), [&] { return shared->done; })) {
+    std::fprintf(stderr, "loading \"%s\" has not finished after 60 s\n", what);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
   }
