@@ -63,12 +63,20 @@ struct Model {
   double terminationOhm = kPiTerminationOhm;  // pi only
   Crystal crystal;
   Strays strays;
+  // The time a stepped-frequency analyser spent on each point, measuring
+  // through the whole of it, in seconds; 0: every point read in the crystal's
+  // steady state. With it the crystal carries its motional current from one
+  // point to the next, in the order of the frequencies given to responseOf.
+  double dwellS = 0;
 };
 
 // The impedance between the fixture's terminals: (Rs + Zcrystal) || Cp.
 Complex impedanceOf(const Crystal& crystal, const Strays& strays, double frequencyHz);
-// What the fixture measures at a frequency: S21, S11 or Z (see Fixture).
+// What the fixture measures at a frequency in the crystal's steady state: S21,
+// S11 or Z (see Fixture).
 Complex responseOf(const Model& model, double frequencyHz);
+// The same at every frequency of a sweep taken in this order: with a time per
+// point (Model::dwellS), as the stepped sweep reads it.
 std::vector<Complex> responseOf(const Model& model, const std::vector<double>& frequencyHz);
 
 // What went wrong with a sweep the fit cannot use, as a short sentence

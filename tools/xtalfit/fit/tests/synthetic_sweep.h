@@ -21,7 +21,8 @@ std::vector<double> uniformGrid(double lowHz, double highHz, std::size_t points)
 // Two grids merged, as an analyser's segmented sweep lists them.
 std::vector<double> mergedGrids(const std::vector<double>& a, const std::vector<double>& b);
 
-// What the model's fixture measures at each frequency, noisy, in the sweep
+// What the model's fixture measures at each frequency, noisy (with a time per
+// point, as a stepped sweep through the frequencies in their order), in the sweep
 // kind that fixture reads (a two-port for series, shunt and pi, a one-port
 // for reflection, an impedance).
 Sweep sweepOf(const Model& model, const std::vector<double>& frequencyHz, TraceNoise noise = {},
