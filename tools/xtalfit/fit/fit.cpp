@@ -834,8 +834,10 @@ FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   frame.z0Ohm = sweep.z0Ohm;
   frame.terminationOhm = options.terminationOhm;
 
+  // A scalar analyser measured no phase: its sweep is fitted by |S21| as it is.
+  const bool magnitudeOnly = options.magnitudeOnly || sweep.kind == Sweep::Kind::Scalar;
   std::string reason;
-  if (!options.magnitudeOnly) {
+  if (!magnitudeOnly) {
     try {
       if (auto withPhase = fitWith(sweep, measured, frame, options, false, reason)) {
         return *withPhase;
@@ -848,7 +850,7 @@ FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   // or turned by a fixture the calibration left in): the magnitude alone may
   // still tell.
   FitResult result = *fitWith(sweep, measured, frame, options, true, reason);
-  if (!options.magnitudeOnly) {
+  if (!magnitudeOnly) {
     const char* quantity = measuredName(fixture);
     result.warnings.insert(result.warnings.begin(), std::string("the phase of ") + quantity +
                                                         " is not usable (" + reason + "): |" +

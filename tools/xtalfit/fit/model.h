@@ -27,7 +27,8 @@ enum class Fixture {
 const char* fixtureName(Fixture fixture);
 // Empty when the name is none of fixtureName's.
 std::optional<Fixture> fixtureFromName(std::string_view name);
-// A one-port file: reflection; a two-port file: series; an impedance: impedance.
+// A one-port file: reflection; a two-port file or a scalar analyser's |S21|:
+// series; an impedance: impedance.
 Fixture defaultFixture(const Sweep& sweep);
 // The quantity the fixture measures, as messages and plots name it: "S21",
 // "S11" or "Z".
@@ -87,7 +88,8 @@ class FitError : public std::runtime_error {
 };
 
 // The measured quantity of the fixture at every point of the sweep: s21 of a
-// two-port (series, shunt, pi), s11 (reflection), zOhm (impedance). Throws
+// two-port or |S21| of a scalar sweep (series, shunt, pi), s11 (reflection),
+// zOhm (impedance). Throws
 // FitError when the sweep does not hold it (a one-port sweep in a series
 // fixture, an impedance in a reflection fixture).
 std::vector<Complex> measuredQuantity(const Sweep& sweep, Fixture fixture);

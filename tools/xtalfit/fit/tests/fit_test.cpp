@@ -184,6 +184,35 @@ TEST(Fit, ModelsAStepSweepThatOutrunsTheCrystal) {
   }
 }
 
+// A scalar analyser's |S21| is what a vector analyser's sweep gives with
+// --magnitude: the same fit, in every transmission fixture, without a word
+// about a phase the file never had.
+TEST(Fit, ScalarSweepIsTheMagnitudeOfAVectorOne) {
+  for (Fixture fixture : {Fixture::Series, Fixture::Shunt, Fixture::Pi}) {
+    SCOPED_TRACE(fixtureName(fixture));
+    const Model m = modelIn(fixture, kTenMegahertz);
+    const std::vector<double> grid = gridAround(kTenMegahertz);
+    FitOptions options;
+    options.fixture = fixture;
+    const FitResult scalar = fitSweep(testing::scalarSweepOf(m, grid, {0.02, 0.2}, 7), options);
+    options.magnitudeOnly = true;
+    const FitResult vector = fitSweep(testing::sweepOf(m, grid, {0.02, 0.2}, 7), options);
+    EXPECT_TRUE(scalar.magnitudeOnly);
+    // The same to the rounding of |S21|.
+    EXPECT_NEAR(scalar.value.r1Ohm / vector.value.r1Ohm, 1.0, 1e-9);
+    EXPECT_NEAR(scalar.value.fsHz / vector.value.fsHz, 1.0, 1e-13);
+    EXPECT_NEAR(scalar.value.c0F / vector.value.c0F, 1.0, 1e-9);
+    EXPECT_EQ(scalar.warnings, vector.warnings);
+    EXPECT_NEAR(scalar.value.r1Ohm / kTenMegahertz.r1Ohm, 1.0, 0.01);
+  }
+  FitOptions reflection;
+  reflection.fixture = Fixture::Reflection;
+  EXPECT_THROW(fitSweep(testing::scalarSweepOf(modelIn(Fixture::Series, kTenMegahertz),
+                                               gridAround(kTenMegahertz)),
+                        reflection),
+               FitError);
+}
+
 TEST(Fit, RefusesSweepsItCannotFit) {
   const Model m = modelIn(Fixture::Series, kTenMegahertz);
   const Sweep good = testing::sweepOf(m, gridAround(kTenMegahertz));

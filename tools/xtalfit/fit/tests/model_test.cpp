@@ -77,7 +77,19 @@ TEST(Fixtures, MeasuredQuantityRefusesWhatTheSweepDoesNotHold) {
       EXPECT_THROW(measuredQuantity(s, row.asked), FitError);
     }
   }
+  // A scalar analyser's |S21|: the transmission fixtures read it, the others
+  // do not.
   m.fixture = Fixture::Series;
+  const Sweep scalar = testing::scalarSweepOf(m, f);
+  for (Fixture asked : kFixtures) {
+    SCOPED_TRACE(std::string("scalar sweep read as ") + fixtureName(asked));
+    if (asked == Fixture::Series || asked == Fixture::Shunt || asked == Fixture::Pi) {
+      EXPECT_EQ(measuredQuantity(scalar, asked).size(), f.size());
+    } else {
+      EXPECT_THROW(measuredQuantity(scalar, asked), FitError);
+    }
+  }
+  EXPECT_EQ(defaultFixture(scalar), Fixture::Series);
   Sweep short21 = testing::sweepOf(m, f);
   short21.s21.pop_back();
   EXPECT_THROW(measuredQuantity(short21, Fixture::Series), FitError);

@@ -60,6 +60,18 @@ Sweep sweepOf(const Model& model, const std::vector<double>& frequencyHz, TraceN
   return sweep;
 }
 
+Sweep scalarSweepOf(const Model& model, const std::vector<double>& frequencyHz, TraceNoise noise,
+                    std::uint64_t seed) {
+  const Sweep vector = sweepOf(model, frequencyHz, noise, seed);
+  Sweep sweep;
+  sweep.file = vector.file;
+  sweep.kind = Sweep::Kind::Scalar;
+  sweep.z0Ohm = vector.z0Ohm;
+  sweep.frequencyHz = vector.frequencyHz;
+  for (const Complex& s21 : vector.s21) sweep.s21.push_back(std::abs(s21));
+  return sweep;
+}
+
 Crystal crystalOf(double r1Ohm, double l1H, double c1F, double c0F) {
   Crystal c;
   c.r1Ohm = r1Ohm;

@@ -28,6 +28,10 @@ std::vector<double> mergedGrids(const std::vector<double>& a, const std::vector<
 Sweep sweepOf(const Model& model, const std::vector<double>& frequencyHz, TraceNoise noise = {},
               std::uint64_t seed = 1);
 
+// The same as a scalar analyser reads it: |S21| alone (series, shunt, pi).
+Sweep scalarSweepOf(const Model& model, const std::vector<double>& frequencyHz,
+                    TraceNoise noise = {}, std::uint64_t seed = 1);
+
 Crystal crystalOf(double r1Ohm, double l1H, double c1F, double c0F);
 
 }  // namespace xtalfit::testing
