@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "platform/platform.h"
 
@@ -91,6 +92,15 @@ void raiseToCaller(Failure failure) {
 }
 
 }  // namespace hx::platform
+
+// The C++ runtime's default terminate handler prints the type of an uncaught
+// exception, demangled, to the standard error stream; the demangler and the
+// printf family it pulls in made up a third of the DLL. A host's plug-in has
+// no console to print to: ending the process as that handler does is all that
+// is kept. No exception leaves an export, so this is reached only by a fault.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 // Load and unload do only what must happen there: create and destroy the lock.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
