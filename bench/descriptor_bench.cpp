@@ -11,7 +11,7 @@ namespace {
 
 void MakeCompo(benchmark::State& state) {
   auto* makeCompo = hxtest::pluginExport<hxtest::MakeCompoFn>("MakeCompo");
-  hxtest::HostArrayMemory components(hxtest::kCompoRecSize, 1);
+  hxtest::HostArrayMemory components(hxtest::TCompoRec::size, 1);
   std::byte* record = components.record(0);
   hxbench::againstFloor(
       state, 1000, hxbench::FloorUnit::Nanoseconds,

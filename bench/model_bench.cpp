@@ -42,14 +42,14 @@ void InitParCompo(benchmark::State& state) {
   const Library numconv("numconv");
   auto* strHepToFloat = numconv.function<StrHepToFloatFn>("StrHepToFloat");
   std::vector<double> values(5);
-  const std::byte* cells = call.component(0) + hxtest::kCompoParamText;
+  const std::byte* cells = call.component(0) + hxtest::TCompoRec::paramText.offset;
 
   bool allTrue = true;
   hxbench::againstFloor(
       state, kBatch, hxbench::FloorUnit::Nanoseconds, "floor",
       [&] {
         benchmark::DoNotOptimize(hxbench::elementValuesDirectly<char16_t>(
-            catalg, strHepToFloat, cells, hxtest::kParamCellSize, 2, values));
+            catalg, strHepToFloat, cells, hxtest::TCompoRec::paramText.unitSize, 2, values));
         benchmark::DoNotOptimize(values.data());
       },
       [&] {

@@ -8,6 +8,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <optional>
@@ -18,11 +19,10 @@ using namespace hxfuzz;
 
 namespace {
 
-constexpr std::size_t kCompoRecSize = 6680;
-constexpr std::size_t kCatalogIndex = 4;
-constexpr std::size_t kParamText = 5666;  // cell i at 5666 + 32 * i
-constexpr std::size_t kElemRecSize = 152;
-constexpr std::uint32_t kMarker = 0x2E808424;
+namespace TCompoRec = hxtest::TCompoRec;
+namespace TElemRec = hxtest::TElemRec;
+using hxtest::kArrayCountSize;
+using hxtest::kElementMarker;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -58,7 +58,7 @@ class ElementArray {
  public:
   static constexpr std::size_t kMaxRecords = 65535 + 6;
 
-  ElementArray() : block_(8 + kElemRecSize * kMaxRecords) {
+  ElementArray() : block_(kArrayCountSize + TElemRec::size * kMaxRecords) {
     ASAN_POISON_MEMORY_REGION(block_.data(), block_.size());
   }
   ~ElementArray() { ASAN_UNPOISON_MEMORY_REGION(block_.data(), block_.size()); }
@@ -70,26 +70,26 @@ class ElementArray {
   // the address of record 0.
   std::byte* place(std::size_t count, std::size_t first, bool open) {
     close();
-    header_ = block_.data() + kElemRecSize * (kMaxRecords - count);
-    ASAN_UNPOISON_MEMORY_REGION(header_, 8);
+    header_ = block_.data() + TElemRec::size * (kMaxRecords - count);
+    ASAN_UNPOISON_MEMORY_REGION(header_, kArrayCountSize);
     const auto stored = static_cast<std::int64_t>(count);
-    std::memcpy(header_, &stored, 8);
+    std::memcpy(header_, &stored, kArrayCountSize);
     openFrom_ = open ? std::min(first, count) : 0;
     openTo_ = open ? std::min(first + 4, count) : 0;
-    ASAN_UNPOISON_MEMORY_REGION(record(openFrom_), kElemRecSize * (openTo_ - openFrom_));
-    std::memset(record(openFrom_), kElementFill, kElemRecSize * (openTo_ - openFrom_));
-    return header_ + 8;
+    ASAN_UNPOISON_MEMORY_REGION(record(openFrom_), TElemRec::size * (openTo_ - openFrom_));
+    std::memset(record(openFrom_), kElementFill, TElemRec::size * (openTo_ - openFrom_));
+    return header_ + kArrayCountSize;
   }
 
-  std::byte* record(std::size_t r) const { return header_ + 8 + kElemRecSize * r; }
+  std::byte* record(std::size_t r) const { return header_ + kArrayCountSize + TElemRec::size * r; }
   std::size_t openFrom() const { return openFrom_; }
   std::size_t openTo() const { return openTo_; }
 
  private:
   void close() {
     if (header_ == nullptr) return;
-    ASAN_POISON_MEMORY_REGION(header_, 8);
-    ASAN_POISON_MEMORY_REGION(record(openFrom_), kElemRecSize * (openTo_ - openFrom_));
+    ASAN_POISON_MEMORY_REGION(header_, kArrayCountSize);
+    ASAN_POISON_MEMORY_REGION(record(openFrom_), TElemRec::size * (openTo_ - openFrom_));
   }
 
   ExactBuffer block_;
@@ -168,19 +168,33 @@ constexpr Row kRows[4] = {{10, 0, 1, 0, 3, 1, 0, 1, 2},
                           {3, 2, 1, 1, 3, 0, -1, -1, 3},
                           {10, 3, 2, 1, 0, 1, -1, -1, 1}};
 
-template <typename T>
-T at(const std::byte* record, std::size_t offset) {
-  T value;
-  std::memcpy(&value, record + offset, sizeof value);
-  return value;
-}
+using hxtest::get;
 
-// The bytes of a record that the plug-in never writes.
+// The fields of an element record that the plug-in writes; every other byte
+// is the host's.
+constexpr hxtest::Field kWrittenFields[] = {TElemRec::marker,
+                                            TElemRec::kind,
+                                            TElemRec::componentIndex,
+                                            TElemRec::reserved,
+                                            TElemRec::id,
+                                            TElemRec::terminalCount,
+                                            TElemRec::terminal1Marker,
+                                            TElemRec::terminal1LinkId,
+                                            TElemRec::terminal1LinkSide,
+                                            TElemRec::terminal2Marker,
+                                            TElemRec::terminal2LinkId,
+                                            TElemRec::terminal2LinkSide,
+                                            TElemRec::terminal1Pin,
+                                            TElemRec::terminal2Pin,
+                                            TElemRec::values};
+
 bool hostBytesKept(const std::byte* record, const std::byte* before) {
-  const std::pair<std::size_t, std::size_t> kept[] = {
-      {6, 8}, {20, 24}, {31, 36}, {43, 44}, {48, 72}};
-  for (const auto& [from, to] : kept) {
-    if (std::memcmp(record + from, before + from, to - from) != 0) return false;
+  for (std::size_t i = 0; i < TElemRec::size; ++i) {
+    const bool written = std::any_of(std::begin(kWrittenFields), std::end(kWrittenFields),
+                                     [i](const hxtest::Field& field) {
+                                       return i >= field.offset && i < field.offset + field.size();
+                                     });
+    if (!written && record[i] != before[i]) return false;
   }
   return true;
 }
@@ -213,28 +227,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // its parameter cells.
   const bool nullComponents = in.ConsumeIntegralInRange<int>(0, 15) == 15;
   const std::size_t componentCount = in.ConsumeIntegralInRange<std::size_t>(0, 3);
-  ExactBuffer components(8 + kCompoRecSize * componentCount);
+  ExactBuffer components(kArrayCountSize + TCompoRec::size * componentCount);
   std::memset(components.data(), 0x3C, components.size());
-  std::memcpy(components.data(), &componentCount, 8);
+  std::memcpy(components.data(), &componentCount, kArrayCountSize);
   std::vector<std::vector<double>> instanceValues(componentCount);
   for (std::size_t i = 0; i < componentCount; ++i) {
-    std::byte* record = components.data() + 8 + kCompoRecSize * i;
+    std::byte* record = components.data() + kArrayCountSize + TCompoRec::size * i;
     const auto catalogIndex = in.ConsumeIntegralInRange<std::uint16_t>(0, 6);
-    std::memcpy(record + kCatalogIndex, &catalogIndex, 2);
+    hxtest::put(record, TCompoRec::catalogIndex, catalogIndex);
     instanceValues[i].push_back(catalogIndex);
-    for (std::size_t cell = 0; cell < 20; ++cell) {
+    for (std::size_t cell = 0; cell < TCompoRec::paramText.count; ++cell) {
       const Cell& chosen =
           cell < 2 ? kCells[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kCells) - 1)]
                    : kCells[6];
-      char16_t units[16] = {};
+      char16_t units[TCompoRec::paramCellUnits] = {};
       std::copy(chosen.text.begin(), chosen.text.end(), units);
-      std::memcpy(record + kParamText + 32 * cell, units, sizeof units);
+      std::memcpy(record + TCompoRec::paramText.unit(cell).offset, units, sizeof units);
       instanceValues[i].push_back(chosen.number);
     }
   }
   const std::vector<std::byte> componentsBefore(components.data(),
                                                 components.data() + components.size());
-  std::byte* componentsFirst = nullComponents ? nullptr : components.data() + 8;
+  std::byte* componentsFirst = nullComponents ? nullptr : components.data() + kArrayCountSize;
   const auto index = in.ConsumeIntegralInRange<std::uint16_t>(0, 4);
 
   // TVal as the host passes it, or none.
@@ -244,10 +258,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (double& value : given) value = consumeValue(in);
   const std::int64_t givenCount =
       in.ConsumeIntegralInRange<int>(0, 7) == 7 ? -1 : static_cast<std::int64_t>(given.size());
-  ExactBuffer values(8 + 8 * given.size());
-  std::memcpy(values.data(), &givenCount, 8);
-  if (!given.empty()) std::memcpy(values.data() + 8, given.data(), 8 * given.size());
-  const double* TVal = nullValues ? nullptr : reinterpret_cast<const double*>(values.data() + 8);
+  ExactBuffer values(kArrayCountSize + sizeof(double) * given.size());
+  std::memcpy(values.data(), &givenCount, kArrayCountSize);
+  std::byte* const firstValue = values.data() + kArrayCountSize;
+  if (!given.empty()) std::memcpy(firstValue, given.data(), sizeof(double) * given.size());
+  const double* TVal = nullValues ? nullptr : reinterpret_cast<const double*>(firstValue);
 
   // The elements, the counters.
   const bool high = in.ConsumeIntegralInRange<int>(0, 15) == 15;
@@ -392,12 +407,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(std::memcmp(components.data(), componentsBefore.data(), components.size()) == 0,
           "component records written");
   if (given.size() > 0) {
-    require(std::memcmp(values.data() + 8, given.data(), 8 * given.size()) == 0, "TVal written");
+    require(std::memcmp(firstValue, given.data(), sizeof(double) * given.size()) == 0,
+            "TVal written");
   }
 
   // Records outside e to e + 3 cannot be reached (they are poisoned); within
   // them, the host's bytes are as they were; every complete row is the table's.
-  std::byte before[kElemRecSize];
+  std::byte before[TElemRec::size];
   std::memset(before, kElementFill, sizeof before);
   for (std::size_t r = elements.openFrom(); r < elements.openTo(); ++r) {
     const std::byte* record = elements.record(r);
@@ -406,23 +422,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (row >= expected.rowsWritten) continue;
     const Row& expectedRow = kRows[row];
     const std::uint16_t c = static_cast<std::uint16_t>(idCounter + 1);
-    require(at<std::uint32_t>(record, 0) == kMarker && at<std::uint32_t>(record, 24) == kMarker &&
-                at<std::uint32_t>(record, 36) == kMarker,
+    require(get<std::uint32_t>(record, TElemRec::marker) == kElementMarker &&
+                get<std::uint32_t>(record, TElemRec::terminal1Marker) == kElementMarker &&
+                get<std::uint32_t>(record, TElemRec::terminal2Marker) == kElementMarker,
             "markers");
-    require(at<std::uint16_t>(record, 4) == expectedRow.kind, "kind");
-    require(at<std::uint32_t>(record, 8) == index && at<std::uint32_t>(record, 12) == 0,
+    require(get<std::uint16_t>(record, TElemRec::kind) == expectedRow.kind, "kind");
+    require(get<std::uint32_t>(record, TElemRec::componentIndex) == index &&
+                get<std::uint32_t>(record, TElemRec::reserved) == 0,
             "component index");
-    require(at<std::uint16_t>(record, 16) == c + expectedRow.idOffset, "id");
-    require(at<std::uint16_t>(record, 18) == 2, "terminal count");
-    require(at<std::uint16_t>(record, 28) == c + expectedRow.link1 &&
-                at<std::uint8_t>(record, 30) == expectedRow.side1 &&
-                at<std::uint16_t>(record, 40) == c + expectedRow.link2 &&
-                at<std::uint8_t>(record, 42) == expectedRow.side2,
+    require(get<std::uint16_t>(record, TElemRec::id) == c + expectedRow.idOffset, "id");
+    require(get<std::uint16_t>(record, TElemRec::terminalCount) == 2, "terminal count");
+    require(get<std::uint16_t>(record, TElemRec::terminal1LinkId) == c + expectedRow.link1 &&
+                get<std::uint8_t>(record, TElemRec::terminal1LinkSide) == expectedRow.side1 &&
+                get<std::uint16_t>(record, TElemRec::terminal2LinkId) == c + expectedRow.link2 &&
+                get<std::uint8_t>(record, TElemRec::terminal2LinkSide) == expectedRow.side2,
             "links");
-    require(at<std::int16_t>(record, 44) == expectedRow.pin1 &&
-                at<std::int16_t>(record, 46) == expectedRow.pin2,
+    require(get<std::int16_t>(record, TElemRec::terminal1Pin) == expectedRow.pin1 &&
+                get<std::int16_t>(record, TElemRec::terminal2Pin) == expectedRow.pin2,
             "pins");
-    for (std::size_t v = 1; v < 10; ++v) require(at<double>(record, 72 + 8 * v) == 0, "values 1-9");
+    for (std::size_t v = 1; v < TElemRec::values.count; ++v) {
+      require(get<double>(record, TElemRec::values.unit(v)) == 0, "values 1-9");
+    }
     // values[0]: the catalogue field times a factor within the tolerance.
     const std::int64_t recordNo = *roundToInt32(tval[0]) + 1;
     double field = 0;
@@ -431,7 +451,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (expectedRow.field < fields.size()) field = fields[expectedRow.field];
     }
     const double tolerance = static_cast<double>(*roundToInt32(tval[1]));
-    const double value = at<double>(record, 72);
+    const double value = get<double>(record, TElemRec::values.unit(0));
     const double bound = std::fabs(field) * std::fabs(tolerance) / 100;
     require(std::isfinite(value) && std::fabs(value - field) <= bound * (1 + 1e-12) + 1e-300,
             "value outside the tolerance");

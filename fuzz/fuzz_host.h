@@ -117,17 +117,19 @@ struct CatalogueDouble {
 inline void bindModules(std::uint64_t hostWnd,
                         const std::vector<std::pair<std::u16string, std::uint64_t>>& rows,
                         std::uint16_t language = 9) {
-  ExactBuffer table(8 + 64 * rows.size());
+  namespace TModuleRow = hxtest::TModuleRow;
+  ExactBuffer table(hxtest::kArrayCountSize + TModuleRow::size * rows.size());
   std::memset(table.data(), 0, table.size());
   const auto count = static_cast<std::int64_t>(rows.size());
   std::memcpy(table.data(), &count, sizeof count);
+  std::byte* first = table.data() + hxtest::kArrayCountSize;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::byte* row = table.data() + 8 + 64 * i;
+    std::byte* row = first + TModuleRow::size * i;
     const std::u16string& name = rows[i].first;
-    std::memcpy(row, name.data(), std::min<std::size_t>(name.size(), 17) * sizeof(char16_t));
-    std::memcpy(row + 40, &rows[i].second, sizeof rows[i].second);
+    const std::size_t units = std::min<std::size_t>(name.size(), TModuleRow::name.count);
+    std::memcpy(row + TModuleRow::name.offset, name.data(), units * sizeof(char16_t));
+    hxtest::put(row, TModuleRow::handle, rows[i].second);
   }
-  std::byte* first = table.data() + 8;
   PElectro(0, hostWnd, language, &first);
 }
 

@@ -13,11 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t rows = in.ConsumeIntegralInRange<std::int64_t>(0, 6);
   const std::int64_t claimed =
       in.ConsumeBool() ? rows : in.ConsumeIntegralInRange<std::int64_t>(-3, rows);
-  ExactBuffer table(8 + 64 * static_cast<std::size_t>(rows));
-  std::memcpy(table.data(), &claimed, 8);
-  const std::vector<std::uint8_t> bytes = in.ConsumeBytes<std::uint8_t>(64 * rows);
-  if (!bytes.empty()) std::memcpy(table.data() + 8, bytes.data(), bytes.size());
-  std::byte* first = table.data() + 8;
+  const std::size_t tableBytes = hxtest::TModuleRow::size * static_cast<std::size_t>(rows);
+  ExactBuffer table(hxtest::kArrayCountSize + tableBytes);
+  std::memcpy(table.data(), &claimed, hxtest::kArrayCountSize);
+  std::byte* first = table.data() + hxtest::kArrayCountSize;
+  const std::vector<std::uint8_t> bytes = in.ConsumeBytes<std::uint8_t>(tableBytes);
+  if (!bytes.empty()) std::memcpy(first, bytes.data(), bytes.size());
   const bool null = in.ConsumeBool() && rows == 0;
   std::byte* variable = null ? nullptr : first;
 

@@ -41,13 +41,8 @@ using CloseDBFn = void();
 using SetCatalogFolderFn = std::int32_t(const wchar_t* folder);
 using StrHepToFloatFn = double(const wchar_t* cell);
 
-// Host record layouts, as a host documents them.
-using hxtest::kCompoRecSize;
-constexpr std::size_t kCompoCatalogIndex = 4;
-constexpr std::size_t kCompoParamText = 5666;  // 20 cells of 32 bytes
-constexpr std::size_t kParamCells = 20;
-constexpr std::size_t kParamCellSize = 32;
-constexpr std::size_t kElemRecSize = 152;
+namespace TCompoRec = hxtest::TCompoRec;
+namespace TElemRec = hxtest::TElemRec;
 
 constexpr std::int32_t kLineCapacity = 256;
 constexpr std::int32_t kListingCapacity = 300000;
@@ -295,8 +290,8 @@ void listing(const Plugin& plugin, const CatalogueLibrary& catalg, const wchar_t
 
 void entryText(const Plugin& plugin, const CatalogueLibrary& catalg, const wchar_t* label,
                int entries) {
-  HostArrayMemory components(kCompoRecSize, 1);
-  put(components.record(0), kCompoCatalogIndex, static_cast<std::uint16_t>(entries - 1));
+  HostArrayMemory components(TCompoRec::size, 1);
+  put(components.record(0), TCompoRec::catalogIndex, static_cast<std::uint16_t>(entries - 1));
   wchar_t dest[kLineCapacity];
   const Figure figure = againstFloor(
       [&] { hxbench::entryTextDirectly(catalg, entries, dest, kLineCapacity); },
@@ -327,19 +322,20 @@ void printLine(const Plugin& plugin, const wchar_t* label, int entries,
 // holding numbers, as in the portable benchmark.
 void elements(const Plugin& plugin, const CatalogueLibrary& catalg,
               StrHepToFloatFn* strHepToFloat) {
-  HostArrayMemory components(kCompoRecSize, 1);
+  HostArrayMemory components(TCompoRec::size, 1);
   std::byte* record = components.record(0);
-  put(record, kCompoCatalogIndex, std::uint16_t{1});
-  for (std::size_t cell = 0; cell < kParamCells; ++cell) {
-    putText(record + kCompoParamText + kParamCellSize * cell, cell == 0 ? u"10" : u"1.5e-3");
+  put(record, TCompoRec::catalogIndex, std::uint16_t{1});
+  for (std::size_t cell = 0; cell < TCompoRec::paramText.count; ++cell) {
+    putText(record + TCompoRec::paramText.unit(cell).offset, cell == 0 ? u"10" : u"1.5e-3");
   }
-  HostArrayMemory records(kElemRecSize, 4);
+  HostArrayMemory records(TElemRec::size, 4);
   std::uint16_t elementIndex = 0, idCounter = 0;
   std::vector<double> values;
   const Figure figure = againstFloor(
       [&] {
         const double sum = hxbench::elementValuesDirectly<wchar_t>(
-            catalg, strHepToFloat, record + kCompoParamText, kParamCellSize, 2, values);
+            catalg, strHepToFloat, record + TCompoRec::paramText.offset,
+            TCompoRec::paramText.unitSize, 2, values);
         values[0] += sum;
       },
       [&] {
@@ -365,7 +361,7 @@ void parameters(const Plugin& plugin) {
 }
 
 void newInstance(const Plugin& plugin) {
-  HostArrayMemory components(kCompoRecSize, 1);
+  HostArrayMemory components(TCompoRec::size, 1);
   std::byte* record = components.record(0);
   row("MakeCompo",
       againstFloor(

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "checks/run_time_error.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 #include "plugin/report.h"
-#include "plugin/run_time_error.h"
 
 namespace hx::catalogue {
 namespace {
@@ -42,7 +42,7 @@ ReadPCharDBFn* CatalogueBracket::nameReader() const {
 }
 
 ReadNumDBFn* CatalogueBracket::numberReader() const {
-  if (fieldCount_ < 0) plugin::rangeError();
+  if (fieldCount_ < 0) checks::rangeError();
   plugin::shared().CatalogValues.resize(static_cast<std::size_t>(fieldCount_));
   auto* readNumDB = lookUp<ReadNumDBFn>("ReadNumDB");
   if (readNumDB == nullptr) plugin::reportMissingEntryPoint(u"ReadNumDB", reports_.read);

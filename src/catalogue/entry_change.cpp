@@ -1,8 +1,8 @@
 // NumChgCompo: moves a placed instance to another catalogue entry, then
 // re-stamps it as ChangeCompo does.
 #include "catalogue/catalogue_library.h"
+#include "checks/checked.h"
 #include "component/descriptor.h"
-#include "host/checked.h"
 #include "host/compo_rec_layout.h"
 #include "host/host_array.h"
 #include "host/owner_row_layout.h"
@@ -22,12 +22,10 @@ bool changeApplies(const host::HostArray& components, std::uint16_t index,
                    const host::HostArray& owners, bool changed, std::int32_t ownerIndex,
                    std::int32_t newIndex) {
   if (!changed || ownerIndex == -1) return false;
-  const auto current =
-      host::readField<std::uint16_t>(components.at(index), host::TCompoRec::catalogIndex);
+  const auto current = host::readField(components.at(index), host::TCompoRec::catalogIndex);
   if (std::int32_t{current} == newIndex) return false;
-  const auto ownerIdent =
-      host::readField<std::uint32_t>(owners.at(ownerIndex), host::TOwnerRow::ident);
-  return ownerIdent == host::readField<std::uint32_t>(components.at(index), host::TCompoRec::ident);
+  const auto ownerIdent = host::readField(owners.at(ownerIndex), host::TOwnerRow::ident);
+  return ownerIdent == host::readField(components.at(index), host::TCompoRec::ident);
 }
 
 // Reads entry newIndex's numeric fields into CatalogValues and stores newIndex
@@ -38,9 +36,9 @@ bool moveToEntry(const host::HostArray& components, std::uint16_t index, std::in
   if (!catalogue.open()) return false;
   catalogue::ReadNumDBFn* readNumDB = catalogue.numberReader();
   if (readNumDB == nullptr) return false;
-  catalogue.readNumbers(readNumDB, host::checkedAdd<std::int32_t>(newIndex, 1));
+  catalogue.readNumbers(readNumDB, checks::checkedAdd<std::int32_t>(newIndex, 1));
   host::writeField(components.at(index), host::TCompoRec::catalogIndex,
-                   host::checkedNarrow<std::uint16_t>(newIndex));
+                   checks::checkedNarrow<std::uint16_t>(newIndex));
   return catalogue.close();
 }
 

@@ -25,7 +25,7 @@ extern "C" void InfoCompo(Unused, Arg16 index, Arg16, const void* components, Un
     if (readPCharDB == nullptr) return;
     const std::byte* record =
         host::HostArray(components, host::TCompoRec::size).at(plugin::word16(index));
-    const auto catalogIndex = host::readField<std::uint16_t>(record, host::TCompoRec::catalogIndex);
+    const auto catalogIndex = host::readField(record, host::TCompoRec::catalogIndex);
     const std::u16string_view entry = name.read(readPCharDB, std::int32_t{catalogIndex} + 1);
     if (!catalogue.close()) return;
     // The capacity is checked only now, once the catalogue is closed.

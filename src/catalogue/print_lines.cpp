@@ -82,7 +82,7 @@ extern "C" HostBool PrintCompo(Unused, void* dest, std::int32_t capacity, std::i
     const std::unique_ptr<char16_t[]> listing(new char16_t[listingCapacity]);
     const std::size_t length =
         catalogue::listCatalogue(listing.get(), listingCapacity, listingLanguage);
-    if (line < 0) plugin::rangeError();
+    if (line < 0) checks::rangeError();
 
     const PrintLine found = findPrintLine({listing.get(), length}, line);
     if (found.kind == LineKind::PastEnd) {

@@ -55,9 +55,9 @@ void writeIdentityString(void* buffer, std::int32_t maximum, std::string_view te
 }
 
 void writeKindName(std::byte* record) {
-  for (std::size_t i = 0; i < TCompoRec::kindNameUnits; ++i) {
+  for (std::size_t i = 0; i < TCompoRec::kindName.count; ++i) {
     const char16_t unit = i < kindName.size() ? kindName[i] : u'\0';
-    host::writeField(record, TCompoRec::kindName + sizeof(char16_t) * i, unit);
+    host::writeUnit(record, TCompoRec::kindName, i, unit);
   }
 }
 

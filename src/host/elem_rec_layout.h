@@ -3,25 +3,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "host/record_bytes.h"
 
 namespace hx::host::TElemRec {
 
 inline constexpr std::size_t size = 152;
-inline constexpr std::size_t marker = 0;              // 32-bit ElementMarker
-inline constexpr std::size_t kind = 4;                // 16-bit element kind code
-inline constexpr std::size_t componentIndex = 8;      // 32-bit index of the owning instance
-inline constexpr std::size_t reserved = 12;           // 32-bit, written as 0
-inline constexpr std::size_t id = 16;                 // 16-bit element id
-inline constexpr std::size_t terminalCount = 18;      // 16-bit
-inline constexpr std::size_t terminal1Marker = 24;    // 32-bit ElementMarker
-inline constexpr std::size_t terminal1LinkId = 28;    // 16-bit id of the joined element
-inline constexpr std::size_t terminal1LinkSide = 30;  // 8-bit: 0 its terminal 1, 1 its terminal 2
-inline constexpr std::size_t terminal2Marker = 36;
-inline constexpr std::size_t terminal2LinkId = 40;
-inline constexpr std::size_t terminal2LinkSide = 42;
-inline constexpr std::size_t terminal1Pin = 44;  // 16-bit signed pin, -1 for none
-inline constexpr std::size_t terminal2Pin = 46;
-inline constexpr std::size_t values = 72;  // 10 x 64-bit float; values[0] is the element's value
-inline constexpr std::size_t valueCount = 10;
+inline constexpr Field<std::uint32_t> marker{0};          // ElementMarker
+inline constexpr Field<std::uint16_t> kind{4};            // element kind code
+inline constexpr Field<std::uint32_t> componentIndex{8};  // index of the owning instance
+inline constexpr Field<std::uint32_t> reserved{12};       // written as 0
+inline constexpr Field<std::uint16_t> id{16};             // the element's id
+inline constexpr Field<std::uint16_t> terminalCount{18};
+inline constexpr Field<std::uint32_t> terminal1Marker{24};   // ElementMarker
+inline constexpr Field<std::uint16_t> terminal1LinkId{28};   // id of the joined element
+inline constexpr Field<std::uint8_t> terminal1LinkSide{30};  // 0 its terminal 1, 1 its terminal 2
+inline constexpr Field<std::uint32_t> terminal2Marker{36};
+inline constexpr Field<std::uint16_t> terminal2LinkId{40};
+inline constexpr Field<std::uint8_t> terminal2LinkSide{42};
+inline constexpr Field<std::int16_t> terminal1Pin{44};  // component pin, -1 for none
+inline constexpr Field<std::int16_t> terminal2Pin{46};
+inline constexpr Field<double, 10> values{72};  // values[0] is the element's value
 
 }  // namespace hx::host::TElemRec

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/run_time_error.h"
+#include "checks/run_time_error.h"
 
 namespace hx::host {
 
@@ -30,7 +30,7 @@ class FloatArray {
 
   // Element index; a range error at or beyond the count.
   double at(std::int64_t index) const {
-    if (first_ == nullptr || index < 0 || index >= count_) plugin::rangeError();
+    if (first_ == nullptr || index < 0 || index >= count_) checks::rangeError();
     double value;
     std::memcpy(&value, first_ + index, sizeof value);
     return value;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/run_time_error.h"
+#include "checks/run_time_error.h"
 
 namespace hx::host {
 
@@ -29,10 +29,10 @@ class HostArray {
   // any index into a null array. Re-reads the array variable.
   std::byte* at(std::int64_t index) const {
     std::byte* first = firstRecord();
-    if (first == nullptr || index < 0) plugin::rangeError();
+    if (first == nullptr || index < 0) checks::rangeError();
     std::int64_t count = 0;
     std::memcpy(&count, first - sizeof count, sizeof count);
-    if (index >= count) plugin::rangeError();
+    if (index >= count) checks::rangeError();
     return first + recordSize_ * static_cast<std::size_t>(index);
   }
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <limits>
 
-#include "plugin/run_time_error.h"
+#include "checks/run_time_error.h"
 
 namespace hx::host {
 
 HostText::HostText(void* buffer, std::int32_t capacity) : buffer_(static_cast<std::byte*>(buffer)) {
-  if (capacity == std::numeric_limits<std::int32_t>::min()) plugin::overflowError();
-  if (capacity < 1) plugin::rangeError();
+  if (capacity == std::numeric_limits<std::int32_t>::min()) checks::overflowError();
+  if (capacity < 1) checks::rangeError();
   limit_ = static_cast<std::size_t>(capacity) - 1;
 }
 

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "host/record_bytes.h"
 
 namespace hx::host::TModuleRow {
 
 inline constexpr std::size_t size = 64;
-inline constexpr std::size_t name = 0;  // UTF-16 file name, NUL-terminated when shorter
-inline constexpr std::size_t nameUnits = 17;
-inline constexpr std::size_t handle = 40;  // 64-bit module handle; 0 ends the table
+inline constexpr Field<char16_t, 17> name{0};      // file name, NUL-terminated when shorter
+inline constexpr Field<std::uint64_t> handle{40};  // module handle; 0 ends the table
 
 }  // namespace hx::host::TModuleRow

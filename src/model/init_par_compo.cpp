@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_library.h"
-#include "host/checked.h"
+#include "checks/checked.h"
 #include "host/compo_rec_layout.h"
 #include "host/elem_rec_layout.h"
 #include "host/float_array.h"
@@ -40,14 +40,14 @@ constexpr catalogue::MissingEntryReports catalogueReports{59, 60, 61};
 // parameter cells 1 to 19.
 constexpr std::size_t catalogueIndexValue = 0;
 constexpr std::size_t toleranceValue = 1;
-constexpr std::size_t valueCount = 1 + TCompoRec::paramCellCount;
+constexpr std::size_t valueCount = 1 + TCompoRec::paramText.count;
 
 // The offsets of one terminal's fields in an element record.
 struct TerminalFields {
-  std::size_t pin;
-  std::size_t marker;
-  std::size_t linkId;
-  std::size_t linkSide;
+  host::Field<std::int16_t> pin;
+  host::Field<std::uint32_t> marker;
+  host::Field<std::uint16_t> linkId;
+  host::Field<std::uint8_t> linkSide;
 };
 constexpr TerminalFields terminal1Fields{TElemRec::terminal1Pin, TElemRec::terminal1Marker,
                                          TElemRec::terminal1LinkId, TElemRec::terminal1LinkSide};
@@ -69,7 +69,7 @@ double roundHalfEven(double value) {
 // 32-bit integer (NaN and infinities included).
 std::int32_t roundToInt32(double value) {
   const double rounded = roundHalfEven(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) plugin::rangeError();
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) checks::rangeError();
   return static_cast<std::int32_t>(rounded);
 }
 
@@ -80,7 +80,7 @@ std::uint16_t readCounter(const void* counter) {
 // Adds 1 to a host counter and answers the new value; an overflow error, with
 // the counter left as it was, when it holds 65535.
 std::uint16_t advanceCounter(void* counter) {
-  const std::uint16_t next = host::checkedAdd<std::uint16_t>(readCounter(counter), 1);
+  const std::uint16_t next = checks::checkedAdd<std::uint16_t>(readCounter(counter), 1);
   host::writeField(static_cast<std::byte*>(counter), 0, next);
   return next;
 }
@@ -90,11 +90,9 @@ std::uint16_t advanceCounter(void* counter) {
 host::FloatArray instanceValues(const void* components, std::uint16_t index,
                                 StrHepToFloatFn* strHepToFloat, double (&values)[valueCount]) {
   const host::HostArray records(components, TCompoRec::size);
-  values[catalogueIndexValue] =
-      host::readField<std::uint16_t>(records.at(index), TCompoRec::catalogIndex);
-  for (std::size_t cell = 0; cell < TCompoRec::paramCellCount; ++cell) {
-    const std::byte* text =
-        records.at(index) + TCompoRec::paramText + TCompoRec::paramCellSize * cell;
+  values[catalogueIndexValue] = host::readField(records.at(index), TCompoRec::catalogIndex);
+  for (std::size_t cell = 0; cell < TCompoRec::paramText.count; ++cell) {
+    const std::byte* text = records.at(index) + TCompoRec::paramText.unit(cell);
     const double number = strHepToFloat(reinterpret_cast<const char16_t*>(text));
     values[cell + 1] = std::isnan(number) ? 0.0 : number;
   }
@@ -103,8 +101,9 @@ host::FloatArray instanceValues(const void* components, std::uint16_t index,
 
 // values[0] to values[9] of element record `record` become 0.
 void clearValues(const host::HostArray& elements, std::uint16_t record) {
-  host::writeField(elements.at(record), TElemRec::values,
-                   std::array<double, TElemRec::valueCount>{});
+  std::byte* const at = elements.at(record);
+  for (std::size_t i = 0; i < TElemRec::values.count; ++i)
+    host::writeUnit(at, TElemRec::values, i, 0.0);
 }
 
 // Writes the rows of the equivalent circuit into element records, ids counted
@@ -126,17 +125,17 @@ class ElementWriter {
     put(record, TElemRec::terminalCount, model::terminalCount);
     writeTerminal(record, terminal1Fields, row.terminal1);
     writeTerminal(record, terminal2Fields, row.terminal2);
-    put(record, TElemRec::values, value);
+    host::writeUnit(elements_.at(record), TElemRec::values, 0, value);
   }
 
  private:
-  template <typename T>
-  void put(std::uint16_t record, std::size_t offset, T value) const {
-    host::writeField(elements_.at(record), offset, value);
+  template <typename T, typename Value>
+  void put(std::uint16_t record, host::Field<T> field, Value value) const {
+    host::writeField(elements_.at(record), field, value);
   }
 
   std::uint16_t id(std::uint16_t offset) const {
-    return host::checkedNarrow<std::uint16_t>(std::int32_t{firstId_} + offset);
+    return checks::checkedNarrow<std::uint16_t>(std::int32_t{firstId_} + offset);
   }
 
   void writeTerminal(std::uint16_t record, const TerminalFields& fields,
@@ -161,11 +160,11 @@ bool readCatalogueFields(catalogue::CatalogueBracket& catalogue, const host::Flo
                          CatalogueFields& fields) {
   catalogue::ReadNumDBFn* readNumDB = catalogue.numberReader();
   if (readNumDB == nullptr) return false;
-  const std::int32_t recordNo = host::checkedNarrow<std::int32_t>(
+  const std::int32_t recordNo = checks::checkedNarrow<std::int32_t>(
       std::int64_t{roundToInt32(values.at(catalogueIndexValue))} + 1);
   catalogue.readNumbers(readNumDB, recordNo);
   const plugin::CatalogValueArray& read = plugin::shared().CatalogValues;
-  if (read.size() < fields.size()) plugin::rangeError();
+  if (read.size() < fields.size()) checks::rangeError();
   std::copy_n(read.begin(), fields.size(), fields.begin());
   return true;
 }
@@ -187,7 +186,7 @@ std::uint16_t writeCircuit(const host::HostArray& elements, std::uint16_t record
   const ElementWriter writer(elements, componentIndex, firstId);
   for (std::size_t row = 0; row < model::elementCount; ++row) {
     if (row > 0) {
-      record = host::checkedAdd<std::uint16_t>(record, 1);
+      record = checks::checkedAdd<std::uint16_t>(record, 1);
       advanceCounter(idCounter);
       clearValues(elements, record);
     }

@@ -8,9 +8,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "checks/run_time_error.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
-#include "plugin/run_time_error.h"
 
 namespace hx::plugin {
 
@@ -28,7 +28,7 @@ auto guardedCall(Body&& body) {
   platform::Failure failure = platform::Failure::Range;
   try {
     return body();
-  } catch (const RunTimeError& error) {
+  } catch (const checks::RunTimeError& error) {
     failure = error.failure;
   } catch (const std::bad_alloc&) {
     failure = platform::Failure::NoMemory;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "host/checked.h"
+#include "checks/checked.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 
@@ -23,7 +23,7 @@ bool isSupportedLanguage(std::uint16_t language) {
 std::u16string_view LocalText(std::uint16_t index) {
   std::uint16_t& language = plugin::shared().Language;
   if (!isSupportedLanguage(language)) language = fallbackLanguage;
-  const auto id = host::checkedAdd<std::int32_t>(std::int32_t{language} * 1000, index);
+  const auto id = checks::checkedAdd<std::int32_t>(std::int32_t{language} * 1000, index);
   return platform::loadString(static_cast<std::uint32_t>(id));
 }
 

@@ -66,17 +66,17 @@ class CatalogueHost : public testing::Test {
 // and catalogIndex.
 struct ComponentRecords {
   explicit ComponentRecords(const std::vector<std::pair<std::uint32_t, std::uint16_t>>& records)
-      : memory(kCompoRecSize, static_cast<std::int64_t>(records.size()), std::byte{0xA5}) {
+      : memory(TCompoRec::size, static_cast<std::int64_t>(records.size()), std::byte{0xA5}) {
     for (std::size_t i = 0; i < records.size(); ++i) {
-      put(memory.record(i), kCompoIdent, records[i].first);
-      put(memory.record(i), kCompoCatalogIndex, records[i].second);
+      put(memory.record(i), TCompoRec::ident, records[i].first);
+      put(memory.record(i), TCompoRec::catalogIndex, records[i].second);
     }
   }
   std::vector<std::byte> bytes(std::size_t i) const {
-    return {memory.record(i), memory.record(i) + kCompoRecSize};
+    return {memory.record(i), memory.record(i) + TCompoRec::size};
   }
   std::uint16_t catalogIndex(std::size_t i) const {
-    return get<std::uint16_t>(memory.record(i), kCompoCatalogIndex);
+    return get<std::uint16_t>(memory.record(i), TCompoRec::catalogIndex);
   }
   void* variable() { return memory.variable(); }
 

@@ -36,7 +36,7 @@ class CatalogueLimits : public CatalogueHost {
   void SetUp() override {
     CatalogueHost::SetUp();
     bindPlugin(window.handle(), {{u"numconv.dll", NumconvDouble::get().handle()}});
-    put<std::uint32_t>(owners.record(0), 48, 0x11);
+    put<std::uint32_t>(owners.record(0), TOwnerRow::ident, 0x11);
   }
 
   std::uint8_t changeEntry() {
@@ -45,7 +45,7 @@ class CatalogueLimits : public CatalogueHost {
   }
 
   ComponentRecords components{{{0x11, 0}}};
-  HostArrayMemory owners{64, 1};
+  HostArrayMemory owners{TOwnerRow::size, 1};
 };
 
 TEST_F(CatalogueLimits, ListingEntryTextAndPrintLinesIgnoreTheFieldCount) {
@@ -126,7 +126,7 @@ TEST_F(CatalogueLimits, NumberReadersTakeEveryFieldAndIgnoreTheRecordCount) {
                  std::to_string(row.fieldCount));
     const std::vector<std::string> log{"LoadDB(DBXtal.xml)", row.read, "CloseDB()"};
     catalogue->setCounts(row.recordCount, row.fieldCount);
-    put<std::uint16_t>(components.memory.record(0), kCompoCatalogIndex, 0);
+    put<std::uint16_t>(components.memory.record(0), TCompoRec::catalogIndex, 0);
     catalogue->clearLog();
     EXPECT_EQ(changeEntry(), 0);
     EXPECT_EQ(components.catalogIndex(0), 1);
@@ -166,12 +166,12 @@ TEST_F(CatalogueLimits, AFieldCountTooLargeToAllocateIsOutOfMemory) {
   catalogue->clearLog();
   ElementCall call(1, 2);
   call.idCounter = 7;
-  const std::vector<std::byte> second(call.element(1), call.element(1) + kElemRecSize);
+  const std::vector<std::byte> second(call.element(1), call.element(1) + TElemRec::size);
   EXPECT_EQ(failureOf([&] { call(0); }), kNoMemory);
   EXPECT_EQ(call.idCounter, 8);
   EXPECT_EQ(call.elementIndex, 0);
-  EXPECT_EQ(get<double>(call.element(0), kElemValues), 0.0);
-  EXPECT_EQ(std::vector<std::byte>(call.element(1), call.element(1) + kElemRecSize), second);
+  EXPECT_EQ(get<double>(call.element(0), TElemRec::values.unit(0)), 0.0);
+  EXPECT_EQ(std::vector<std::byte>(call.element(1), call.element(1) + TElemRec::size), second);
   EXPECT_EQ(catalogue->log(), (std::vector<std::string>{"LoadDB(DBXtal.xml)", "CloseDB()"}));
   EXPECT_FALSE(catalogue->isOpen());
   EXPECT_TRUE(window.messages().empty());

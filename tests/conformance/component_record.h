@@ -13,35 +13,31 @@
 
 namespace hxtest {
 
-constexpr std::size_t kCompoRecSize = 6680;
-constexpr std::size_t kCompoIdent = 0;         // 32-bit
-constexpr std::size_t kCompoCatalogIndex = 4;  // 16-bit
-constexpr std::size_t kCompoKindName = 6;      // 10 UTF-16 units
-constexpr std::size_t kCompoParamText = 5666;  // cell i at 5666 + 32 * i
-constexpr std::size_t kParamCellSize = 32;
-
 // The symbol geometry: 16 x 16 pixels, two pins, pin 0 at (8, 0) and pin 1 at
-// (8, 15), both with pinState 0. Bytes 36-39, 50-55, 63, 64-67 and 75.
+// (8, 15), both with pinState 0.
 inline void putSymbolGeometry(std::byte* record) {
-  put<std::uint16_t>(record, 36, 16);
-  put<std::uint16_t>(record, 38, 16);
-  put<std::uint16_t>(record, 50, 2);
-  put<std::uint16_t>(record, 52, 8);
-  put<std::uint16_t>(record, 54, 0);
-  put<std::uint8_t>(record, 63, 0);
-  put<std::uint16_t>(record, 64, 8);
-  put<std::uint16_t>(record, 66, 15);
-  put<std::uint8_t>(record, 75, 0);
+  put<std::uint16_t>(record, TCompoRec::symbolWidth, 16);
+  put<std::uint16_t>(record, TCompoRec::symbolHeight, 16);
+  put<std::uint16_t>(record, TCompoRec::pinCount, 2);
+  const std::uint16_t pinPositions[2][2] = {{8, 0}, {8, 15}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::byte* pin = record + TCompoRec::pins + TCompoRec::pinSize * i;
+    put(pin, TCompoRec::pinX, pinPositions[i][0]);
+    put(pin, TCompoRec::pinY, pinPositions[i][1]);
+    put<std::uint8_t>(pin, TCompoRec::pinState, 0);
+  }
 }
 
-// The kind name: "Xtal" and six NUL units, bytes 6-25.
+// The kind name: "Xtal" and six NUL units.
 inline void putKindName(std::byte* record) {
   const char16_t name[10] = {u'X', u't', u'a', u'l'};
-  for (std::size_t i = 0; i < 10; ++i) put(record, 6 + 2 * i, name[i]);
+  for (std::size_t i = 0; i < TCompoRec::kindName.count; ++i) {
+    put(record, TCompoRec::kindName.unit(i), name[i]);
+  }
 }
 
 inline std::vector<std::byte> recordBytes(const std::byte* record) {
-  return std::vector<std::byte>(record, record + kCompoRecSize);
+  return std::vector<std::byte>(record, record + TCompoRec::size);
 }
 
 // Success when the record holds exactly the expected bytes; otherwise names
@@ -50,7 +46,7 @@ inline testing::AssertionResult sameRecord(const std::byte* record,
                                            const std::vector<std::byte>& expected) {
   std::ostringstream differences;
   int count = 0;
-  for (std::size_t i = 0; i < kCompoRecSize; ++i) {
+  for (std::size_t i = 0; i < TCompoRec::size; ++i) {
     if (record[i] == expected[i]) continue;
     if (++count <= 12) {
       differences << "\n  byte " << i << ": got 0x" << std::hex << int(record[i]) << ", expected 0x"

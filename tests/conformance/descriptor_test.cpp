@@ -84,8 +84,8 @@ TEST(Identity, WebAddressIsPrintableAscii) {
 
 TEST(PointCompo, WritesExactlyTheSymbolGeometry) {
   auto* pointCompo = pluginExport<PointCompoFn>("PointCompo");
-  GuardedMemory record(kCompoRecSize);
-  std::fill_n(record.data(), kCompoRecSize, std::byte{0xFF});
+  GuardedMemory record(TCompoRec::size);
+  std::fill_n(record.data(), TCompoRec::size, std::byte{0xFF});
   std::vector<std::byte> expected = recordBytes(record.data());
   putSymbolGeometry(expected.data());
   pointCompo(record.data());
@@ -128,9 +128,9 @@ TEST(ComponentStamp, WritesOnlyTheRecordAtTheIndex) {
   for (const StampExport& stamp : stampExports()) {
     for (std::size_t index = 0; index < 3; ++index) {
       SCOPED_TRACE(std::string(stamp.name) + ", record " + std::to_string(index));
-      // Record i of the three lies 6680 * i bytes after record 0; the last
+      // Record i of the three lies TCompoRec::size * i bytes after record 0; the last
       // one ends at an inaccessible page.
-      HostArrayMemory components(kCompoRecSize, 3, std::byte{0xFF});
+      HostArrayMemory components(TCompoRec::size, 3, std::byte{0xFF});
       const std::vector<std::byte> untouched = recordBytes(components.record(0));
       std::vector<std::byte> stamped = untouched;
       putKindName(stamped.data());
@@ -141,7 +141,7 @@ TEST(ComponentStamp, WritesOnlyTheRecordAtTheIndex) {
         SCOPED_TRACE("checking record " + std::to_string(i));
         EXPECT_TRUE(sameRecord(components.record(i), i == index ? stamped : untouched));
       }
-      EXPECT_EQ(get<std::int64_t>(components.record(0) - 8, 0), 3) << "count changed";
+      EXPECT_EQ(get<std::int64_t>(components.record(0) - kArrayCountSize, 0), 3) << "count changed";
     }
   }
 }
@@ -165,17 +165,17 @@ TEST(ComponentStamp, RaisesARangeErrorBeforeWritingAndReleasesTheLock) {
   for (const StampExport& stamp : stampExports()) {
     for (const ArrayCase& row : cases) {
       SCOPED_TRACE(std::string(stamp.name) + ", " + row.name);
-      HostArrayMemory components(kCompoRecSize, row.records, std::byte{0xFF});
+      HostArrayMemory components(TCompoRec::size, row.records, std::byte{0xFF});
       components.setCount(row.count);
       if (row.null) components.setNull();
       EXPECT_EQ(failureOf([&] { stamp.call(row.index, components.variable()); }), kRangeError);
       if (!row.null) {
-        const std::vector<std::byte> untouched(kCompoRecSize, std::byte{0xFF});
+        const std::vector<std::byte> untouched(TCompoRec::size, std::byte{0xFF});
         for (std::int64_t i = 0; i < row.records; ++i) {
           EXPECT_TRUE(sameRecord(components.record(i), untouched)) << "record " << i;
         }
       }
-      HostArrayMemory other(kCompoRecSize, 1);
+      HostArrayMemory other(TCompoRec::size, 1);
       EXPECT_TRUE(finishesOnOtherThread([&] { stamp.call(0, other.variable()); }))
           << "the lock was not released";
     }

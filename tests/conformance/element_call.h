@@ -12,9 +12,6 @@
 
 namespace hxtest {
 
-constexpr std::size_t kElemRecSize = 152;
-constexpr std::size_t kElemValues = 72;  // 10 doubles
-
 // A PTPa: the 64-bit count, then the elements; handed over as the address of
 // the first element. The last element is followed by an inaccessible page.
 class FloatArrayMemory {
@@ -36,8 +33,8 @@ class ElementCall {
   // and `elements` element records filled with `fill`.
   explicit ElementCall(std::size_t components = 1, std::size_t elements = 4,
                        std::byte fill = std::byte{0xA5})
-      : components_(kCompoRecSize, static_cast<std::int64_t>(components)),
-        elements_(kElemRecSize, static_cast<std::int64_t>(elements), fill),
+      : components_(TCompoRec::size, static_cast<std::int64_t>(components)),
+        elements_(TElemRec::size, static_cast<std::int64_t>(elements), fill),
         initParCompo_(pluginExport<InitParCompoFn>("InitParCompo")) {}
 
   std::byte* component(std::size_t i) const { return components_.record(i); }
@@ -46,19 +43,21 @@ class ElementCall {
   void* elementsVariable() { return elements_.variable(); }
 
   void setCatalogIndex(std::size_t component, std::uint16_t catalogIndex) {
-    put(components_.record(component), kCompoCatalogIndex, catalogIndex);
+    put(components_.record(component), TCompoRec::catalogIndex, catalogIndex);
   }
   // Parameter cell `cell` of a component: up to 16 units, NUL-terminated when shorter.
   void setCell(std::size_t component, std::size_t cell, const std::u16string& text) {
-    std::byte* at = components_.record(component) + kCompoParamText + kParamCellSize * cell;
-    for (std::size_t i = 0; i < 16; ++i) put(at, 2 * i, i < text.size() ? text[i] : char16_t{0});
+    std::byte* at = components_.record(component) + TCompoRec::paramText.unit(cell).offset;
+    for (std::size_t i = 0; i < TCompoRec::paramCellUnits; ++i) {
+      put(at, 2 * i, i < text.size() ? text[i] : char16_t{0});
+    }
   }
 
   // values[0] of element records first to first + 3.
   std::vector<double> values(std::size_t first) const {
     std::vector<double> result;
     for (std::size_t i = 0; i < 4; ++i)
-      result.push_back(get<double>(element(first + i), kElemValues));
+      result.push_back(get<double>(element(first + i), TElemRec::values.unit(0)));
     return result;
   }
 

@@ -8,10 +8,6 @@
 namespace hxtest {
 namespace {
 
-// TOwnerRow: 64 bytes, ident (32-bit) at 48.
-constexpr std::size_t kOwnerRowSize = 64;
-constexpr std::size_t kOwnerIdent = 48;
-
 // With the 16-bit and boolean slots 64 bits wide, so that a test can set
 // their upper bits.
 using WideNumChgCompoFn = std::uint8_t(std::uintptr_t first, std::uint64_t index,
@@ -24,7 +20,7 @@ const std::u16string kStampedKindName(u"Xtal\0\0\0\0\0\0", 10);
 
 std::u16string kindNameOf(const std::byte* record) {
   std::u16string name;
-  for (std::size_t i = 0; i < 10; ++i) name += get<char16_t>(record, kCompoKindName + 2 * i);
+  for (std::size_t i = 0; i < 10; ++i) name += get<char16_t>(record, TCompoRec::kindName.unit(i));
   return name;
 }
 
@@ -34,8 +30,8 @@ class NumChgCompo : public CatalogueHost {
  protected:
   void SetUp() override {
     bindCatalogue("catalg", {u"A", u"B", u"C", u"D", u"E", u"F"});
-    put<std::uint32_t>(owners.record(0), kOwnerIdent, 0x11);
-    put<std::uint32_t>(owners.record(1), kOwnerIdent, 0x99);
+    put<std::uint32_t>(owners.record(0), TOwnerRow::ident, 0x11);
+    put<std::uint32_t>(owners.record(1), TOwnerRow::ident, 0x99);
   }
 
   struct Call {
@@ -65,17 +61,22 @@ class NumChgCompo : public CatalogueHost {
     } else {
       EXPECT_EQ(kindNameOf(record), kindNameOf(before.data())) << "kind name stamped";
     }
-    for (std::size_t i = 0; i < kCompoRecSize; ++i) {
-      if (i >= kCompoCatalogIndex && i < kCompoKindName + 20) continue;
+    for (std::size_t i = 0; i < TCompoRec::size; ++i) {
+      if (i >= TCompoRec::catalogIndex.offset &&
+          i < TCompoRec::kindName.offset + TCompoRec::kindName.size())
+        continue;
       ASSERT_EQ(record[i], before[i]) << "byte " << i << " written";
     }
   }
 
   // Fills record 0's kind name with 0xA5 bytes again.
-  void scribbleKindName() { std::memset(components.memory.record(0) + kCompoKindName, 0xA5, 20); }
+  void scribbleKindName() {
+    std::memset(components.memory.record(0) + TCompoRec::kindName.offset, 0xA5,
+                TCompoRec::kindName.size());
+  }
 
   ComponentRecords components{{{0x11, 2}, {0x22, 0}, {0x33, 7}}};
-  HostArrayMemory owners{kOwnerRowSize, 2, std::byte{0x5C}};
+  HostArrayMemory owners{TOwnerRow::size, 2, std::byte{0x5C}};
 };
 
 TEST_F(NumChgCompo, SkipsAChangeThatIsNotRealAndReStampsTheKindName) {
@@ -121,7 +122,7 @@ TEST_F(NumChgCompo, MovesTheInstanceToTheNewEntry) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    put<std::uint16_t>(components.memory.record(0), kCompoCatalogIndex, 2);
+    put<std::uint16_t>(components.memory.record(0), TCompoRec::catalogIndex, 2);
     const auto before = components.bytes(0);
     catalogue->clearLog();
     if (row.fieldCount != -2) catalogue->setCounts(6, row.fieldCount);
@@ -157,7 +158,7 @@ TEST_F(NumChgCompo, ReportsAMissingEntryPointAndAnswersTrue) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.variant);
     bindCatalogue(row.variant, {u"A", u"B", u"C", u"D", u"E", u"F"});
-    put<std::uint16_t>(components.memory.record(0), kCompoCatalogIndex, 2);
+    put<std::uint16_t>(components.memory.record(0), TCompoRec::catalogIndex, 2);
     const auto before = components.bytes(0);
     std::uint8_t answer = 0;
     EXPECT_EQ(failureOf([&] { answer = call({1, 0, 5}); }), 0u);
@@ -170,7 +171,7 @@ TEST_F(NumChgCompo, ReportsAMissingEntryPointAndAnswersTrue) {
 }
 
 TEST_F(NumChgCompo, RaisesARunTimeErrorStoresNothingAndClosesTheCatalogue) {
-  HostArrayMemory nullOwners(kOwnerRowSize, 0);
+  HostArrayMemory nullOwners(TOwnerRow::size, 0);
   nullOwners.setNull();
   const std::vector<std::string> opened{"LoadDB(DBXtal.xml)", "CloseDB()"};
   const auto readThenClosed = [](const std::string& read) {

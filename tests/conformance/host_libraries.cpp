@@ -76,13 +76,15 @@ void NumconvDouble::reset() { reset_(); }
 std::int32_t NumconvDouble::calls() const { return calls_(); }
 
 ModuleTable::ModuleTable(const std::vector<ModuleRow>& rows)
-    : memory_(64, static_cast<std::int64_t>(rows.size()), std::byte{0x5A}) {
+    : memory_(TModuleRow::size, static_cast<std::int64_t>(rows.size()), std::byte{0x5A}) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::byte* row = memory_.record(i);
     const std::u16string& name = rows[i].name;
-    for (std::size_t k = 0; k < name.size() && k < 17; ++k) put(row, 2 * k, name[k]);
-    if (name.size() < 17) put(row, 2 * name.size(), char16_t{0});
-    put(row, 40, rows[i].handle);
+    const std::size_t units = TModuleRow::name.count;
+    for (std::size_t k = 0; k < name.size() && k < units; ++k)
+      put(row, TModuleRow::name.unit(k), name[k]);
+    if (name.size() < units) put(row, TModuleRow::name.unit(name.size()), char16_t{0});
+    put(row, TModuleRow::handle, rows[i].handle);
   }
 }
 

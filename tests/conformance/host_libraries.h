@@ -59,7 +59,7 @@ struct ModuleRow {
   std::uint64_t handle;
 };
 
-// A module table in host memory, 64 bytes a row: the name at 0, the handle at 40.
+// A module table in host memory, one TModuleRow per row.
 class ModuleTable {
  public:
   explicit ModuleTable(const std::vector<ModuleRow>& rows);

@@ -16,7 +16,6 @@
 namespace hxtest {
 namespace {
 
-constexpr std::uint32_t kElementMarker = 0x2E808424;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -65,7 +64,9 @@ void expectLockReleased() {
 // plug-in wrote one row into it over `before`.
 using RecordBytes = std::vector<std::byte>;
 
-RecordBytes bytesOf(const std::byte* record) { return RecordBytes(record, record + kElemRecSize); }
+RecordBytes bytesOf(const std::byte* record) {
+  return RecordBytes(record, record + TElemRec::size);
+}
 
 struct Row {
   std::uint16_t kind;
@@ -81,33 +82,35 @@ struct Row {
 
 RecordBytes written(RecordBytes bytes, std::uint32_t component, const Row& row) {
   std::byte* at = bytes.data();
-  put(at, 0, kElementMarker);
-  put(at, 4, row.kind);
-  put(at, 8, component);
-  put(at, 12, std::uint32_t{0});
-  put(at, 16, row.id);
-  put(at, 18, std::uint16_t{2});
-  put(at, 24, kElementMarker);
-  put(at, 28, row.link1);
-  put(at, 30, row.side1);
-  put(at, 36, kElementMarker);
-  put(at, 40, row.link2);
-  put(at, 42, row.side2);
-  put(at, 44, row.pin1);
-  put(at, 46, row.pin2);
-  put(at, 72, row.value);
-  for (std::size_t i = 1; i < 10; ++i) put(at, 72 + 8 * i, 0.0);
+  put(at, TElemRec::marker, kElementMarker);
+  put(at, TElemRec::kind, row.kind);
+  put(at, TElemRec::componentIndex, component);
+  put(at, TElemRec::reserved, std::uint32_t{0});
+  put(at, TElemRec::id, row.id);
+  put(at, TElemRec::terminalCount, std::uint16_t{2});
+  put(at, TElemRec::terminal1Marker, kElementMarker);
+  put(at, TElemRec::terminal1LinkId, row.link1);
+  put(at, TElemRec::terminal1LinkSide, row.side1);
+  put(at, TElemRec::terminal2Marker, kElementMarker);
+  put(at, TElemRec::terminal2LinkId, row.link2);
+  put(at, TElemRec::terminal2LinkSide, row.side2);
+  put(at, TElemRec::terminal1Pin, row.pin1);
+  put(at, TElemRec::terminal2Pin, row.pin2);
+  put(at, TElemRec::values.unit(0), row.value);
+  for (std::size_t i = 1; i < TElemRec::values.count; ++i) put(at, TElemRec::values.unit(i), 0.0);
   return bytes;
 }
 
 RecordBytes valuesCleared(RecordBytes bytes) {
-  for (std::size_t i = 0; i < 10; ++i) put(bytes.data(), 72 + 8 * i, 0.0);
+  for (std::size_t i = 0; i < TElemRec::values.count; ++i) {
+    put(bytes.data(), TElemRec::values.unit(i), 0.0);
+  }
   return bytes;
 }
 
 void expectBytes(const std::byte* record, const RecordBytes& expected) {
   std::string differences;
-  for (std::size_t i = 0; i < kElemRecSize; ++i) {
+  for (std::size_t i = 0; i < TElemRec::size; ++i) {
     if (record[i] == expected[i]) continue;
     differences += "\n  byte " + std::to_string(i) + ": got " +
                    std::to_string(static_cast<int>(record[i])) + ", expected " +
@@ -188,7 +191,7 @@ TEST_F(InitParCompoTest, UsesTheGivenValuesWithoutReadingTheInstance) {
   ElementCall call(1, 4);
   FloatArrayMemory values({2.5, 10});
   // With no component array at all, any read of it would be a range error.
-  HostArrayMemory noComponents(kCompoRecSize, 0);
+  HostArrayMemory noComponents(TCompoRec::size, 0);
   noComponents.setNull();
   auto* initParCompo = pluginExport<InitParCompoFn>("InitParCompo");
   std::uint8_t result = 0;
@@ -207,7 +210,8 @@ TEST_F(InitParCompoTest, UsesTheGivenValuesWithoutReadingTheInstance) {
   const std::vector<double> expected = recordOrder(kCatalogue[2]);
   const std::vector<double> got = call.values(0);
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(get<std::uint32_t>(call.element(i), 8), 7u) << "component index, record " << i;
+    EXPECT_EQ(get<std::uint32_t>(call.element(i), TElemRec::componentIndex), 7u)
+        << "component index, record " << i;
     const double factor = got[i] / expected[i];
     EXPECT_TRUE(factor >= 0.9 && factor < 1.1) << "record " << i << ": factor " << factor;
   }
@@ -506,8 +510,11 @@ TEST_F(InitParCompoTest, StopsAtALinkBeyondId65535) {
   // Record e as if fully written, but terminal 2's link id and side keep the
   // host's bytes and values[0] stays cleared.
   RecordBytes expected = written(before, 0, circuitRows(65533, recordOrder(kCatalogue[0]))[0]);
-  for (std::size_t i : {40, 41, 42}) expected[i] = before[i];
-  put(expected.data(), 72, 0.0);
+  for (std::size_t i = TElemRec::terminal2LinkId.offset; i <= TElemRec::terminal2LinkSide.offset;
+       ++i) {
+    expected[i] = before[i];
+  }
+  put(expected.data(), TElemRec::values.unit(0), 0.0);
   expectBytes(call.element(0), expected);
   for (std::size_t i = 1; i < 4; ++i) expectBytes(call.element(i), before);
   EXPECT_EQ(catalogue().log(), completeRead("ReadNumDB(1,values,4)"));
@@ -553,7 +560,8 @@ TEST_F(InitParCompoTest, ChecksEveryElementRecordIndex) {
     EXPECT_EQ(catalogue().log(), row.log);
     const std::vector<double> values = recordOrder(kCatalogue[0]);
     for (std::size_t i = 0; i < row.recordsWritten; ++i) {
-      EXPECT_EQ(get<double>(call.element(row.elementIndex + i), kElemValues), values[i])
+      EXPECT_EQ(get<double>(call.element(row.elementIndex + i), TElemRec::values.unit(0)),
+                values[i])
           << "record " << row.elementIndex + i;
     }
     expectLockReleased();
@@ -627,7 +635,7 @@ TEST_F(InitParCompoTest, ReadsOnlyTheLowBitsOfItsNarrowArguments) {
             1);
   EXPECT_EQ(numconv().calls(), 20);
   EXPECT_EQ(catalogue().log(), completeRead("ReadNumDB(3,values,4)"));
-  EXPECT_EQ(get<std::uint32_t>(call.element(0), 8), 1u);
+  EXPECT_EQ(get<std::uint32_t>(call.element(0), TElemRec::componentIndex), 1u);
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST(CallBackDuringReport, InfoCompoLeavesTheTextAlone) {
 
 TEST(CallBackDuringReport, NumChgCompoAnswersTrueAndStoresNothing) {
   ComponentRecords components({{7, 0}});
-  HostArrayMemory owners(64, 1);
-  put<std::uint32_t>(owners.record(0), 48, 7);
+  HostArrayMemory owners(TOwnerRow::size, 1);
+  put<std::uint32_t>(owners.record(0), TOwnerRow::ident, 7);
   std::uint8_t answer = 0;
   const CallBack seen = callBackDuringReport("catalg_without_ReadNumDB", [&] {
     answer = pluginExport<NumChgCompoFn>("NumChgCompo")(0, 0, 0, components.variable(),

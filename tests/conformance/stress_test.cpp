@@ -76,8 +76,8 @@ class HostThread {
       : exports_(exports), random_(static_cast<unsigned>(number) * 7919u + 1u), report_(report) {
     // The thread's own instance and the owner row it belongs to.
     const std::uint32_t ident = 0x5000u + static_cast<std::uint32_t>(number);
-    put<std::uint32_t>(components_.memory.record(0), kCompoIdent, ident);
-    put<std::uint32_t>(owners_.record(0), 48, ident);
+    put<std::uint32_t>(components_.memory.record(0), TCompoRec::ident, ident);
+    put<std::uint32_t>(owners_.record(0), TOwnerRow::ident, ident);
     instance_.setCell(0, 0, u"10");
   }
 
@@ -138,7 +138,7 @@ class HostThread {
   // Moves the thread's own instance to another entry: a real change.
   void entryChange() {
     std::byte* record = components_.memory.record(0);
-    std::memset(record + kCompoKindName, 0xA5, 20);
+    std::memset(record + TCompoRec::kindName.offset, 0xA5, TCompoRec::kindName.size());
     const std::uint16_t current = components_.catalogIndex(0);
     const auto next = static_cast<std::int32_t>((current + 1 + pick(5)) % kEntries.size());
     const std::uint8_t answer =
@@ -148,7 +148,8 @@ class HostThread {
     report_.check(components_.catalogIndex(0) == next,
                   "NumChgCompo left entry " + std::to_string(components_.catalogIndex(0)));
     std::u16string kindName;
-    for (std::size_t i = 0; i < 10; ++i) kindName += get<char16_t>(record, kCompoKindName + 2 * i);
+    for (std::size_t i = 0; i < 10; ++i)
+      kindName += get<char16_t>(record, TCompoRec::kindName.unit(i));
     report_.check(kindName == std::u16string(u"Xtal\0\0\0\0\0\0", 10),
                   "NumChgCompo did not stamp the kind name");
   }
@@ -215,7 +216,7 @@ class HostThread {
   std::mt19937 random_;
   ThreadReport& report_;
   ComponentRecords components_{{{0, 0}}};
-  HostArrayMemory owners_{64, 1};
+  HostArrayMemory owners_{TOwnerRow::size, 1};
   ElementCall instance_;
 };
 

@@ -51,8 +51,8 @@ TEST(DonneCompo, LoadsTheBitmapAndWritesTheGeometryWhenAsked) {
   } cases[] = {{0, false}, {1, true}, {2, true}, {0xFF, true}, {0xFFFFFF00, false}};
   for (const auto& row : cases) {
     SCOPED_TRACE("setGeometry slot " + std::to_string(row.flag));
-    GuardedMemory record(kCompoRecSize);
-    std::fill_n(record.data(), kCompoRecSize, std::byte{0xFF});
+    GuardedMemory record(TCompoRec::size);
+    std::fill_n(record.data(), TCompoRec::size, std::byte{0xFF});
     std::vector<std::byte> expected = recordBytes(record.data());
     if (row.writesGeometry) putSymbolGeometry(expected.data());
     std::uint64_t handle = kNoHandleYet;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host_records.h"
+
 namespace hxtest {
 
 // Run-time failures as a Windows host receives them.
@@ -66,18 +68,6 @@ class GuardedMemory {
   std::byte* data_ = nullptr;
   std::size_t size_ = 0;
 };
-
-// Raw byte access at an offset.
-template <typename T>
-void put(std::byte* at, std::size_t offset, T value) {
-  std::memcpy(at + offset, &value, sizeof value);
-}
-template <typename T>
-T get(const std::byte* at, std::size_t offset) {
-  T value;
-  std::memcpy(&value, at + offset, sizeof value);
-  return value;
-}
 
 // A UTF-16 host text buffer of `capacity` units that ends at a guard page.
 class GuardedText {

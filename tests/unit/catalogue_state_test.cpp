@@ -13,6 +13,7 @@
 #include "doubles.h"
 #include "plugin/exports.h"
 #include "plugin/plugin_state.h"
+#include "test_host.h"
 
 namespace {
 
@@ -53,20 +54,13 @@ class CatalogueState : public testing::Test {
 TEST_F(CatalogueState, NumChgCompoKeepsTheNewEntrysNumericFields) {
   addRecord({1, 2, 3, 4});
   addRecord({5, 6, 7, 8, 9});
-  // One component record (ident 7, entry 0) after its 64-bit count, and one
-  // owner row with the same ident.
-  std::vector<std::byte> components(8 + 6680);
-  const std::int64_t one = 1;
-  const std::uint32_t ident = 7;
-  std::memcpy(components.data(), &one, sizeof one);
-  std::memcpy(components.data() + 8, &ident, sizeof ident);
-  std::vector<std::byte> owners(8 + 64);
-  std::memcpy(owners.data(), &one, sizeof one);
-  std::memcpy(owners.data() + 8 + 48, &ident, sizeof ident);
-  void* componentArray = components.data() + 8;
-  void* ownerArray = owners.data() + 8;
+  // One component record (ident 7, entry 0) and one owner row with the same ident.
+  hxtest::HostArrayMemory components(hxtest::TCompoRec::size, 1);
+  hxtest::HostArrayMemory owners(hxtest::TOwnerRow::size, 1);
+  hxtest::put<std::uint32_t>(components.record(0), hxtest::TCompoRec::ident, 7);
+  hxtest::put<std::uint32_t>(owners.record(0), hxtest::TOwnerRow::ident, 7);
 
-  EXPECT_EQ(NumChgCompo(0, 0, 0, &componentArray, &ownerArray, 0, 1, 0, 1), 0);
+  EXPECT_EQ(NumChgCompo(0, 0, 0, components.variable(), owners.variable(), 0, 1, 0, 1), 0);
   PluginLock lock;
   const auto& values = shared().CatalogValues;
   EXPECT_EQ(std::vector<double>(values.begin(), values.end()),

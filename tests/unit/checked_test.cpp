@@ -6,12 +6,12 @@
 #include <limits>
 #include <optional>
 
-#include "host/checked.h"
+#include "checks/checked.h"
 
 namespace {
 
+using hx::checks::RunTimeError;
 using hx::platform::Failure;
-using hx::plugin::RunTimeError;
 
 // The failure a call raised, or none.
 template <typename Call>
@@ -25,7 +25,7 @@ std::optional<Failure> failureOf(Call call) {
 }
 
 TEST(CheckedNarrow, KeepsEveryValueThatFitsAndRaisesARangeErrorOtherwise) {
-  using hx::host::checkedNarrow;
+  using hx::checks::checkedNarrow;
   EXPECT_EQ(checkedNarrow<std::uint16_t>(std::int64_t{0}), 0);
   EXPECT_EQ(checkedNarrow<std::uint16_t>(std::int64_t{65535}), 65535);
   EXPECT_EQ(checkedNarrow<std::int16_t>(std::int32_t{-32768}), -32768);
@@ -46,8 +46,8 @@ TEST(CheckedNarrow, KeepsEveryValueThatFitsAndRaisesARangeErrorOtherwise) {
 }
 
 TEST(CheckedArithmetic, RaisesAnOverflowErrorPastTheType) {
-  using hx::host::checkedAdd;
-  using hx::host::checkedSubtract;
+  using hx::checks::checkedAdd;
+  using hx::checks::checkedSubtract;
   EXPECT_EQ(checkedAdd<std::uint16_t>(65534, 1), 65535);
   EXPECT_EQ(checkedAdd<std::int32_t>(INT32_MAX, INT32_MIN), -1);
   EXPECT_EQ(checkedSubtract<std::uint16_t>(1, 1), 0);

@@ -57,14 +57,11 @@ TEST(InitParCompoState, LeavesTheLanguageAndTheUnvariedCatalogueFields) {
     }
     // Catalogue entry 0 at a tolerance of 50 %: the records carry varied values.
     TwoValues values{row.valueCount, {0, 50}};
-    std::vector<std::byte> elements(8 + 4 * 152);
-    std::byte* first = elements.data() + 8;
-    const std::int64_t elementCount = 4;
-    std::memcpy(elements.data(), &elementCount, sizeof elementCount);
+    hxtest::HostArrayMemory elements(hxtest::TElemRec::size, 4);
     std::uint16_t elementIndex = 0, idCounter = 0;
-    EXPECT_EQ(
-        InitParCompo(0, 0, &elementIndex, nullptr, &first, 0, &idCounter, 0, 12, values.values, 1),
-        row.result);
+    EXPECT_EQ(InitParCompo(0, 0, &elementIndex, nullptr, elements.variable(), 0, &idCounter, 0, 12,
+                           values.values, 1),
+              row.result);
     PluginLock lock;
     EXPECT_EQ(shared().Language, row.language);
     if (row.result == 1) {

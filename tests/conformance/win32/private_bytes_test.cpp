@@ -64,10 +64,10 @@ TEST(PrivateBytes, StayFlatOverMixedCalls) {
   }
 
   ComponentRecords components({{7, 0}});
-  HostArrayMemory owners(64, 1);
-  put<std::uint32_t>(owners.record(0), 48, 7);
+  HostArrayMemory owners(TOwnerRow::size, 1);
+  put<std::uint32_t>(owners.record(0), TOwnerRow::ident, 7);
   GuardedText text(300);
-  std::vector<std::byte> record(kCompoRecSize);
+  std::vector<std::byte> record(TCompoRec::size);
   std::vector<std::byte> identityStrings(5 * 256);
   double numberA = 0, numberB = 0;
   std::uint8_t done = 0;

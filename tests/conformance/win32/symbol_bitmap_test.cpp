@@ -76,7 +76,7 @@ TEST(SymbolBitmap, HandlesOfBothLoadersDrawThePixelArt) {
   auto* imagCompo = pluginExport<ImagCompoFn>("ImagCompo");
   auto* donneCompo = pluginExport<DonneCompoFn>("DonneCompo");
   auto* supImage = pluginExport<SupImageFn>("SupImage");
-  std::vector<std::uint8_t> record(6680);
+  std::vector<std::uint8_t> record(TCompoRec::size);
   std::uint64_t handles[2] = {};
   imagCompo(0, &handles[0]);
   donneCompo(&handles[1], record.data(), 0);

@@ -1,11 +1,11 @@
 // Failed run-time checks inside the core. They are thrown as RunTimeError,
-// caught by the export shell once the lock and temporaries are released, and
+// caught by the export frame once the lock and temporaries are released, and
 // then raised to the caller through the platform layer.
 #pragma once
 
 #include "platform/platform.h"
 
-namespace hx::plugin {
+namespace hx::checks {
 
 struct RunTimeError {
   platform::Failure failure;
@@ -18,4 +18,4 @@ struct RunTimeError {
 // Counter or index arithmetic that does not fit its type.
 [[noreturn]] inline void overflowError() { throw RunTimeError{platform::Failure::Overflow}; }
 
-}  // namespace hx::plugin
+}  // namespace hx::checks

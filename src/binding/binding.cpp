@@ -16,10 +16,10 @@ constexpr std::u16string_view catalogLibraryName = u"catalg.dll";
 
 // The row's file name, up to its first NUL, with ASCII capitals folded.
 std::u16string_view foldedModuleName(const std::byte* row,
-                                     char16_t (&name)[host::TModuleRow::nameUnits]) {
+                                     char16_t (&name)[host::TModuleRow::name.count]) {
   std::size_t length = 0;
-  for (; length < host::TModuleRow::nameUnits; ++length) {
-    char16_t unit = host::readField<char16_t>(row, host::TModuleRow::name + 2 * length);
+  for (; length < host::TModuleRow::name.count; ++length) {
+    char16_t unit = host::readUnit(row, host::TModuleRow::name, length);
     if (unit == 0) break;
     if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
     name[length] = unit;
@@ -36,9 +36,9 @@ extern "C" void PElectro(std::uint64_t appWnd, std::uint64_t hostWnd, Arg16 lang
     const host::HostArray table(modules, host::TModuleRow::size);
     for (std::int64_t i = 0; i < table.count(); ++i) {
       const std::byte* row = table.at(i);
-      const auto handle = host::readField<std::uint64_t>(row, host::TModuleRow::handle);
+      const auto handle = host::readField(row, host::TModuleRow::handle);
       if (handle == 0) break;
-      char16_t buffer[host::TModuleRow::nameUnits];
+      char16_t buffer[host::TModuleRow::name.count];
       const std::u16string_view name = foldedModuleName(row, buffer);
       if (name == mathLibraryName) state.MathLib = handle;
       if (name == catalogLibraryName) state.CatalogLib = handle;

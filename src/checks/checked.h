@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <limits>
 
-#include "plugin/run_time_error.h"
+#include "checks/run_time_error.h"
 
-namespace hx::host {
+namespace hx::checks {
 
 // value converted to To; a range error when it does not fit.
 template <typename To, typename From>
 To checkedNarrow(From value) {
   static_assert(std::numeric_limits<To>::is_integer && std::numeric_limits<From>::is_integer);
   To narrowed{};
-  if (__builtin_add_overflow(value, 0, &narrowed)) plugin::rangeError();
+  if (__builtin_add_overflow(value, 0, &narrowed)) rangeError();
   return narrowed;
 }
 
@@ -22,7 +22,7 @@ To checkedNarrow(From value) {
 template <typename T>
 T checkedAdd(T a, T b) {
   T sum{};
-  if (__builtin_add_overflow(a, b, &sum)) plugin::overflowError();
+  if (__builtin_add_overflow(a, b, &sum)) overflowError();
   return sum;
 }
 
@@ -30,8 +30,8 @@ T checkedAdd(T a, T b) {
 template <typename T>
 T checkedSubtract(T a, T b) {
   T difference{};
-  if (__builtin_sub_overflow(a, b, &difference)) plugin::overflowError();
+  if (__builtin_sub_overflow(a, b, &difference)) overflowError();
   return difference;
 }
 
-}  // namespace hx::host
+}  // namespace hx::checks
