@@ -391,15 +391,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(outcome == expected.outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(result == expected.result, "unexpected result");
-  const std::vector<std::u16string> reports = host().window.reports();
-  require(reports.size() == (expected.report != 0 ? 1u : 0u), "unexpected number of reports");
-  if (expected.report != 0) {
-    const std::string number = " " + std::to_string(expected.report);
-    const std::u16string tail(number.begin(), number.end());
-    require(reports[0].size() > tail.size() &&
-                reports[0].compare(reports[0].size() - tail.size(), tail.size(), tail) == 0,
-            "report of another number");
-  }
+  requireReport(host().window, expected.report);
   require(load<std::uint16_t>(idCounterVariable) == expected.idCounter, "id counter");
   require(load<std::uint16_t>(elementIndexVariable) == expected.elementIndex, "element index");
   require(catalogue.log() == expected.log, "unexpected catalogue calls");

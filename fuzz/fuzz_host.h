@@ -150,6 +150,58 @@ inline std::u16string consumeUnits(FuzzedDataProvider& in, std::size_t maxUnits,
   return text;
 }
 
+// A host array in a block of its exact size: the signed 64-bit record count,
+// then `count` records of `recordSize` bytes, each byte `fill`. The array
+// variable holds the address of record 0, or null for an empty array.
+class ExactArray {
+ public:
+  ExactArray(std::size_t recordSize, std::size_t count, std::uint8_t fill, bool null = false)
+      : recordSize_(recordSize), block_(hxtest::kArrayCountSize + recordSize * count) {
+    std::memset(block_.data(), fill, block_.size());
+    const auto stored = static_cast<std::int64_t>(count);
+    std::memcpy(block_.data(), &stored, hxtest::kArrayCountSize);
+    first_ = null ? nullptr : block_.data() + hxtest::kArrayCountSize;
+  }
+  ExactArray(const ExactArray&) = delete;
+  ExactArray& operator=(const ExactArray&) = delete;
+
+  // The address of the array variable, as a host hands it over.
+  void* variable() { return &first_; }
+  std::byte* record(std::size_t i) const {
+    return block_.data() + hxtest::kArrayCountSize + recordSize_ * i;
+  }
+  // The whole block, count included.
+  std::vector<std::byte> bytes() const {
+    return std::vector<std::byte>(block_.data(), block_.data() + block_.size());
+  }
+  // Whether the block holds these bytes (one memcmp: a byte-wise comparison
+  // would be traced at every byte by the fuzzer).
+  bool holds(const std::vector<std::byte>& expected) const {
+    return expected.size() == block_.size() &&
+           std::memcmp(expected.data(), block_.data(), block_.size()) == 0;
+  }
+
+ private:
+  std::size_t recordSize_;
+  ExactBuffer block_;
+  std::byte* first_;
+};
+
+// The reports the window received since it was last cleared: none for
+// number 0, otherwise exactly one, ending with that number.
+inline void requireReport(const hxtest::ReportWindow& window, int number) {
+  const std::vector<std::u16string> reports = window.reports();
+  if (number == 0) {
+    require(reports.empty(), "unexpected report");
+    return;
+  }
+  const std::string text = " " + std::to_string(number);
+  const std::u16string tail(text.begin(), text.end());
+  require(reports.size() == 1 && reports[0].size() > tail.size() &&
+              reports[0].compare(reports[0].size() - tail.size(), tail.size(), tail) == 0,
+          "not exactly the one report of its number");
+}
+
 // Writes a value into host memory of its exact size and reads it back.
 template <typename T>
 void store(ExactBuffer& at, T value) {

@@ -122,15 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(catalogue.log() == log, "unexpected catalogue calls");
   require(catalogue.isOpen() == (variant == "catalg_without_CloseDB"),
           "catalogue left open, or closed without CloseDB");
-  const std::vector<std::u16string> reports = host().window.reports();
-  if (report == 0) {
-    require(reports.empty(), "unexpected report");
-  } else {
-    const std::string number = std::to_string(report);
-    require(reports.size() == 1 && reports[0].size() > number.size() &&
-                reports[0].compare(reports[0].size() - number.size(), number.size(),
-                                   std::u16string(number.begin(), number.end())) == 0,
-            "not exactly the one report of the missing entry point");
-  }
+  requireReport(host().window, report);
   return 0;
 }
