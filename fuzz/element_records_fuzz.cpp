@@ -210,6 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The catalogue: records of 0 to 6 fields, and perhaps a field count of its own.
   CatalogueDouble& catalogue = host().catalogues.at(catalogueVariant);
   catalogue.reset();
+  const AtInputEnd freeDoubles([&] {
+    catalogue.reset();
+    host().window.clear();
+  });
   std::vector<std::vector<double>> records(in.ConsumeIntegralInRange<std::size_t>(0, 4));
   std::int32_t fieldCount = 0;
   for (std::vector<double>& fields : records) {

@@ -54,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string variant = kVariants[in.ConsumeIntegralInRange<int>(0, 3)];
   CatalogueDouble& catalogue = host().catalogues.at(variant);
   catalogue.reset();
+  const AtInputEnd freeDoubles([&] {
+    catalogue.reset();
+    host().window.clear();
+  });
   std::int32_t fieldCount = 0;
   for (std::size_t records = in.ConsumeIntegralInRange<std::size_t>(0, 4); records > 0; --records) {
     std::vector<double> fields(in.ConsumeIntegralInRange<std::size_t>(0, 5));

@@ -41,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string variant = kVariants[in.ConsumeIntegralInRange<int>(0, 3)];
   CatalogueDouble& catalogue = host().catalogues.at(variant);
   catalogue.reset();
+  const AtInputEnd freeDoubles([&] {
+    catalogue.reset();
+    host().window.clear();
+  });
   std::vector<std::u16string> names(in.ConsumeIntegralInRange<std::size_t>(0, 6));
   for (std::u16string& name : names) {
     name = consumeUnits(in, in.ConsumeBool() ? 300 : 8, kNameAlphabet);

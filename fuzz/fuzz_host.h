@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "doubles.h"
+#include "localized_texts.h"
 #include "plugin/exports.h"
 #include "test_host.h"
 
@@ -200,6 +201,33 @@ inline void requireReport(const hxtest::ReportWindow& window, int number) {
   require(reports.size() == 1 && reports[0].size() > tail.size() &&
               reports[0].compare(reports[0].size() - tail.size(), tail.size(), tail) == 0,
           "not exactly the one report of its number");
+}
+
+// Runs `action` at the end of the scope: an input frees what it made the
+// doubles keep (records, the call log, reports) before it ends. libFuzzer runs
+// an input that ends with more allocations than frees a second time, and then
+// looks for leaks, which made some targets half as fast.
+template <typename Action>
+class AtInputEnd {
+ public:
+  explicit AtInputEnd(Action action) : action_(std::move(action)) {}
+  ~AtInputEnd() { action_(); }
+  AtInputEnd(const AtInputEnd&) = delete;
+  AtInputEnd& operator=(const AtInputEnd&) = delete;
+
+ private:
+  Action action_;
+};
+
+// The catalogue heading a host sees for `language`: the language's own, the
+// English one for a language without texts.
+inline const std::u16string& headingIn(std::uint16_t language) {
+  const hxtest::LocalizedTexts* english = nullptr;
+  for (const hxtest::LocalizedTexts& texts : hxtest::kLocalizedTexts) {
+    if (texts.language == language) return texts.heading;
+    if (texts.language == 9) english = &texts;
+  }
+  return english->heading;
 }
 
 // Writes a value into host memory of its exact size and reads it back.

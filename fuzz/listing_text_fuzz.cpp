@@ -29,22 +29,6 @@ Host& host() {
   return instance;
 }
 
-// The listing's heading in `language`, from a catalogue without records.
-std::u16string headingIn(std::uint16_t language) {
-  static std::map<std::uint16_t, std::u16string> known;
-  if (const auto found = known.find(language); found != known.end()) return found->second;
-  CatalogueDouble& catalogue = host().catalogues.at("catalg");
-  catalogue.reset();
-  catalogue.setCounts(0, 0);
-  bindModules(0, {{u"catalg.dll", catalogue.handle()}});
-  ExactBuffer buffer(64 * sizeof(char16_t));
-  GetCompo(buffer.data(), 64, language, 0);
-  const std::u16string heading = readUnits(buffer.data(), 64).c_str();
-  require(heading.size() >= 2 && heading.front() == u'P' && heading.back() == u';',
-          "heading is not a P token");
-  return known[language] = heading;
-}
-
 std::string listingLog(std::int32_t records) {
   std::string log = "LoadDB(DBXtal.xml)\n";
   for (std::int32_t record = 1; record <= records; ++record) {
@@ -63,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CatalogueDouble& catalogue = host().catalogues.at(variant);
   catalogue.reset();
+  const AtInputEnd freeDoubles([&] {
+    catalogue.reset();
+    host().window.clear();
+  });
   std::vector<std::u16string> names(in.ConsumeIntegralInRange<std::size_t>(0, 12));
   for (std::u16string& name : names) {
     name = consumeUnits(in, in.ConsumeBool() ? 300 : 8, kNameAlphabet);

@@ -2,7 +2,6 @@
 // beyond), line numbers, languages and capacities. The host's text buffer,
 // number variables and end flag are each allocated to their exact size.
 #include <climits>
-#include <map>
 
 #include "fuzz_host.h"
 
@@ -79,20 +78,6 @@ std::vector<std::u16string> expectedLines(const std::u16string& listing) {
   return lines;
 }
 
-// The listing's heading in `language`: line 0 of an empty catalogue gives it
-// without its tag letter and ";", which the language's texts all carry.
-std::u16string headingIn(std::uint16_t language) {
-  static std::map<std::uint16_t, std::u16string> known;
-  if (const auto found = known.find(language); found != known.end()) return found->second;
-  catalogue().reset();
-  bindModules(0, {{u"catalg.dll", catalogue().handle()}});
-  const std::u16string line = print(1024, 0, language).units.c_str();
-  const std::u16string prefix = u"Components HepXtal: ";
-  require(line.rfind(prefix, 0) == 0 && line.back() == u':', "heading line malformed");
-  return known[language] =
-             u"P" + line.substr(prefix.size(), line.size() - prefix.size() - 1) + u";";
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -102,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string heading = headingIn(language);
 
   catalogue().reset();
+  const AtInputEnd freeDoubles([] { catalogue().reset(); });
   std::u16string listing = heading;
   const std::size_t records = in.ConsumeIntegralInRange<std::size_t>(0, 10);
   for (std::size_t i = 0; i < records; ++i) {
