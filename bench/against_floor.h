@@ -80,7 +80,7 @@ struct DirectCatalogue {
         readNumDB(library.function<ReadNumDBFn>("ReadNumDB")),
         closeDB(library.function<CloseDBFn>("CloseDB")) {}
 
-  const hxtest::Library library;
+  const hxtest::BuiltLibrary library;
   LoadDBFn* const loadDB;
   ReadPCharDBFn* const readPCharDB;
   ReadNumDBFn* const readNumDB;

@@ -19,8 +19,8 @@
 
 #include "against_floor.h"
 #include "catalogue_host.h"
-#include "host_libraries.h"
-#include "plugin.h"
+#include "library_doubles.h"
+#include "plugin_exports.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ BENCHMARK(PrintCompoLine)
     ->Unit(benchmark::kMicrosecond);
 
 void EntryPointLookUp(benchmark::State& state) {
-  const hxtest::Library library("catalg");
+  const hxtest::BuiltLibrary library("catalg");
   constexpr int kBatch = 1000;
   for (auto _ : state) {
     state.SetIterationTime(

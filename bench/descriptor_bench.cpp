@@ -5,7 +5,7 @@
 
 #include "against_floor.h"
 #include "component_record.h"
-#include "plugin.h"
+#include "plugin_exports.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "against_floor.h"
 #include "element_call.h"
-#include "host_libraries.h"
+#include "library_doubles.h"
 
 namespace {
 
 using hxtest::CatalogueDouble;
 using hxtest::ElementCall;
-using hxtest::Library;
+using hxtest::BuiltLibrary;
 
 using StrHepToFloatFn = double(const char16_t* cell);
 
@@ -39,7 +39,7 @@ void InitParCompo(benchmark::State& state) {
   for (std::size_t cell = 1; cell < 20; ++cell) call.setCell(0, cell, u"1.5e-3");
 
   const hxbench::DirectCatalogue catalg;
-  const Library numconv("numconv");
+  const BuiltLibrary numconv("numconv");
   auto* strHepToFloat = numconv.function<StrHepToFloatFn>("StrHepToFloat");
   std::vector<double> values(5);
   const std::byte* cells = call.component(0) + hxtest::TCompoRec::paramText.offset;

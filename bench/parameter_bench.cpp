@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "against_floor.h"
-#include "plugin.h"
+#include "plugin_exports.h"
 
 namespace {
 

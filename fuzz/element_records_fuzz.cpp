@@ -30,18 +30,8 @@ constexpr const char* kCatalogueVariants[] = {"catalg", "catalg_without_LoadDB",
                                               "catalg_without_ReadNumDB", "catalg_without_CloseDB"};
 constexpr const char* kNumconvVariants[] = {"numconv", "numconv_without_StrHepToFloat"};
 
-struct Host {
-  Host() {
-    for (const char* variant : kCatalogueVariants) catalogues.emplace(variant, variant);
-    for (const char* variant : kNumconvVariants) numconvs.emplace(variant, variant);
-  }
-  std::map<std::string, CatalogueDouble> catalogues;
-  std::map<std::string, hxtest::Library> numconvs;
-  hxtest::ReportWindow window;
-};
-
-Host& host() {
-  static Host instance;
+hxtest::ReportRecorder& window() {
+  static hxtest::ReportRecorder instance;
   return instance;
 }
 
@@ -124,6 +114,8 @@ double consumeValue(FuzzedDataProvider& in) {
                                       2147483647.5,
                                       -2147483648.5,
                                       -2147483649.0,
+                                      -2147483649.5,
+                                      -2147483650.0,
                                       0.5,
                                       1.5,
                                       2.5,
@@ -137,11 +129,19 @@ double consumeValue(FuzzedDataProvider& in) {
                                       1e-300});
 }
 
+// value when it is a signed 32-bit integer.
+std::optional<std::int64_t> int32Value(double value) {
+  if (!(value >= -2147483648.0 && value <= 2147483647.0)) return std::nullopt;
+  return static_cast<std::int64_t>(value);
+}
+
 // round() to nearest, ties to even, when the result is a signed 32-bit integer.
-std::optional<std::int64_t> roundToInt32(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
-  return static_cast<std::int64_t>(rounded);
+std::optional<std::int64_t> roundToInt32(double value) { return int32Value(std::nearbyint(value)); }
+
+// The record number TVal[0] names: round(TVal[0]) + 1, when that sum is a
+// signed 32-bit integer.
+std::optional<std::int64_t> recordNumberOf(double value) {
+  return int32Value(std::nearbyint(value) + 1);
 }
 
 // What the host is promised for one call.
@@ -208,18 +208,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
 
   // The catalogue: records of 0 to 6 fields, and perhaps a field count of its own.
-  CatalogueDouble& catalogue = host().catalogues.at(catalogueVariant);
+  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(catalogueVariant);
   catalogue.reset();
   const AtInputEnd freeDoubles([&] {
     catalogue.reset();
-    host().window.clear();
+    window().clear();
   });
   std::vector<std::vector<double>> records(in.ConsumeIntegralInRange<std::size_t>(0, 4));
   std::int32_t fieldCount = 0;
   for (std::vector<double>& fields : records) {
     fields.resize(in.ConsumeIntegralInRange<std::size_t>(0, 6));
     for (double& field : fields) field = in.ConsumeFloatingPointInRange<double>(-1e6, 1e6);
-    catalogue.addRecord(u"entry", fields.data(), static_cast<std::int32_t>(fields.size()));
+    catalogue.addRecord(u"entry", fields);
     fieldCount = std::max(fieldCount, static_cast<std::int32_t>(fields.size()));
   }
   if (in.ConsumeBool()) {
@@ -336,12 +336,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       expected.report = 60;
       return;
     }
-    const std::optional<std::int64_t> entry = roundToInt32(tval[0]);
-    if (!entry || *entry + 1 > INT32_MAX) {
+    const std::optional<std::int64_t> entry = recordNumberOf(tval[0]);
+    if (!entry) {
       expected.outcome = Outcome::RangeError;
       return;
     }
-    const std::int64_t recordNo = *entry + 1;
+    const std::int64_t recordNo = *entry;
     expected.log = "LoadDB(DBXtal.xml)\nReadNumDB(" + std::to_string(recordNo) + "," +
                    (fieldCount == 0 ? "null" : "values") + "," + std::to_string(fieldCount - 1) +
                    ")\n" + closing;
@@ -378,28 +378,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.result = hasCloseDB ? 1 : 0;
   }();
 
-  bindModules(
-      host().window.handle(),
-      {{u"catalg.dll", catalogue.handle()},
-       {u"numconv.dll", host().numconvs.at(kNumconvVariants[withStrHepToFloat ? 0 : 1]).handle()}});
-  host().window.clear();
+  bindModules(window().handle(),
+              {{u"catalg.dll", catalogue.handle()},
+               {u"numconv.dll",
+                hxtest::NumconvDouble::get(kNumconvVariants[withStrHepToFloat ? 0 : 1]).handle()}});
+  window().clear();
   catalogue.clearLog();
   ExactBuffer elementIndexVariable(2), idCounterVariable(2);
   store(elementIndexVariable, elementIndex);
   store(idCounterVariable, idCounter);
   HostBool result = 0xEE;
   const Outcome outcome = outcomeOf([&] {
-    result = InitParCompo(0, index, elementIndexVariable.data(), &componentsFirst, &elementsFirst,
-                          0, idCounterVariable.data(), 0, language, TVal, useValues ? 1 : 0);
+    result = InitParCompo(0, index, reinterpret_cast<std::uint16_t*>(elementIndexVariable.data()),
+                          &componentsFirst, &elementsFirst, 0,
+                          reinterpret_cast<std::uint16_t*>(idCounterVariable.data()), 0, language,
+                          TVal, useValues ? 1 : 0);
   });
 
   require(outcome == expected.outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(result == expected.result, "unexpected result");
-  requireReport(host().window, expected.report);
+  requireReport(window(), expected.report);
   require(load<std::uint16_t>(idCounterVariable) == expected.idCounter, "id counter");
   require(load<std::uint16_t>(elementIndexVariable) == expected.elementIndex, "element index");
-  require(catalogue.log() == expected.log, "unexpected catalogue calls");
-  require((catalogue.isOpen() != 0) == expected.open, "catalogue left open, or closed");
+  require(catalogue.logText() == expected.log, "unexpected catalogue calls");
+  require(catalogue.isOpen() == expected.open, "catalogue left open, or closed");
   require(std::memcmp(components.data(), componentsBefore.data(), components.size()) == 0,
           "component records written");
   if (given.size() > 0) {
@@ -440,7 +442,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(get<double>(record, TElemRec::values.unit(v)) == 0, "values 1-9");
     }
     // values[0]: the catalogue field times a factor within the tolerance.
-    const std::int64_t recordNo = *roundToInt32(tval[0]) + 1;
+    const std::int64_t recordNo = *recordNumberOf(tval[0]);
     double field = 0;
     if (recordNo >= 1 && static_cast<std::size_t>(recordNo) <= records.size()) {
       const std::vector<double>& fields = records[static_cast<std::size_t>(recordNo) - 1];

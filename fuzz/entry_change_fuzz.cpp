@@ -6,7 +6,6 @@
 // and the bytes of the instance's record must be the ones the host is
 // promised; the owner rows and the other records are only read.
 #include <climits>
-#include <map>
 #include <optional>
 
 #include "fuzz_host.h"
@@ -22,16 +21,8 @@ constexpr const char* kVariants[] = {"catalg", "catalg_without_LoadDB", "catalg_
                                      "catalg_without_CloseDB"};
 constexpr std::uint8_t kFill = 0xC3;
 
-struct Host {
-  Host() {
-    for (const char* variant : kVariants) catalogues.emplace(variant, variant);
-  }
-  std::map<std::string, CatalogueDouble> catalogues;
-  hxtest::ReportWindow window;
-};
-
-Host& host() {
-  static Host instance;
+hxtest::ReportRecorder& window() {
+  static hxtest::ReportRecorder instance;
   return instance;
 }
 
@@ -52,17 +43,17 @@ void stampKindName(std::vector<std::byte>& record) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const std::string variant = kVariants[in.ConsumeIntegralInRange<int>(0, 3)];
-  CatalogueDouble& catalogue = host().catalogues.at(variant);
+  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(variant);
   catalogue.reset();
   const AtInputEnd freeDoubles([&] {
     catalogue.reset();
-    host().window.clear();
+    window().clear();
   });
   std::int32_t fieldCount = 0;
   for (std::size_t records = in.ConsumeIntegralInRange<std::size_t>(0, 4); records > 0; --records) {
     std::vector<double> fields(in.ConsumeIntegralInRange<std::size_t>(0, 5));
     for (double& field : fields) field = in.ConsumeFloatingPoint<double>();
-    catalogue.addRecord(u"entry", fields.data(), static_cast<std::int32_t>(fields.size()));
+    catalogue.addRecord(u"entry", fields);
     fieldCount = std::max(fieldCount, static_cast<std::int32_t>(fields.size()));
   }
   if (in.ConsumeBool()) {
@@ -180,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stampKindName(record);
   }();
 
-  bindModules(host().window.handle(), {{u"catalg.dll", catalogue.handle()}});
-  host().window.clear();
+  bindModules(window().handle(), {{u"catalg.dll", catalogue.handle()}});
+  window().clear();
   catalogue.clearLog();
   std::vector<std::byte> componentsExpected = components.bytes();
   if (validIndex) {
@@ -196,9 +187,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(gotOutcome == outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(got == answer, "unexpected answer");
-  requireReport(host().window, report);
-  require(catalogue.log() == log, "unexpected catalogue calls");
-  require((catalogue.isOpen() != 0) == open, "catalogue left open, or closed");
+  requireReport(window(), report);
+  require(catalogue.logText() == log, "unexpected catalogue calls");
+  require(catalogue.isOpen() == open, "catalogue left open, or closed");
   require(owners.holds(ownersBefore), "owner rows written");
   // A run-time error comes before anything is stored.
   require(components.holds(componentsExpected), "component records not as promised");

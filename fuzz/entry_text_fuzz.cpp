@@ -5,7 +5,6 @@
 // outcome, the report, the catalogue calls and the text must be the ones the
 // host is promised; the component records are only read.
 #include <climits>
-#include <map>
 
 #include "fuzz_host.h"
 
@@ -21,16 +20,8 @@ constexpr const char* kVariants[] = {"catalg", "catalg_without_LoadDB",
 constexpr char16_t kNameAlphabet[] = u"AB;;Iz 0";
 constexpr std::uint8_t kFill = 0x5A;
 
-struct Host {
-  Host() {
-    for (const char* variant : kVariants) catalogues.emplace(variant, variant);
-  }
-  std::map<std::string, CatalogueDouble> catalogues;
-  hxtest::ReportWindow window;
-};
-
-Host& host() {
-  static Host instance;
+hxtest::ReportRecorder& window() {
+  static hxtest::ReportRecorder instance;
   return instance;
 }
 
@@ -39,17 +30,16 @@ Host& host() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const std::string variant = kVariants[in.ConsumeIntegralInRange<int>(0, 3)];
-  CatalogueDouble& catalogue = host().catalogues.at(variant);
+  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(variant);
   catalogue.reset();
   const AtInputEnd freeDoubles([&] {
     catalogue.reset();
-    host().window.clear();
+    window().clear();
   });
   std::vector<std::u16string> names(in.ConsumeIntegralInRange<std::size_t>(0, 6));
   for (std::u16string& name : names) {
     name = consumeUnits(in, in.ConsumeBool() ? 300 : 8, kNameAlphabet);
-    const double noFields = 0;
-    catalogue.addRecord(name.c_str(), &noFields, 0);
+    catalogue.addRecord(name, {});
   }
 
   // The components: 0 to 3 records (or a null array), each with its entry.
@@ -111,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text = (recordNo <= names.size() ? names[recordNo - 1].substr(0, 255) : u"") + u";";
   }();
 
-  bindModules(host().window.handle(), {{u"catalg.dll", catalogue.handle()}});
-  host().window.clear();
+  bindModules(window().handle(), {{u"catalg.dll", catalogue.handle()}});
+  window().clear();
   catalogue.clearLog();
   const std::size_t units = capacity < 1 ? 4 : static_cast<std::size_t>(capacity);
   ExactBuffer dest(units * sizeof(char16_t));
@@ -124,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
 
   require(got == outcome, "unexpected outcome");
-  requireReport(host().window, report);
-  require(catalogue.log() == log, "unexpected catalogue calls");
-  require((catalogue.isOpen() != 0) == open, "catalogue left open, or closed");
+  requireReport(window(), report);
+  require(catalogue.logText() == log, "unexpected catalogue calls");
+  require(catalogue.isOpen() == open, "catalogue left open, or closed");
   require(components.holds(componentsBefore), "component records written");
   const std::u16string after = readUnits(dest.data(), units);
   if (!written) {

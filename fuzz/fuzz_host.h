@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "doubles.h"
+#include "library_doubles.h"
 #include "localized_texts.h"
 #include "plugin/exports.h"
 #include "test_host.h"
@@ -75,48 +75,9 @@ inline std::u16string readUnits(const std::byte* buffer, std::size_t count) {
   return text;
 }
 
-template <typename Function>
-Function* requireSymbol(const hxtest::Library& library, const char* name) {
-  auto* function = library.function<Function>(name);
-  require(function != nullptr, name);
-  return function;
-}
-
-// A catalogue double of the build's bin folder ("catalg" or one of its
-// variants lacking an entry point), with its control functions.
-struct CatalogueDouble {
-  explicit CatalogueDouble(const std::string& variant)
-      : library(variant),
-        reset(requireSymbol<CatalgResetFn>(library, "CatalgReset")),
-        addRecord(requireSymbol<CatalgAddRecordFn>(library, "CatalgAddRecord")),
-        setCounts(requireSymbol<CatalgSetCountsFn>(library, "CatalgSetCounts")),
-        logInto(requireSymbol<CatalgLogFn>(library, "CatalgLog")),
-        clearLog(requireSymbol<CatalgClearLogFn>(library, "CatalgClearLog")),
-        isOpen(requireSymbol<CatalgIsOpenFn>(library, "CatalgIsOpen")) {}
-
-  std::uint64_t handle() const { return library.handle(); }
-
-  // The call log, one line per call.
-  std::string log() const {
-    std::string text(logInto(nullptr, 0) + 1, '\0');
-    logInto(text.data(), text.size());
-    text.pop_back();
-    return text;
-  }
-
-  hxtest::Library library;
-  CatalgResetFn* reset;
-  CatalgAddRecordFn* addRecord;
-  CatalgSetCountsFn* setCounts;
-  CatalgLogFn* logInto;
-  CatalgClearLogFn* clearLog;
-  CatalgIsOpenFn* isOpen;
-};
-
 // Binds the plug-in through PElectro with a module table in host memory of
-// its exact size, one 64-byte row per (name, handle).
-inline void bindModules(std::uint64_t hostWnd,
-                        const std::vector<std::pair<std::u16string, std::uint64_t>>& rows,
+// its exact size, one TModuleRow per (name, handle).
+inline void bindModules(std::uint64_t hostWnd, const std::vector<hxtest::ModuleRow>& rows,
                         std::uint16_t language = 9) {
   namespace TModuleRow = hxtest::TModuleRow;
   ExactBuffer table(hxtest::kArrayCountSize + TModuleRow::size * rows.size());
@@ -125,11 +86,7 @@ inline void bindModules(std::uint64_t hostWnd,
   std::memcpy(table.data(), &count, sizeof count);
   std::byte* first = table.data() + hxtest::kArrayCountSize;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    std::byte* row = first + TModuleRow::size * i;
-    const std::u16string& name = rows[i].first;
-    const std::size_t units = std::min<std::size_t>(name.size(), TModuleRow::name.count);
-    std::memcpy(row + TModuleRow::name.offset, name.data(), units * sizeof(char16_t));
-    hxtest::put(row, TModuleRow::handle, rows[i].second);
+    hxtest::putModuleRow(first + TModuleRow::size * i, rows[i]);
   }
   PElectro(0, hostWnd, language, &first);
 }
@@ -190,7 +147,7 @@ class ExactArray {
 
 // The reports the window received since it was last cleared: none for
 // number 0, otherwise exactly one, ending with that number.
-inline void requireReport(const hxtest::ReportWindow& window, int number) {
+inline void requireReport(const hxtest::ReportRecorder& window, int number) {
   const std::vector<std::u16string> reports = window.reports();
   if (number == 0) {
     require(reports.empty(), "unexpected report");

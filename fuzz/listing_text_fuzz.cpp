@@ -2,7 +2,6 @@
 // text writer filled from the catalogue library, and the reports of a library
 // that lacks an entry point.
 #include <climits>
-#include <map>
 
 #include "fuzz_host.h"
 
@@ -16,16 +15,8 @@ constexpr const char* kVariants[] = {"catalg", "catalg_without_LoadDB",
 // Units that matter to the listing and its readers, picked more often.
 constexpr char16_t kNameAlphabet[] = u"AB;;IPz 0";
 
-struct Host {
-  Host() {
-    for (const char* variant : kVariants) catalogues.emplace(variant, variant);
-  }
-  std::map<std::string, CatalogueDouble> catalogues;
-  hxtest::ReportWindow window;
-};
-
-Host& host() {
-  static Host instance;
+hxtest::ReportRecorder& window() {
+  static hxtest::ReportRecorder instance;
   return instance;
 }
 
@@ -45,17 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
   const std::u16string heading = headingIn(language);
 
-  CatalogueDouble& catalogue = host().catalogues.at(variant);
+  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(variant);
   catalogue.reset();
   const AtInputEnd freeDoubles([&] {
     catalogue.reset();
-    host().window.clear();
+    window().clear();
   });
   std::vector<std::u16string> names(in.ConsumeIntegralInRange<std::size_t>(0, 12));
   for (std::u16string& name : names) {
     name = consumeUnits(in, in.ConsumeBool() ? 300 : 8, kNameAlphabet);
-    const double noFields = 0;
-    catalogue.addRecord(name.c_str(), &noFields, 0);
+    catalogue.addRecord(name, {});
   }
   // A record count that differs from the records: none, negative, or beyond
   // them (the library answers empty names there).
@@ -67,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t capacity = in.ConsumeBool()
                                     ? in.PickValueInArray<std::int32_t>({0, -1, -2, INT_MIN})
                                     : in.ConsumeIntegralInRange<std::int32_t>(1, 4000);
-  bindModules(host().window.handle(), {{u"catalg.dll", catalogue.handle()}});
-  host().window.clear();
+  bindModules(window().handle(), {{u"catalg.dll", catalogue.handle()}});
+  window().clear();
 
   std::u16string expected = heading;
   std::string log;
@@ -99,17 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string after = readUnits(buffer.data(), units);
   if (outcome != Outcome::Returned) {
     require(after == before, "buffer written despite a raised error");
-    require(catalogue.log().empty(), "catalogue used despite a capacity below 1");
-    require(host().window.messages().empty(), "report sent for a capacity below 1");
+    require(catalogue.logText().empty(), "catalogue used despite a capacity below 1");
+    require(window().messages().empty(), "report sent for a capacity below 1");
     return 0;
   }
   const std::size_t length = std::min(expected.size(), units - 1);
   require(after.compare(0, length, expected, 0, length) == 0, "text is not the listing's prefix");
   require(after[length] == 0, "no NUL after the text");
   require(after.substr(length + 1) == before.substr(length + 1), "units written after the NUL");
-  require(catalogue.log() == log, "unexpected catalogue calls");
+  require(catalogue.logText() == log, "unexpected catalogue calls");
   require(catalogue.isOpen() == (variant == "catalg_without_CloseDB"),
           "catalogue left open, or closed without CloseDB");
-  requireReport(host().window, report);
+  requireReport(window(), report);
   return 0;
 }

@@ -11,8 +11,8 @@ namespace {
 
 constexpr char16_t kNameAlphabet[] = u"AB;;;IPz ";
 
-CatalogueDouble& catalogue() {
-  static CatalogueDouble instance("catalg");
+hxtest::CatalogueDouble& catalogue() {
+  static hxtest::CatalogueDouble& instance = hxtest::CatalogueDouble::get("catalg");
   return instance;
 }
 
@@ -40,8 +40,9 @@ Printed print(std::int32_t capacity, std::int32_t line, std::uint16_t language) 
   Printed printed{};
   printed.answer = 0xEE;
   printed.outcome = outcomeOf([&] {
-    printed.answer = PrintCompo(0, dest.data(), capacity, line, language, 0, numberA.data(),
-                                numberB.data(), done.data());
+    printed.answer = PrintCompo(
+        0, dest.data(), capacity, line, language, 0, reinterpret_cast<double*>(numberA.data()),
+        reinterpret_cast<double*>(numberB.data()), reinterpret_cast<HostBool*>(done.data()));
   });
   printed.units = readUnits(dest.data(), units);
   printed.numberA = load<double>(numberA);
@@ -92,8 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t records = in.ConsumeIntegralInRange<std::size_t>(0, 10);
   for (std::size_t i = 0; i < records; ++i) {
     const std::u16string name = consumeUnits(in, in.ConsumeBool() ? 300 : 10, kNameAlphabet);
-    const double noFields = 0;
-    catalogue().addRecord(name.c_str(), &noFields, 0);
+    catalogue().addRecord(name, {});
     listing += u"I" + name.substr(0, 255) + u";";
   }
   const std::vector<std::u16string> lines = expectedLines(listing);
@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool unchanged =
       printed.units == untouched && printed.numberA == kUnsetA && printed.numberB == kUnsetB;
   require(!catalogue().isOpen(), "catalogue left open");
-  require(catalogue().log().rfind("LoadDB(DBXtal.xml)\n", 0) == 0, "the catalogue was not listed");
+  require(catalogue().logText().rfind("LoadDB(DBXtal.xml)\n", 0) == 0,
+          "the catalogue was not listed");
 
   if (line < 0) {
     require(printed.outcome == Outcome::RangeError, "a negative line did not raise a range error");

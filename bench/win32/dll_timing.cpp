@@ -26,8 +26,8 @@
 
 #include "component_record.h"
 #include "floors.h"
-#include "host_libraries.h"
-#include "plugin.h"
+#include "library_doubles.h"
+#include "plugin_exports.h"
 
 namespace {
 

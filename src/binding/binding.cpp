@@ -31,8 +31,7 @@ std::u16string_view foldedModuleName(const std::byte* row,
 
 extern "C" void PElectro(std::uint64_t appWnd, std::uint64_t hostWnd, Arg16 language,
                          const void* modules) {
-  plugin::lockedCall([&] {
-    plugin::SharedState& state = plugin::shared();
+  plugin::lockedCall(language, [&](plugin::SharedState& state) {
     const host::HostArray table(modules, host::TModuleRow::size);
     for (std::int64_t i = 0; i < table.count(); ++i) {
       const std::byte* row = table.at(i);
@@ -45,6 +44,5 @@ extern "C" void PElectro(std::uint64_t appWnd, std::uint64_t hostWnd, Arg16 lang
     }
     platform::setOwnerWindow(appWnd);
     state.HostWnd = hostWnd;
-    state.Language = plugin::word16(language);
   });
 }

@@ -47,6 +47,16 @@ class CatalogueBracket {
   // Looks up and calls LoadDB("DBXtal.xml"); false after report when missing.
   bool open();
   std::int32_t recordCount() const { return recordCount_; }
+
+  // Calls visit(recordNo) for every record number from 1 to recordCount(),
+  // counted in 64 bits, so that a count of 2147483647 ends like any other.
+  template <typename Visit>
+  void forEachRecord(Visit&& visit) const {
+    const std::int64_t count = recordCount_;
+    for (std::int64_t record = 1; record <= count; ++record) {
+      visit(static_cast<std::int32_t>(record));
+    }
+  }
   std::int32_t fieldCount() const { return fieldCount_; }
 
   // ReadPCharDB, or null after report when missing.

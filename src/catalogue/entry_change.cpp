@@ -1,5 +1,7 @@
 // NumChgCompo: moves a placed instance to another catalogue entry, then
 // re-stamps it as ChangeCompo does.
+#include <optional>
+
 #include "catalogue/catalogue_library.h"
 #include "checks/checked.h"
 #include "component/descriptor.h"
@@ -47,22 +49,26 @@ bool moveToEntry(const host::HostArray& components, std::uint16_t index, std::in
 extern "C" HostBool NumChgCompo(Unused, Arg16 index, Arg16, const void* components,
                                 const void* owners, Unused, ArgBool changed,
                                 std::int32_t ownerIndex, std::int32_t newIndex) {
-  return plugin::guardedCall([&]() -> HostBool {
+  return plugin::relockingCall([&]() -> HostBool {
     const std::uint16_t instance = plugin::word16(index);
     const host::HostArray componentArray(components, host::TCompoRec::size);
-    std::uint16_t language = 0;
-    {
-      plugin::PluginLock lock;
-      const host::HostArray ownerArray(owners, host::TOwnerRow::size);
-      if (changeApplies(componentArray, instance, ownerArray, plugin::boolean(changed), ownerIndex,
-                        newIndex) &&
-          !moveToEntry(componentArray, instance, newIndex)) {
-        return true;
-      }
-      language = plugin::shared().Language;
-    }
-    // ChangeCompo takes the lock anew with the language read above, re-stamps
+    // The change, and the language for ChangeCompo read while the lock is
+    // held; none when an entry point was missing (reported).
+    const std::optional<std::uint16_t> language =
+        plugin::underLock([&](plugin::SharedState& state) -> std::optional<std::uint16_t> {
+          const host::HostArray ownerArray(owners, host::TOwnerRow::size);
+          if (changeApplies(componentArray, instance, ownerArray, plugin::boolean(changed),
+                            ownerIndex, newIndex) &&
+              !moveToEntry(componentArray, instance, newIndex)) {
+            return std::nullopt;
+          }
+          return state.Language;
+        });
+    if (!language) return true;
+    // ChangeCompo's body, under the lock anew with that language: it re-stamps
     // the kind name and answers false.
-    return component::changeCompo(instance, components, language);
+    plugin::underLock(
+        *language, [&](plugin::SharedState&) { component::restampKindName(components, instance); });
+    return false;
   });
 }

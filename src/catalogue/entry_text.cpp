@@ -16,8 +16,7 @@ constexpr catalogue::MissingEntryReports entryTextReports{53, 54, 55};
 
 extern "C" void InfoCompo(Unused, Arg16 index, Arg16, const void* components, Unused, Unused,
                           void* dest, std::int32_t capacity, Arg16 language) {
-  plugin::lockedCall([&] {
-    plugin::shared().Language = plugin::word16(language);
+  plugin::lockedCall(language, [&](plugin::SharedState&) {
     catalogue::CatalogueBracket catalogue(entryTextReports);
     if (!catalogue.open()) return;
     catalogue::EntryName name;

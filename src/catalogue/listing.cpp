@@ -13,11 +13,9 @@ constexpr MissingEntryReports listingReports{50, 51, 52};
 
 }  // namespace
 
-std::size_t listCatalogue(void* dest, std::int32_t capacity, std::uint16_t language) {
-  plugin::PluginLock lock;
-  plugin::shared().Language = language;
+std::size_t listCatalogue(plugin::SharedState& state, void* dest, std::int32_t capacity) {
   host::HostText out(dest, capacity);
-  out.assign(text::LocalText(text::catalogueHeading));
+  out.assign(text::LocalText(state.textLanguage(), text::catalogueHeading));
 
   CatalogueBracket catalogue(listingReports);
   if (!catalogue.open()) return out.length();
@@ -25,12 +23,12 @@ std::size_t listCatalogue(void* dest, std::int32_t capacity, std::uint16_t langu
   ReadPCharDBFn* readPCharDB = catalogue.nameReader();
   if (readPCharDB == nullptr) return out.length();
   // Every record is read even once the text is full; the appends then add nothing.
-  for (std::int32_t record = 1; record <= catalogue.recordCount(); ++record) {
+  catalogue.forEachRecord([&](std::int32_t record) {
     const std::u16string_view entry = name.read(readPCharDB, record);
     out.append(u"I");
     out.append(entry);
     out.append(u";");
-  }
+  });
   catalogue.close();
   return out.length();
 }
@@ -38,6 +36,7 @@ std::size_t listCatalogue(void* dest, std::int32_t capacity, std::uint16_t langu
 }  // namespace hx::catalogue
 
 extern "C" void GetCompo(void* dest, std::int32_t capacity, Arg16 language, Arg16) {
-  hx::plugin::guardedCall(
-      [&] { hx::catalogue::listCatalogue(dest, capacity, hx::plugin::word16(language)); });
+  hx::plugin::lockedCall(language, [&](hx::plugin::SharedState& state) {
+    hx::catalogue::listCatalogue(state, dest, capacity);
+  });
 }

@@ -70,18 +70,18 @@ void storeFlag(void* at, bool value) {
 }  // namespace
 
 extern "C" HostBool PrintCompo(Unused, void* dest, std::int32_t capacity, std::int32_t line,
-                               Arg16 language, Unused, void* numberA, void* numberB, void* done) {
-  return plugin::guardedCall([&]() -> HostBool {
-    std::uint16_t listingLanguage = 0;
-    {
-      plugin::PluginLock lock;
-      plugin::shared().Language = plugin::word16(language);
-      listingLanguage = plugin::shared().Language;
-    }
+                               Arg16 language, Unused, double* numberA, double* numberB,
+                               HostBool* done) {
+  return plugin::relockingCall([&]() -> HostBool {
+    // The lock only to store the language; the listing is GetCompo's body,
+    // under the lock anew with that language.
+    const std::uint16_t listingLanguage = plugin::underLock(
+        plugin::word16(language), [](plugin::SharedState& state) { return state.Language; });
     // Not zero-filled: the listing writes its own NUL.
     const std::unique_ptr<char16_t[]> listing(new char16_t[listingCapacity]);
-    const std::size_t length =
-        catalogue::listCatalogue(listing.get(), listingCapacity, listingLanguage);
+    const std::size_t length = plugin::underLock(listingLanguage, [&](plugin::SharedState& state) {
+      return catalogue::listCatalogue(state, listing.get(), listingCapacity);
+    });
     if (line < 0) checks::rangeError();
 
     const PrintLine found = findPrintLine({listing.get(), length}, line);

@@ -79,11 +79,8 @@ void writeSymbolGeometry(std::byte* record) {
   }
 }
 
-bool changeCompo(std::uint16_t index, const void* components, std::uint16_t language) {
-  plugin::PluginLock lock;
-  plugin::shared().Language = language;
+void restampKindName(const void* components, std::uint16_t index) {
   writeKindName(host::HostArray(components, TCompoRec::size).at(index));
-  return false;
 }
 
 }  // namespace hx::component
@@ -91,7 +88,7 @@ bool changeCompo(std::uint16_t index, const void* components, std::uint16_t lang
 extern "C" void Identity(void* s1, std::int32_t max1, void* s2, std::int32_t max2, void* s3,
                          std::int32_t max3, void* s4, std::int32_t max4, void* s5,
                          std::int32_t max5) {
-  plugin::guardedCall([&] {
+  plugin::unlockedCall([&] {
     const std::pair<void*, std::int32_t> buffers[] = {
         {s1, max1}, {s2, max2}, {s3, max3}, {s4, max4}, {s5, max5}};
     static_assert(std::size(buffers) == std::size(component::identityTexts));
@@ -103,25 +100,24 @@ extern "C" void Identity(void* s1, std::int32_t max1, void* s2, std::int32_t max
 }
 
 extern "C" std::uint16_t GetTypOp() {
-  return plugin::guardedCall([] { return component::componentType; });
+  return plugin::unlockedCall([] { return component::componentType; });
 }
 
 extern "C" std::int32_t RInCompo(Unused, Unused, Unused, Unused) {
-  return plugin::guardedCall([] { return component::elementsPerInstance; });
+  return plugin::unlockedCall([] { return component::elementsPerInstance; });
 }
 
 extern "C" HostBool CalCompo(Arg16, Unused, Unused, Arg16) {
-  return plugin::guardedCall([] { return HostBool{1}; });
+  return plugin::unlockedCall([] { return HostBool{1}; });
 }
 
 extern "C" void PointCompo(void* record) {
-  plugin::guardedCall([&] { component::writeSymbolGeometry(static_cast<std::byte*>(record)); });
+  plugin::unlockedCall([&] { component::writeSymbolGeometry(static_cast<std::byte*>(record)); });
 }
 
 extern "C" HostBool MakeCompo(Unused, Arg16 index, const void* components, Unused, Unused, Unused,
                               Arg16 language) {
-  return plugin::lockedCall([&] {
-    plugin::shared().Language = plugin::word16(language);
+  return plugin::lockedCall(language, [&](plugin::SharedState&) {
     const host::HostArray records(components, TCompoRec::size);
     component::writeSymbolGeometry(records.at(plugin::word16(index)));
     component::writeKindName(records.at(plugin::word16(index)));
@@ -131,15 +127,16 @@ extern "C" HostBool MakeCompo(Unused, Arg16 index, const void* components, Unuse
 
 extern "C" HostBool ChangeCompo(Unused, Arg16 index, Arg16, const void* components, Unused, Unused,
                                 Arg16 language) {
-  return plugin::lockedCall([&] {
-    return HostBool{
-        component::changeCompo(plugin::word16(index), components, plugin::word16(language))};
+  return plugin::lockedCall(language, [&](plugin::SharedState&) {
+    component::restampKindName(components, plugin::word16(index));
+    return HostBool{0};
   });
 }
 
 extern "C" HostBool OpenCompo(Unused, Arg16 index, const void* components, Unused, Unused) {
-  return plugin::lockedCall([&] {
-    return HostBool{
-        component::changeCompo(plugin::word16(index), components, plugin::shared().Language)};
+  // ChangeCompo with the stored language: nothing to store.
+  return plugin::lockedCall([&](plugin::SharedState&) {
+    component::restampKindName(components, plugin::word16(index));
+    return HostBool{0};
   });
 }

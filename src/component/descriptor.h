@@ -12,11 +12,11 @@ namespace hx::component {
 // nothing else in the record changes.
 void writeSymbolGeometry(std::byte* record);
 
-// ChangeCompo: stores language, then writes the kind name into component
-// record index of the host array. An index outside the array is a range error
-// raised before anything is written to a record. Takes PluginLock (recursive,
-// so callers may already hold it). Answers false.
-bool changeCompo(std::uint16_t index, const void* components, std::uint16_t language);
+// The body of ChangeCompo: writes the kind name into component record `index`
+// of the host array. An index outside the array is a range error raised
+// before anything is written to a record. Caller holds PluginLock, with the
+// call's language stored.
+void restampKindName(const void* components, std::uint16_t index);
 
 // The five identity strings, in the order Identity returns them.
 struct IdentityStrings {

@@ -19,11 +19,11 @@ void storeNewBitmap(void* bitmap) {
 }  // namespace
 
 extern "C" void ImagCompo(std::int32_t, void* bitmap) {
-  plugin::guardedCall([&] { storeNewBitmap(bitmap); });
+  plugin::unlockedCall([&] { storeNewBitmap(bitmap); });
 }
 
 extern "C" void DonneCompo(void* bitmap, void* record, ArgBool setGeometry) {
-  plugin::lockedCall([&] {
+  plugin::lockedCall([&](plugin::SharedState&) {
     storeNewBitmap(bitmap);
     if (plugin::boolean(setGeometry)) {
       component::writeSymbolGeometry(static_cast<std::byte*>(record));
@@ -32,7 +32,7 @@ extern "C" void DonneCompo(void* bitmap, void* record, ArgBool setGeometry) {
 }
 
 extern "C" void SupImage(void* bitmap) {
-  plugin::lockedCall([&] {
+  plugin::lockedCall([&](plugin::SharedState&) {
     auto* variable = static_cast<std::byte*>(bitmap);
     platform::deleteBitmap(host::readField<platform::Handle>(variable, 0));
     host::writeField(variable, 0, platform::Handle{0});

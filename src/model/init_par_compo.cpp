@@ -17,6 +17,7 @@
 #include "host/record_bytes.h"
 #include "model/equivalent_circuit.h"
 #include "model/random_draws.h"
+#include "parameters/tolerance.h"
 #include "plugin/exports.h"
 #include "plugin/report.h"
 
@@ -36,11 +37,11 @@ constexpr int missingStrHepToFloat = 2;
 constexpr int emptyValues = 3;
 constexpr catalogue::MissingEntryReports catalogueReports{59, 60, 61};
 
-// TVal: the catalogue index, the tolerance in percent, then the numbers of
-// parameter cells 1 to 19.
+// TVal: the catalogue index, then the numbers of parameter cells 0 to 19.
 constexpr std::size_t catalogueIndexValue = 0;
-constexpr std::size_t toleranceValue = 1;
-constexpr std::size_t valueCount = 1 + TCompoRec::paramText.count;
+constexpr std::size_t valueOfCell(std::size_t cell) { return 1 + cell; }
+constexpr std::size_t toleranceValue = valueOfCell(parameters::tolerance.cell);
+constexpr std::size_t valueCount = valueOfCell(TCompoRec::paramText.count);
 
 // The offsets of one terminal's fields in an element record.
 struct TerminalFields {
@@ -65,12 +66,18 @@ double roundHalfEven(double value) {
   return std::copysign(whole, value);
 }
 
-// value rounded as above; a range error when the result is not a signed
-// 32-bit integer (NaN and infinities included).
-std::int32_t roundToInt32(double value) {
-  const double rounded = roundHalfEven(value);
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) checks::rangeError();
-  return static_cast<std::int32_t>(rounded);
+// value as a signed 32-bit integer; a range error when it is none (NaN and
+// infinities included).
+std::int32_t toInt32(double value) {
+  if (!(value >= -2147483648.0 && value <= 2147483647.0)) checks::rangeError();
+  return static_cast<std::int32_t>(value);
+}
+
+// The catalogue record that TVal[0] names: round(TVal[0]) + 1, checked to 32
+// bits as one number, so that an index just below the range still names the
+// first record number of the range. The sum is exact wherever it can fit.
+std::int32_t recordNumber(double catalogueIndex) {
+  return toInt32(roundHalfEven(catalogueIndex) + 1);
 }
 
 std::uint16_t readCounter(const void* counter) {
@@ -94,64 +101,92 @@ host::FloatArray instanceValues(const void* components, std::uint16_t index,
   for (std::size_t cell = 0; cell < TCompoRec::paramText.count; ++cell) {
     const std::byte* text = records.at(index) + TCompoRec::paramText.unit(cell);
     const double number = strHepToFloat(reinterpret_cast<const char16_t*>(text));
-    values[cell + 1] = std::isnan(number) ? 0.0 : number;
+    values[valueOfCell(cell)] = std::isnan(number) ? 0.0 : number;
   }
   return host::FloatArray(values, valueCount);
 }
 
-// values[0] to values[9] of element record `record` become 0.
-void clearValues(const host::HostArray& elements, std::uint16_t record) {
-  std::byte* const at = elements.at(record);
-  for (std::size_t i = 0; i < TElemRec::values.count; ++i)
-    host::writeUnit(at, TElemRec::values, i, 0.0);
-}
+using CatalogueFields = std::array<double, model::catalogueFieldsUsed>;
 
-// Writes the rows of the equivalent circuit into element records, ids counted
-// from `firstId`.
-class ElementWriter {
+// The element records of one instance's equivalent circuit, written row by
+// row from the record that the element index counter names; each write checks
+// the record index against the element count.
+class CircuitWriter {
  public:
-  ElementWriter(const host::HostArray& elements, std::uint32_t componentIndex,
-                std::uint16_t firstId)
-      : elements_(elements), componentIndex_(componentIndex), firstId_(firstId) {}
+  // Prepares the first record: its values cleared, then its id taken from the
+  // id counter (an overflow error when the counter holds 65535).
+  CircuitWriter(const void* elements, void* elementIndex, void* idCounter,
+                std::uint32_t componentIndex)
+      : elements_(elements, TElemRec::size),
+        elementIndex_(elementIndex),
+        idCounter_(idCounter),
+        componentIndex_(componentIndex),
+        record_(readCounter(elementIndex)) {
+    clearValues();
+    firstId_ = advanceCounter(idCounter_);
+  }
 
-  // Every field of one row, in the host's order; each write checks the record
-  // index against the element count, and each id is checked to fit 16 bits.
-  void write(std::uint16_t record, const model::ElementRow& row, double value) const {
-    put(record, TElemRec::marker, model::ElementMarker);
-    put(record, TElemRec::kind, row.kind);
-    put(record, TElemRec::componentIndex, componentIndex_);
-    put(record, TElemRec::reserved, std::uint32_t{0});
-    put(record, TElemRec::id, id(row.idOffset));
-    put(record, TElemRec::terminalCount, model::terminalCount);
-    writeTerminal(record, terminal1Fields, row.terminal1);
-    writeTerminal(record, terminal2Fields, row.terminal2);
-    host::writeUnit(elements_.at(record), TElemRec::values, 0, value);
+  // Writes the first row into the prepared record, then each later row into
+  // the next record, once its id is taken and its values cleared; finally
+  // stores the index of the last record in the element index counter.
+  void write(const CatalogueFields& fields) {
+    for (std::size_t row = 0; row < model::elementCount; ++row) {
+      if (row > 0) {
+        record_ = checks::checkedAdd<std::uint16_t>(record_, 1);
+        advanceCounter(idCounter_);
+        clearValues();
+      }
+      const model::ElementRow& element = model::equivalentCircuit[row];
+      writeRow(element, fields[static_cast<std::size_t>(element.value)]);
+    }
+    host::writeField(static_cast<std::byte*>(elementIndex_), 0, record_);
   }
 
  private:
+  void clearValues() const {
+    std::byte* const at = elements_.at(record_);
+    for (std::size_t i = 0; i < TElemRec::values.count; ++i) {
+      host::writeUnit(at, TElemRec::values, i, 0.0);
+    }
+  }
+
+  // Every field of one row, in the host's order; each id is checked to fit
+  // 16 bits.
+  void writeRow(const model::ElementRow& row, double value) const {
+    put(TElemRec::marker, model::ElementMarker);
+    put(TElemRec::kind, static_cast<std::uint16_t>(row.kind));
+    put(TElemRec::componentIndex, componentIndex_);
+    put(TElemRec::reserved, std::uint32_t{0});
+    put(TElemRec::id, id(row.idOffset));
+    put(TElemRec::terminalCount, model::terminalCount);
+    writeTerminal(terminal1Fields, row.terminal1);
+    writeTerminal(terminal2Fields, row.terminal2);
+    host::writeUnit(elements_.at(record_), TElemRec::values, 0, value);
+  }
+
+  void writeTerminal(const TerminalFields& fields, const model::Terminal& terminal) const {
+    put(fields.pin, terminal.pin);
+    put(fields.marker, model::ElementMarker);
+    put(fields.linkId, id(terminal.linkOffset));
+    put(fields.linkSide, terminal.linkSide);
+  }
+
   template <typename T, typename Value>
-  void put(std::uint16_t record, host::Field<T> field, Value value) const {
-    host::writeField(elements_.at(record), field, value);
+  void put(host::Field<T> field, Value value) const {
+    host::writeField(elements_.at(record_), field, value);
   }
 
   std::uint16_t id(std::uint16_t offset) const {
     return checks::checkedNarrow<std::uint16_t>(std::int32_t{firstId_} + offset);
   }
 
-  void writeTerminal(std::uint16_t record, const TerminalFields& fields,
-                     const model::Terminal& terminal) const {
-    put(record, fields.pin, terminal.pin);
-    put(record, fields.marker, model::ElementMarker);
-    put(record, fields.linkId, id(terminal.linkOffset));
-    put(record, fields.linkSide, terminal.linkSide);
-  }
-
-  const host::HostArray& elements_;
-  std::uint32_t componentIndex_;
-  std::uint16_t firstId_;
+  const host::HostArray elements_;
+  void* const elementIndex_;
+  void* const idCounter_;
+  const std::uint32_t componentIndex_;
+  std::uint16_t record_;
+  std::uint16_t firstId_ = 0;
 };
-
-using CatalogueFields = std::array<double, model::catalogueFieldsUsed>;
 
 // Sizes CatalogValues (numberReader does), then reads the record that TVal[0]
 // names: round(TVal[0]) + 1, checked to 32 bits before ReadNumDB is called.
@@ -160,9 +195,7 @@ bool readCatalogueFields(catalogue::CatalogueBracket& catalogue, const host::Flo
                          CatalogueFields& fields) {
   catalogue::ReadNumDBFn* readNumDB = catalogue.numberReader();
   if (readNumDB == nullptr) return false;
-  const std::int32_t recordNo = checks::checkedNarrow<std::int32_t>(
-      std::int64_t{roundToInt32(values.at(catalogueIndexValue))} + 1);
-  catalogue.readNumbers(readNumDB, recordNo);
+  catalogue.readNumbers(readNumDB, recordNumber(values.at(catalogueIndexValue)));
   const plugin::CatalogValueArray& read = plugin::shared().CatalogValues;
   if (read.size() < fields.size()) checks::rangeError();
   std::copy_n(read.begin(), fields.size(), fields.begin());
@@ -173,33 +206,13 @@ bool readCatalogueFields(catalogue::CatalogueBracket& catalogue, const host::Flo
 // with a fresh draw u: within [1 - t/100, 1 + t/100) for t >= 0.
 void varyWithinTolerance(CatalogueFields& fields, const host::FloatArray& values) {
   model::RandomDraws draws = model::RandomDraws::fromClock();
-  const double tolerance = roundToInt32(values.at(toleranceValue));
+  const double tolerance = toInt32(roundHalfEven(values.at(toleranceValue)));
   for (double& field : fields) field *= (draws.uniform() - 0.5) * tolerance / 50 + 1;
 }
 
-// Writes the equivalent circuit from element record `record` on; the first
-// record's values are already cleared and its id taken. Answers the index of
-// the last record written.
-std::uint16_t writeCircuit(const host::HostArray& elements, std::uint16_t record,
-                           std::uint32_t componentIndex, std::uint16_t firstId, void* idCounter,
-                           const CatalogueFields& fields) {
-  const ElementWriter writer(elements, componentIndex, firstId);
-  for (std::size_t row = 0; row < model::elementCount; ++row) {
-    if (row > 0) {
-      record = checks::checkedAdd<std::uint16_t>(record, 1);
-      advanceCounter(idCounter);
-      clearValues(elements, record);
-    }
-    const model::ElementRow& element = model::equivalentCircuit[row];
-    writer.write(record, element, fields[element.valueField]);
-  }
-  return record;
-}
-
-bool initParCompo(std::uint16_t index, void* elementIndex, const void* components,
-                  const void* elements, void* idCounter, std::uint16_t language,
-                  const double* hostValues, bool useValues) {
-  plugin::SharedState& state = plugin::shared();
+bool initParCompo(plugin::SharedState& state, std::uint16_t index, void* elementIndex,
+                  const void* components, const void* elements, void* idCounter,
+                  std::uint16_t language, const double* hostValues, bool useValues) {
   auto* strHepToFloat =
       reinterpret_cast<StrHepToFloatFn*>(platform::findEntryPoint(state.MathLib, "StrHepToFloat"));
   if (strHepToFloat == nullptr) {
@@ -216,30 +229,27 @@ bool initParCompo(std::uint16_t index, void* elementIndex, const void* component
     return false;
   }
 
+  // Only now, past the first two checks, the language is stored.
   state.Language = language;
-  const host::HostArray elementRecords(elements, TElemRec::size);
-  const std::uint16_t firstRecord = readCounter(elementIndex);
-  clearValues(elementRecords, firstRecord);
-  const std::uint16_t firstId = advanceCounter(idCounter);
+  CircuitWriter circuit(elements, elementIndex, idCounter, index);
 
   catalogue::CatalogueBracket catalogue(catalogueReports);
   if (!catalogue.open()) return false;
   CatalogueFields fields;
   if (!readCatalogueFields(catalogue, values, fields)) return false;
   varyWithinTolerance(fields, values);
-  const std::uint16_t lastRecord =
-      writeCircuit(elementRecords, firstRecord, index, firstId, idCounter, fields);
-  host::writeField(static_cast<std::byte*>(elementIndex), 0, lastRecord);
+  circuit.write(fields);
   return catalogue.close();
 }
 
 }  // namespace
 
-extern "C" HostBool InitParCompo(Unused, Arg16 index, void* elementIndex, const void* components,
-                                 const void* elements, Unused, void* idCounter, Unused,
-                                 Arg16 language, const double* TVal, ArgBool useValues) {
-  return plugin::lockedCall([&]() -> HostBool {
-    return initParCompo(plugin::word16(index), elementIndex, components, elements, idCounter,
+extern "C" HostBool InitParCompo(Unused, Arg16 index, std::uint16_t* elementIndex,
+                                 const void* components, const void* elements, Unused,
+                                 std::uint16_t* idCounter, Unused, Arg16 language,
+                                 const double* TVal, ArgBool useValues) {
+  return plugin::lockedCall([&](plugin::SharedState& state) -> HostBool {
+    return initParCompo(state, plugin::word16(index), elementIndex, components, elements, idCounter,
                         plugin::word16(language), TVal, plugin::boolean(useValues))
                ? 1
                : 0;

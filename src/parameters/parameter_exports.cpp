@@ -7,18 +7,18 @@
 using namespace hx;
 
 extern "C" void GetValCompo(void* dest, std::int32_t capacity, std::int32_t, Arg16 language) {
-  plugin::lockedCall([&] {
-    plugin::shared().Language = plugin::word16(language);
+  plugin::lockedCall(language, [&](plugin::SharedState& state) {
     host::HostText out(dest, capacity);
-    out.assign(text::LocalText(text::parameterName));
-    out.append(u"ft0;");
-    out.append(text::LocalText(text::parameterUnit));
+    const std::uint16_t textLanguage = state.textLanguage();
+    out.assign(text::LocalText(textLanguage, parameters::tolerance.nameText));
+    out.append(parameters::tolerance.format);
+    out.append(u";");
+    out.append(text::LocalText(textLanguage, parameters::tolerance.unitText));
   });
 }
 
 extern "C" void CtlValCompo(void* text, std::int32_t capacity, std::int32_t, Arg16 language) {
-  plugin::lockedCall([&] {
-    plugin::shared().Language = plugin::word16(language);
+  plugin::lockedCall(language, [&](plugin::SharedState&) {
     if (capacity < 1) return;  // no field to check; the buffer keeps its input
     const std::u16string checked =
         parameters::checkParameterText(host::readHostText(text, capacity));

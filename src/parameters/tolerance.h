@@ -2,6 +2,7 @@
 // from 0 to 100, held in field 0 of a ";"-terminated parameter text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,8 +10,19 @@
 
 namespace hx::parameters {
 
-inline constexpr std::int32_t minTolerance = 0;
-inline constexpr std::int32_t maxTolerance = 100;
+// A parameter as the descriptor, the check and the model see it.
+struct Parameter {
+  std::uint16_t nameText;      // the index of its localized name
+  std::u16string_view format;  // the host's format code
+  std::uint16_t unitText;      // the index of its localized unit
+  std::int32_t minimum;        // the whole numbers the check keeps, inclusive
+  std::int32_t maximum;
+  std::u16string_view fallback;  // what the check writes in place of any other text
+  std::size_t cell;              // the instance's parameter text cell that holds it
+};
+
+// The one row: "Tolerance;ft0;%;", 0 to 100 or "0", in cell 0.
+inline constexpr Parameter tolerance{2, u"ft0", 3, 0, 100, u"0", 0};
 
 // Parses a whole number the way users type it: leading spaces, one optional
 // sign, then decimal digits, or hexadecimal digits after "$", "x", "X", "0x"
@@ -19,7 +31,7 @@ inline constexpr std::int32_t maxTolerance = 100;
 std::optional<std::int32_t> parseTolerance(std::u16string_view field);
 
 // The checked form of a parameter text: its ";"-terminated fields with field 0
-// replaced by "0" unless it is a tolerance from 0 to 100. A trailing piece
+// replaced by the fallback unless it is a tolerance within the range. A trailing piece
 // without ";" is dropped; a text without any ";" is all field 0.
 std::u16string checkParameterText(std::u16string_view text);
 

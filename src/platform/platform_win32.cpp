@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "hepxtal/messages.h"
 #include "platform/platform.h"
 
 namespace hx::platform {
@@ -83,9 +84,9 @@ std::uint64_t highResolutionTicks() {
 }
 
 void raiseToCaller(Failure failure) {
-  DWORD code = STATUS_ARRAY_BOUNDS_EXCEEDED;
-  if (failure == Failure::Overflow) code = STATUS_INTEGER_OVERFLOW;
-  if (failure == Failure::NoMemory) code = STATUS_NO_MEMORY;
+  DWORD code = HEPXTAL_STATUS_RANGE_ERROR;
+  if (failure == Failure::Overflow) code = HEPXTAL_STATUS_OVERFLOW_ERROR;
+  if (failure == Failure::NoMemory) code = HEPXTAL_STATUS_NO_MEMORY;
   RaiseException(code, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   // RaiseException does not return for a non-continuable exception.
   for (;;) ExitProcess(code);

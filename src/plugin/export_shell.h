@@ -2,6 +2,15 @@
 // run-time check or an exhausted heap is raised to the caller only after the
 // body has unwound, so that the lock is released and temporaries are freed.
 // No C++ exception leaves an export.
+//
+// The frames:
+//   unlockedCall    the exports that touch no shared state;
+//   lockedCall      the body runs under PluginLock, with the call's language
+//                   stored first when the export has one;
+//   relockingCall   the two exports that hand over to another export's body
+//                   mid-call (NumChgCompo to ChangeCompo's, PrintCompo to
+//                   GetCompo's) release the lock in between: their body takes
+//                   it for each step through underLock.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +31,25 @@ using ArgBool = std::uintptr_t;
 inline std::uint16_t word16(Arg16 argument) { return static_cast<std::uint16_t>(argument); }
 inline bool boolean(ArgBool argument) { return static_cast<std::uint8_t>(argument) != 0; }
 
-// Runs body without taking the lock.
+// Runs body(shared state) while holding PluginLock: the one place the lock is
+// taken.
 template <typename Body>
-auto guardedCall(Body&& body) {
+auto underLock(Body&& body) {
+  PluginLock lock;
+  return body(shared());
+}
+
+// The same with the call's language stored first.
+template <typename Body>
+auto underLock(std::uint16_t language, Body&& body) {
+  return underLock([&](SharedState& state) {
+    state.Language = language;
+    return body(state);
+  });
+}
+
+template <typename Body>
+auto unlockedCall(Body&& body) {
   platform::Failure failure = platform::Failure::Range;
   try {
     return body();
@@ -40,13 +65,19 @@ auto guardedCall(Body&& body) {
   platform::raiseToCaller(failure);
 }
 
-// Runs body while holding PluginLock.
 template <typename Body>
 auto lockedCall(Body&& body) {
-  return guardedCall([&body] {
-    PluginLock lock;
-    return body();
-  });
+  return unlockedCall([&] { return underLock(body); });
+}
+
+template <typename Body>
+auto lockedCall(Arg16 language, Body&& body) {
+  return unlockedCall([&] { return underLock(word16(language), body); });
+}
+
+template <typename Body>
+auto relockingCall(Body&& body) {
+  return unlockedCall(body);
 }
 
 }  // namespace hx::plugin

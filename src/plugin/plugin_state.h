@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "text/local_text.h"
 
 namespace hx::plugin {
 
@@ -45,6 +46,14 @@ struct SharedState {
   platform::Handle MathLib = 0;     // the value-conversion library
   platform::Handle CatalogLib = 0;  // the catalogue library
   CatalogValueArray CatalogValues;  // numeric fields of the catalogue record read last
+
+  // The language of the texts an export looks up: Language, made English (9)
+  // when the texts do not exist in it, and stored so; later calls that read
+  // Language see it.
+  std::uint16_t textLanguage() {
+    Language = text::textLanguage(Language);
+    return Language;
+  }
 };
 
 // The process-wide state. Read and written only while PluginLock is held.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "hepxtal/messages.h"
 #include "platform/platform.h"
 #include "plugin/plugin_state.h"
 
@@ -18,14 +19,15 @@ std::u16string reportText(std::u16string_view detail, int number) {
 void ReportToHost(std::u16string_view text) {
   const platform::Handle window = shared().HostWnd;
   const std::intptr_t buffer =
-      platform::sendToWindow(window, reportBufferRequest, reportBufferSize, 0);
+      platform::sendToWindow(window, HEPXTAL_MSG_REPORT_BUFFER, HEPXTAL_REPORT_BUFFER_UNITS, 0);
   if (buffer == 0) return;
   auto* units = reinterpret_cast<std::byte*>(buffer);
   std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
   const char16_t nul = 0;
   std::memcpy(units + text.size() * sizeof(char16_t), &nul, sizeof nul);
-  platform::sendToWindow(window, reportFirstNotice, static_cast<std::uintptr_t>(buffer), 0);
-  platform::sendToWindow(window, reportSecondNotice, static_cast<std::uintptr_t>(buffer), 0);
+  const auto address = static_cast<std::uintptr_t>(buffer);
+  platform::sendToWindow(window, HEPXTAL_MSG_REPORT_FIRST_NOTICE, address, 0);
+  platform::sendToWindow(window, HEPXTAL_MSG_REPORT_SECOND_NOTICE, address, 0);
 }
 
 void reportMissingEntryPoint(std::u16string_view entryPoint, int number) {

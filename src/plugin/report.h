@@ -8,12 +8,6 @@
 
 namespace hx::plugin {
 
-// The host's report messages (WM_USER + 5, + 4, + 6).
-inline constexpr std::uint32_t reportBufferRequest = 1029;
-inline constexpr std::uint32_t reportFirstNotice = 1028;
-inline constexpr std::uint32_t reportSecondNotice = 1030;
-inline constexpr std::uintptr_t reportBufferSize = 10000;
-
 // "0101;HepXtal.dll; " + detail + ", error = " + number
 std::u16string reportText(std::u16string_view detail, int number);
 

@@ -5,7 +5,6 @@
 
 #include "checks/checked.h"
 #include "platform/platform.h"
-#include "plugin/plugin_state.h"
 
 namespace hx::text {
 namespace {
@@ -15,15 +14,15 @@ constexpr std::uint16_t supportedLanguages[] = {1, 4, 7, 9, 10, 12, 13, 16, 17, 
 
 }  // namespace
 
-bool isSupportedLanguage(std::uint16_t language) {
-  return std::find(std::begin(supportedLanguages), std::end(supportedLanguages), language) !=
-         std::end(supportedLanguages);
+std::uint16_t textLanguage(std::uint16_t language) {
+  const bool supported = std::find(std::begin(supportedLanguages), std::end(supportedLanguages),
+                                   language) != std::end(supportedLanguages);
+  return supported ? language : fallbackLanguage;
 }
 
-std::u16string_view LocalText(std::uint16_t index) {
-  std::uint16_t& language = plugin::shared().Language;
-  if (!isSupportedLanguage(language)) language = fallbackLanguage;
-  const auto id = checks::checkedAdd<std::int32_t>(std::int32_t{language} * 1000, index);
+std::u16string_view LocalText(std::uint16_t language, std::uint16_t index) {
+  const auto id =
+      checks::checkedAdd<std::int32_t>(std::int32_t{textLanguage(language)} * 1000, index);
   return platform::loadString(static_cast<std::uint32_t>(id));
 }
 

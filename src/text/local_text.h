@@ -1,4 +1,4 @@
-// Localized texts of the library, looked up by index in the current Language.
+// Localized texts of the library, looked up by index in a language.
 #pragma once
 
 #include <cstdint>
@@ -6,19 +6,18 @@
 
 namespace hx::text {
 
-// Text indexes.
-inline constexpr std::uint16_t catalogueHeading = 0;  // tagged "P"
-inline constexpr std::uint16_t parameterName = 2;
-inline constexpr std::uint16_t parameterUnit = 3;
+// The catalogue heading's text index, tagged "P" (the parameter's texts are
+// named by its row).
+inline constexpr std::uint16_t catalogueHeading = 0;
 
 // English, the language used when the host's language is not supported.
 inline constexpr std::uint16_t fallbackLanguage = 9;
 
-bool isSupportedLanguage(std::uint16_t language);
+// `language` when the texts exist in it, otherwise English.
+std::uint16_t textLanguage(std::uint16_t language);
 
-// The text `index` in Language; Language becomes 9 first when it is not one of
-// the supported codes. An index without a text yields the empty text.
-// Caller holds PluginLock.
-std::u16string_view LocalText(std::uint16_t index);
+// The text `index` in textLanguage(language); an index without a text
+// yields the empty text.
+std::u16string_view LocalText(std::uint16_t language, std::uint16_t index);
 
 }  // namespace hx::text

@@ -2,18 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "element_call.h"
-#include "host_libraries.h"
-#include "plugin.h"
+#include "library_doubles.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 namespace {
-
-void putModuleName(std::byte* row, const std::u16string& name) {
-  const std::size_t units = TModuleRow::name.count;
-  for (std::size_t i = 0; i < name.size() && i < units; ++i)
-    put(row, TModuleRow::name.unit(i), name[i]);
-  if (name.size() < units) put(row, TModuleRow::name.unit(name.size()), char16_t{0});
-}
 
 TEST(PElectro, ReadsNoRowBeyondTheTableCount) {
   auto* pElectro = pluginExport<PElectroFn>("PElectro");
@@ -21,18 +14,14 @@ TEST(PElectro, ReadsNoRowBeyondTheTableCount) {
   // table's last byte is followed by an inaccessible page.
   HostArrayMemory table(TModuleRow::size, 3, std::byte{0xAB});
   const char16_t* names[] = {u"kernel32.dll", u"user32.dll", u"GDI32.DLL"};
-  for (std::size_t i = 0; i < 3; ++i) {
-    putModuleName(table.record(i), names[i]);
-    put<std::uint64_t>(table.record(i), TModuleRow::handle, 0x1000 + i);
-  }
+  for (std::size_t i = 0; i < 3; ++i) putModuleRow(table.record(i), {names[i], 0x1000 + i});
   EXPECT_EQ(failureOf([&] { pElectro(0, 0, 9, table.variable()); }), 0u);
 }
 
 TEST(PElectro, ReadsAll17UnitsOfANameWithoutNul) {
   auto* pElectro = pluginExport<PElectroFn>("PElectro");
   HostArrayMemory table(TModuleRow::size, 1, std::byte{0xCD});
-  putModuleName(table.record(0), u"abcdefghijklmnopq");
-  put<std::uint64_t>(table.record(0), TModuleRow::handle, 0x2000);
+  putModuleRow(table.record(0), {u"abcdefghijklmnopq", 0x2000});
   EXPECT_EQ(failureOf([&] { pElectro(0, 0, 9, table.variable()); }), 0u);
 }
 
@@ -99,7 +88,7 @@ class BoundLibraries : public ::testing::Test {
   }
 
   static constexpr const char* kOtherCatalogue = "catalg_without_ReadPCharDB";
-  ReportWindow window_;
+  ReportRecorder window_;
 };
 
 TEST_F(BoundLibraries, FollowTheRulesOfTheModuleTable) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "component_record.h"
-#include "host_libraries.h"
-#include "plugin.h"
+#include "library_doubles.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 
@@ -58,7 +58,7 @@ class CatalogueHost : public testing::Test {
     for (const auto& message : messages) EXPECT_EQ(message.lParam, 0);
   }
 
-  ReportWindow window;
+  ReportRecorder window;
   CatalogueDouble* catalogue = nullptr;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "component_record.h"
-#include "plugin.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 

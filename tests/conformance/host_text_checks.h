@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "element_call.h"
-#include "host_libraries.h"
-#include "plugin.h"
+#include "library_doubles.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 namespace {
@@ -148,7 +148,7 @@ class InitParCompoTest : public ::testing::Test {
   CatalogueDouble& catalogue() { return *catalogue_; }
   NumconvDouble& numconv() { return *numconv_; }
 
-  ReportWindow window_;
+  ReportRecorder window_;
 
  private:
   CatalogueDouble* catalogue_ = nullptr;
@@ -252,8 +252,9 @@ TEST_F(InitParCompoTest, TakesTheToleranceFromCellZeroRoundedToEven) {
 }
 
 TEST_F(InitParCompoTest, FormsTheRecordNumberFromTheFirstValue) {
-  // round(TVal[0]) + 1, ties to even, checked to 32 bits before ReadNumDB;
-  // the tolerance TVal[1] is checked after it. Errors close the catalogue.
+  // round(TVal[0]) + 1, ties to even, checked to 32 bits as one number before
+  // ReadNumDB; the tolerance TVal[1] is checked after it. Errors close the
+  // catalogue.
   const std::string read = "LoadDB(DBXtal.xml) ReadNumDB(";
   const std::string noRead = "LoadDB(DBXtal.xml) CloseDB() ";
   const struct {
@@ -273,7 +274,13 @@ TEST_F(InitParCompoTest, FormsTheRecordNumberFromTheFirstValue) {
       {"largest record number", {2147483646.5, 0}, 0, read + "2147483647,values,4) CloseDB() "},
       {"smallest record number", {-2147483648.5, 0}, 0, read + "-2147483647,values,4) CloseDB() "},
       {"record number beyond 32 bits", {2147483647, 0}, kRangeError, noRead},
-      {"index beyond 32 bits", {-2147483649.0, 0}, kRangeError, noRead},
+      {"record number beyond 32 bits, index beyond them too",
+       {2147483648.0, 0},
+       kRangeError,
+       noRead},
+      {"index beyond 32 bits", {-2147483649.0, 0}, 0, read + "-2147483648,values,4) CloseDB() "},
+      {"record number below 32 bits", {-2147483650.0, 0}, kRangeError, noRead},
+      {"record number below 32 bits after rounding", {-2147483649.5, 0}, kRangeError, noRead},
       {"NaN", {kNaN, 0}, kRangeError, noRead},
       {"infinity", {-kInfinity, 0}, kRangeError, noRead},
       {"no tolerance", {1}, kRangeError, read + "2,values,4) CloseDB() "},

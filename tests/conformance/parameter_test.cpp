@@ -6,7 +6,7 @@
 
 #include "host_text_checks.h"
 #include "localized_texts.h"
-#include "plugin.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 namespace {

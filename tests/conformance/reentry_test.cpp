@@ -15,7 +15,7 @@ namespace {
 
 // What the host saw during one outer call.
 struct CallBack {
-  std::vector<ReportWindow::Message> messages;
+  std::vector<ReportRecorder::Message> messages;
   std::u16string descriptor;  // GetValCompo in French, called at the first 1028
   std::u16string checked;     // CtlValCompo of "101;x;", called then too
   std::vector<std::string> log;
@@ -33,7 +33,7 @@ CallBack callBackDuringReport(const std::string& variant, const std::function<vo
   CallBack seen;
   finishOrEndProgram(
       [&] {
-        ReportWindow window;
+        ReportRecorder window;
         bindPlugin(window.handle(), {{u"catalg.dll", catalogue.handle()},
                                      {u"numconv.dll", NumconvDouble::get().handle()}});
         GuardedText descriptor(32), checked(16);

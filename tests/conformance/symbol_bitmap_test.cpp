@@ -7,7 +7,7 @@
 #include <string>
 
 #include "component_record.h"
-#include "plugin.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 namespace {

@@ -22,7 +22,7 @@ std::string programFolder() {
   return folder.substr(0, folder.find_last_of('/') + 1);
 }
 
-ReportWindow* activeWindow = nullptr;
+ReportRecorder* activeWindow = nullptr;
 
 // The window handle of the portable build: a function shaped like SendMessageW.
 std::intptr_t reportWindowFunction(std::uint64_t, std::uint32_t message, std::uintptr_t wParam,
@@ -32,16 +32,16 @@ std::intptr_t reportWindowFunction(std::uint64_t, std::uint32_t message, std::ui
 
 }  // namespace
 
-Library::Library(const std::string& base) {
+BuiltLibrary::BuiltLibrary(const std::string& base) {
   const std::string path = programFolder() + "lib" + base + ".so";
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-Library::~Library() {
+BuiltLibrary::~BuiltLibrary() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
-void* Library::symbol(const char* name) const { return dlsym(handle_, name); }
+void* BuiltLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
 
 // The portable build raises run-time failures as C++ exceptions.
 std::uint32_t failureOf(const std::function<void()>& call) {
@@ -85,11 +85,11 @@ GuardedMemory::GuardedMemory(std::size_t bytes) : size_(bytes) {
 
 GuardedMemory::~GuardedMemory() { munmap(mapping_, mappingSize_); }
 
-ReportWindow::ReportWindow() {
+ReportRecorder::ReportRecorder() {
   activeWindow = this;
   handle_ = reinterpret_cast<std::uint64_t>(&reportWindowFunction);
 }
 
-ReportWindow::~ReportWindow() { activeWindow = nullptr; }
+ReportRecorder::~ReportRecorder() { activeWindow = nullptr; }
 
 }  // namespace hxtest

@@ -35,7 +35,7 @@ LONG CALLBACK endWorkerOnFailure(EXCEPTION_POINTERS* info) {
 }
 
 // Waits for a thread while delivering messages sent to this thread's windows,
-// so that a report sent from the worker reaches a ReportWindow of this thread.
+// so that a report sent from the worker reaches a ReportRecorder of this thread.
 bool waitPumping(HANDLE thread, DWORD timeoutMilliseconds) {
   const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
   for (;;) {
@@ -52,7 +52,7 @@ bool waitPumping(HANDLE thread, DWORD timeoutMilliseconds) {
 }
 
 LRESULT CALLBACK reportWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* target = reinterpret_cast<ReportWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* target = reinterpret_cast<ReportRecorder*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (target != nullptr && message >= WM_USER) return target->receive(message, wParam, lParam);
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -64,16 +64,16 @@ DWORD WINAPI runCall(void* call) {
 
 }  // namespace
 
-Library::Library(const std::string& base) {
+BuiltLibrary::BuiltLibrary(const std::string& base) {
   const std::wstring path = programFolder() + std::wstring(base.begin(), base.end()) + L".dll";
   handle_ = reinterpret_cast<void*>(LoadLibraryW(path.c_str()));
 }
 
-Library::~Library() {
+BuiltLibrary::~BuiltLibrary() {
   if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
-void* Library::symbol(const char* name) const {
+void* BuiltLibrary::symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
@@ -117,7 +117,7 @@ GuardedMemory::GuardedMemory(std::size_t bytes) : size_(bytes) {
 
 GuardedMemory::~GuardedMemory() { VirtualFree(mapping_, 0, MEM_RELEASE); }
 
-ReportWindow::ReportWindow() {
+ReportRecorder::ReportRecorder() {
   static const ATOM windowClass = [] {
     WNDCLASSW description{};
     description.lpfnWndProc = reportWindowProcedure;
@@ -132,6 +132,6 @@ ReportWindow::ReportWindow() {
   handle_ = reinterpret_cast<std::uint64_t>(window);
 }
 
-ReportWindow::~ReportWindow() { DestroyWindow(reinterpret_cast<HWND>(handle_)); }
+ReportRecorder::~ReportRecorder() { DestroyWindow(reinterpret_cast<HWND>(handle_)); }
 
 }  // namespace hxtest

@@ -28,7 +28,7 @@ HostArrayMemory::HostArrayMemory(std::size_t recordSize, std::int64_t count, std
   setCount(count);
 }
 
-std::vector<std::u16string> ReportWindow::reports() const {
+std::vector<std::u16string> ReportRecorder::reports() const {
   std::vector<std::u16string> texts;
   for (const Message& m : messages_) {
     if (m.message == 1028) texts.push_back(m.text);
@@ -36,8 +36,8 @@ std::vector<std::u16string> ReportWindow::reports() const {
   return texts;
 }
 
-std::intptr_t ReportWindow::receive(std::uint32_t message, std::uintptr_t wParam,
-                                    std::intptr_t lParam) {
+std::intptr_t ReportRecorder::receive(std::uint32_t message, std::uintptr_t wParam,
+                                      std::intptr_t lParam) {
   Message logged{message, wParam, lParam, {}};
   if ((message == 1028 || message == 1030) && wParam != 0) {
     const auto* units = reinterpret_cast<const std::byte*>(wParam);
@@ -49,6 +49,32 @@ std::intptr_t ReportWindow::receive(std::uint32_t message, std::uintptr_t wParam
   if (onMessage) onMessage(message);
   if (message == 1029) return giveBuffer_ ? static_cast<std::intptr_t>(bufferAddress()) : 0;
   return 0;
+}
+
+std::string utf8(const std::u16string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
 }
 
 }  // namespace hxtest

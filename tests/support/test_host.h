@@ -20,13 +20,13 @@ constexpr std::uint32_t kOverflowError = 0xC0000095;
 constexpr std::uint32_t kNoMemory = 0xC0000017;
 
 // A library of the build, loaded from the folder of the test program.
-class Library {
+class BuiltLibrary {
  public:
   // base "HepXtal" loads HepXtal.dll or libHepXtal.so.
-  explicit Library(const std::string& base);
-  ~Library();
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
+  explicit BuiltLibrary(const std::string& base);
+  ~BuiltLibrary();
+  BuiltLibrary(const BuiltLibrary&) = delete;
+  BuiltLibrary& operator=(const BuiltLibrary&) = delete;
 
   bool loaded() const { return handle_ != nullptr; }
   std::uint64_t handle() const { return reinterpret_cast<std::uint64_t>(handle_); }
@@ -111,7 +111,7 @@ class HostArrayMemory {
 // On Windows it is a message-only window of the thread that creates it, and
 // waits in failureOf / finishesOnOtherThread keep its messages flowing; on
 // the portable build its handle is the address of a function. One at a time.
-class ReportWindow {
+class ReportRecorder {
  public:
   struct Message {
     std::uint32_t message;
@@ -120,10 +120,10 @@ class ReportWindow {
     std::u16string text;  // the buffer's text at 1028 and 1030
   };
 
-  ReportWindow();
-  ~ReportWindow();
-  ReportWindow(const ReportWindow&) = delete;
-  ReportWindow& operator=(const ReportWindow&) = delete;
+  ReportRecorder();
+  ~ReportRecorder();
+  ReportRecorder(const ReportRecorder&) = delete;
+  ReportRecorder& operator=(const ReportRecorder&) = delete;
 
   std::uint64_t handle() const { return handle_; }
   std::uintptr_t bufferAddress() const { return reinterpret_cast<std::uintptr_t>(buffer_.data()); }
@@ -148,5 +148,8 @@ class ReportWindow {
   bool giveBuffer_ = true;
   std::vector<Message> messages_;
 };
+
+// UTF-16 text for failure messages, as UTF-8.
+std::string utf8(const std::u16string& text);
 
 }  // namespace hxtest

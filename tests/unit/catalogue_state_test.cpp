@@ -1,8 +1,5 @@
 // Shared state that the catalogue exports leave behind and that no export
 // shows: the numeric fields of the entry read last, and the stored language.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "doubles.h"
+#include "library_doubles.h"
 #include "plugin/exports.h"
 #include "plugin/plugin_state.h"
-#include "test_host.h"
 
 namespace {
 
@@ -24,31 +20,18 @@ using hx::plugin::shared;
 class CatalogueState : public testing::Test {
  protected:
   void SetUp() override {
-    char path[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", path, sizeof path - 1), 0);
-    std::string folder(path);
-    folder.erase(folder.find_last_of('/') + 1);
-    library_ = dlopen((folder + "libcatalg.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library_, nullptr) << dlerror();
-    reinterpret_cast<CatalgResetFn*>(dlsym(library_, "CatalgReset"))();
-    addRecord_ = reinterpret_cast<CatalgAddRecordFn*>(dlsym(library_, "CatalgAddRecord"));
+    catalogue_.reset();
     PluginLock lock;
-    shared().CatalogLib = reinterpret_cast<std::uint64_t>(library_);
+    shared().CatalogLib = catalogue_.handle();
   }
   void TearDown() override {
-    {
-      PluginLock lock;
-      shared().CatalogLib = 0;
-    }
-    if (library_ != nullptr) dlclose(library_);
+    PluginLock lock;
+    shared().CatalogLib = 0;
   }
 
-  void addRecord(const std::vector<double>& values) {
-    addRecord_(u"entry", values.data(), static_cast<std::int32_t>(values.size()));
-  }
+  void addRecord(const std::vector<double>& values) { catalogue_.addRecord(u"entry", values); }
 
-  void* library_ = nullptr;
-  CatalgAddRecordFn* addRecord_ = nullptr;
+  hxtest::CatalogueDouble& catalogue_ = hxtest::CatalogueDouble::get();
 };
 
 TEST_F(CatalogueState, NumChgCompoKeepsTheNewEntrysNumericFields) {

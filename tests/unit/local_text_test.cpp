@@ -1,7 +1,9 @@
-// The stored language after a text look-up: state that does not show at the
-// library's boundary, so it is tested on the core itself.
+// The language of the texts, and the language an export stores when it looks
+// a text up: state that does not show at the library's boundary, so it is
+// tested on the core itself.
 #include <gtest/gtest.h>
 
+#include "parameters/tolerance.h"
 #include "plugin/plugin_state.h"
 #include "text/local_text.h"
 
@@ -10,28 +12,28 @@ namespace {
 using hx::plugin::PluginLock;
 using hx::plugin::shared;
 
-TEST(LocalText, StoresEnglishWhenTheLanguageIsNotSupported) {
+TEST(TextLanguage, IsStoredAsEnglishWhenTheLanguageIsNotSupported) {
   for (std::uint16_t language : {0, 3, 8, 1033}) {
     PluginLock lock;
     shared().Language = language;
-    EXPECT_EQ(hx::text::LocalText(hx::text::parameterName), u"Tolerance;");
+    const std::uint16_t textLanguage = shared().textLanguage();
+    EXPECT_EQ(textLanguage, 9) << "from " << language;
     EXPECT_EQ(shared().Language, 9) << "from " << language;
+    EXPECT_EQ(hx::text::LocalText(language, hx::parameters::tolerance.nameText), u"Tolerance;");
   }
 }
 
-TEST(LocalText, KeepsASupportedLanguage) {
+TEST(TextLanguage, KeepsASupportedLanguage) {
   PluginLock lock;
   shared().Language = 25;
-  EXPECT_EQ(hx::text::LocalText(hx::text::catalogueHeading), u"PКварцевые;");
+  EXPECT_EQ(shared().textLanguage(), 25);
   EXPECT_EQ(shared().Language, 25);
+  EXPECT_EQ(hx::text::LocalText(25, hx::text::catalogueHeading), u"PКварцевые;");
 }
 
 TEST(LocalText, TextOneIsEmptyInEveryLanguage) {
-  PluginLock lock;
   for (std::uint16_t language : {1, 4, 7, 9, 10, 12, 13, 16, 17, 22, 25, 33, 57}) {
-    shared().Language = language;
-    EXPECT_TRUE(hx::text::LocalText(1).empty()) << language;
-    EXPECT_EQ(shared().Language, language);
+    EXPECT_TRUE(hx::text::LocalText(language, 1).empty()) << language;
   }
 }
 

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "doubles.h"
+#include "library_doubles.h"
 #include "plugin/exports.h"
 #include "plugin/plugin_state.h"
-#include "test_host.h"
 
 namespace {
 
@@ -25,17 +24,20 @@ struct TwoValues {
 };
 
 TEST(InitParCompoState, LeavesTheLanguageAndTheUnvariedCatalogueFields) {
-  static const hxtest::Library catalg("catalg"), withoutLoadDB("catalg_without_LoadDB"),
-      numconv("numconv"), withoutConversion("numconv_without_StrHepToFloat");
+  hxtest::CatalogueDouble& catalg = hxtest::CatalogueDouble::get();
+  hxtest::CatalogueDouble& withoutLoadDB = hxtest::CatalogueDouble::get("catalg_without_LoadDB");
+  hxtest::NumconvDouble& numconv = hxtest::NumconvDouble::get();
+  hxtest::NumconvDouble& withoutConversion =
+      hxtest::NumconvDouble::get("numconv_without_StrHepToFloat");
   const std::vector<double> fields = {10.0, 25e-15, 6e-12, 2.533e-3, 1e7};
-  for (const hxtest::Library* catalogue : {&catalg, &withoutLoadDB}) {
-    catalogue->function<CatalgResetFn>("CatalgReset")();
-    catalogue->function<CatalgAddRecordFn>("CatalgAddRecord")(u"Xtal", fields.data(), 5);
+  for (hxtest::CatalogueDouble* catalogue : {&catalg, &withoutLoadDB}) {
+    catalogue->reset();
+    catalogue->addRecord(u"Xtal", fields);
   }
   const struct {
     const char* name;
-    const hxtest::Library& catalogue;
-    const hxtest::Library& numconv;
+    const hxtest::CatalogueDouble& catalogue;
+    const hxtest::NumconvDouble& numconv;
     std::int64_t valueCount;
     std::uint8_t result;
     std::uint16_t language;  // on return, from 3

@@ -50,7 +50,7 @@ TEST(PrivateBytes, StayFlatOverMixedCalls) {
   auto* makeCompo = pluginExport<MakeCompoFn>("MakeCompo");
   auto* identity = pluginExport<IdentityFn>("Identity");
 
-  ReportWindow window;
+  ReportRecorder window;
   const char* const variants[] = {"catalg", "catalg_without_ReadPCharDB", "catalg_without_CloseDB",
                                   "catalg_without_ReadNumDB"};
   const auto bind = [&](const char* variant) {

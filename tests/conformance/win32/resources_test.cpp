@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../localized_texts.h"
-#include "../plugin.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 namespace {

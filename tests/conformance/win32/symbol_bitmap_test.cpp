@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../plugin.h"
 #include "../symbol_art.h"
+#include "plugin_exports.h"
 
 namespace hxtest {
 namespace {

@@ -162,7 +162,7 @@ class CatalgTest : public ::testing::Test {
     EXPECT_EQ(numCountDB(1), 0);
   }
 
-  hxtest::Library library_{"catalg"};
+  hxtest::BuiltLibrary library_{"catalg"};
   LoadDBFn* loadDB = nullptr;
   ReadPCharDBFn* readPCharDB = nullptr;
   ReadNumDBFn* readNumDB = nullptr;

@@ -70,7 +70,7 @@ class NumconvTest : public ::testing::Test {
     }
   }
 
-  hxtest::Library library_{"numconv"};
+  hxtest::BuiltLibrary library_{"numconv"};
   StrHepToFloatFn* convert_ = nullptr;
 };
 

@@ -1,13 +1,16 @@
-// The plug-in under test, loaded once per test program, and its exports as a
-// host declares them. 16-bit and boolean arguments are declared 64 bits wide
-// where a test sets the upper bits of the slot.
+// The plug-in under test, loaded once per test program, its exports as a host
+// declares them, and binding it to the test doubles. 16-bit and boolean
+// arguments are declared 64 bits wide where a test sets the upper bits of the
+// slot.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "library_doubles.h"
 #include "test_host.h"
 
 namespace hxtest {
@@ -57,7 +60,7 @@ using InitParCompoFn = std::uint8_t(std::uintptr_t first, std::uint16_t index,
                                     const double* TVal, std::uint8_t useValues);
 
 // The plug-in library, loaded on first use and kept for the whole program.
-const Library& plugin();
+const BuiltLibrary& plugin();
 
 // An export of the plug-in; the test fails when it is missing.
 template <typename Function>
@@ -67,7 +70,11 @@ Function* pluginExport(const char* name) {
   return function;
 }
 
-// UTF-16 text for failure messages, as UTF-8.
-std::string utf8(const std::u16string& text);
+// PElectro with the given window, language and module table.
+void bindPlugin(std::uint64_t hostWnd, const std::vector<ModuleRow>& rows,
+                std::uint16_t language = 9);
+
+// Binds the standard doubles, "catalg.dll" and "numconv.dll", reset and empty.
+void bindStandardDoubles(std::uint64_t hostWnd, std::uint16_t language = 9);
 
 }  // namespace hxtest

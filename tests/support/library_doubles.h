@@ -1,5 +1,6 @@
-// The host-loaded libraries as the tests provide them: the catalogue and
-// value-conversion doubles, module tables, and binding the plug-in to them.
+// The host-loaded libraries as the test programs provide them: the catalogue
+// and value-conversion doubles of the build's bin folder, with their control
+// functions, and the module table that names them to the plug-in.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,8 @@ namespace hxtest {
 
 // A catalogue double, loaded once for the whole program. `variant` is one of
 // "catalg", "catalg_without_LoadDB", "catalg_without_ReadPCharDB",
-// "catalg_without_ReadNumDB", "catalg_without_CloseDB".
+// "catalg_without_ReadNumDB", "catalg_without_CloseDB". A double that does
+// not load, or lacks a control function, ends the program: the build is broken.
 class CatalogueDouble {
  public:
   static CatalogueDouble& get(const std::string& variant = "catalg");
@@ -22,13 +24,14 @@ class CatalogueDouble {
   void reset();  // no records, no forced counts, empty log
   void addRecord(const std::u16string& name, const std::vector<double>& values);
   void setCounts(std::int32_t recordCount, std::int32_t fieldCount);
+  std::string logText() const;           // the call log, one line per call
   std::vector<std::string> log() const;  // one entry per call
   void clearLog();                       // records and counts stay
   bool isOpen() const;
 
  private:
   explicit CatalogueDouble(const std::string& variant);
-  Library library_;
+  BuiltLibrary library_;
   CatalgResetFn* reset_;
   CatalgAddRecordFn* addRecord_;
   CatalgSetCountsFn* setCounts_;
@@ -48,7 +51,7 @@ class NumconvDouble {
 
  private:
   explicit NumconvDouble(const std::string& variant);
-  Library library_;
+  BuiltLibrary library_;
   NumconvResetFn* reset_;
   NumconvCallCountFn* calls_;
 };
@@ -59,7 +62,11 @@ struct ModuleRow {
   std::uint64_t handle;
 };
 
-// A module table in host memory, one TModuleRow per row.
+// Writes one TModuleRow: the name, cut to 17 units and NUL-terminated when
+// shorter, and the handle. The other bytes of the row keep their value.
+void putModuleRow(std::byte* row, const ModuleRow& module);
+
+// A module table in host memory, one TModuleRow per row, ending at a guard page.
 class ModuleTable {
  public:
   explicit ModuleTable(const std::vector<ModuleRow>& rows);
@@ -68,12 +75,5 @@ class ModuleTable {
  private:
   HostArrayMemory memory_;
 };
-
-// PElectro with the given window, language and module table.
-void bindPlugin(std::uint64_t hostWnd, const std::vector<ModuleRow>& rows,
-                std::uint16_t language = 9);
-
-// Binds the standard doubles, "catalg.dll" and "numconv.dll", reset and empty.
-void bindStandardDoubles(std::uint64_t hostWnd, std::uint16_t language = 9);
 
 }  // namespace hxtest
