@@ -22,29 +22,6 @@ constexpr std::uint8_t kFill = 0xFF;
 constexpr std::string_view kIdentity[] = {"Composant Quartz", "Ozy", "V16.0", HX_TEST_WEB_ADDRESS,
                                           "HepXtal"};
 
-// The fields PointCompo writes: 16 x 16, two pins, pin 0 at (8, 0) and pin 1
-// at (8, 15), both in state 0.
-void writeGeometry(std::byte* record) {
-  hxtest::put<std::uint16_t>(record, TCompoRec::symbolWidth, 16);
-  hxtest::put<std::uint16_t>(record, TCompoRec::symbolHeight, 16);
-  hxtest::put<std::uint16_t>(record, TCompoRec::pinCount, 2);
-  const std::uint16_t pinY[] = {0, 15};
-  for (std::size_t pin = 0; pin < 2; ++pin) {
-    std::byte* at = record + TCompoRec::pins + TCompoRec::pinSize * pin;
-    hxtest::put<std::uint16_t>(at, TCompoRec::pinX, 8);
-    hxtest::put<std::uint16_t>(at, TCompoRec::pinY, pinY[pin]);
-    hxtest::put<std::uint8_t>(at, TCompoRec::pinState, 0);
-  }
-}
-
-// The kind name MakeCompo and ChangeCompo write: "Xtal" and six NUL units.
-void writeKindName(std::byte* record) {
-  constexpr char16_t kKindName[] = u"Xtal";
-  for (std::size_t i = 0; i < TCompoRec::kindName.count; ++i) {
-    hxtest::put(record, TCompoRec::kindName.unit(i), i < 4 ? kKindName[i] : u'\0');
-  }
-}
-
 // Identity with the five maxima; each buffer takes the low byte of its
 // maximum and the length byte.
 void identity(FuzzedDataProvider& in) {
@@ -153,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 4:
         outcome = outcomeOf([&] { PointCompo(host.record->data()); });
-        writeGeometry(host.expectedRecord.data());
+        putSymbolGeometry(host.expectedRecord.data());
         break;
       case 5: {
         HostBool answer = 0xEE;
@@ -162,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
         require(outcome != Outcome::Returned || answer == 1, "MakeCompo did not answer true");
         if (inArray) {
-          writeGeometry(host.expectedComponent(index));
-          writeKindName(host.expectedComponent(index));
+          putSymbolGeometry(host.expectedComponent(index));
+          putKindName(host.expectedComponent(index));
         }
         break;
       }
@@ -176,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               : OpenCompo(any, indexSlot, host.components.variable(), any, 0);
         });
         require(outcome != Outcome::Returned || answer == 0, "ChangeCompo did not answer false");
-        if (inArray) writeKindName(host.expectedComponent(index));
+        if (inArray) putKindName(host.expectedComponent(index));
         break;
       }
       case 8:
@@ -189,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         outcome =
             outcomeOf([&] { DonneCompo(host.handles[v]->data(), host.record->data(), flag); });
         host.tookNewHandle(v, before);
-        if ((flag & 0xFF) != 0) writeGeometry(host.expectedRecord.data());
+        if ((flag & 0xFF) != 0) putSymbolGeometry(host.expectedRecord.data());
         break;
       }
       case 10:

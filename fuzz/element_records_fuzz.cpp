@@ -30,11 +30,6 @@ constexpr const char* kCatalogueVariants[] = {"catalg", "catalg_without_LoadDB",
                                               "catalg_without_ReadNumDB", "catalg_without_CloseDB"};
 constexpr const char* kNumconvVariants[] = {"numconv", "numconv_without_StrHepToFloat"};
 
-hxtest::ReportRecorder& window() {
-  static hxtest::ReportRecorder instance;
-  return instance;
-}
-
 constexpr std::uint8_t kElementFill = 0xA5;
 
 // The host's element array. Near element index 65535 it holds some 65 536
@@ -208,12 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
 
   // The catalogue: records of 0 to 6 fields, and perhaps a field count of its own.
-  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(catalogueVariant);
-  catalogue.reset();
-  const AtInputEnd freeDoubles([&] {
-    catalogue.reset();
-    window().clear();
-  });
+  const InputCatalogue input(catalogueVariant);
+  hxtest::CatalogueDouble& catalogue = input.get();
   std::vector<std::vector<double>> records(in.ConsumeIntegralInRange<std::size_t>(0, 4));
   std::int32_t fieldCount = 0;
   for (std::vector<double>& fields : records) {
@@ -378,11 +369,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.result = hasCloseDB ? 1 : 0;
   }();
 
-  bindModules(window().handle(),
+  bindModules(reportWindow().handle(),
               {{u"catalg.dll", catalogue.handle()},
                {u"numconv.dll",
                 hxtest::NumconvDouble::get(kNumconvVariants[withStrHepToFloat ? 0 : 1]).handle()}});
-  window().clear();
+  reportWindow().clear();
   catalogue.clearLog();
   ExactBuffer elementIndexVariable(2), idCounterVariable(2);
   store(elementIndexVariable, elementIndex);
@@ -397,7 +388,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(outcome == expected.outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(result == expected.result, "unexpected result");
-  requireReport(window(), expected.report);
+  requireReport(reportWindow(), expected.report);
   require(load<std::uint16_t>(idCounterVariable) == expected.idCounter, "id counter");
   require(load<std::uint16_t>(elementIndexVariable) == expected.elementIndex, "element index");
   require(catalogue.logText() == expected.log, "unexpected catalogue calls");

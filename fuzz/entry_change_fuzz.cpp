@@ -21,34 +21,13 @@ constexpr const char* kVariants[] = {"catalg", "catalg_without_LoadDB", "catalg_
                                      "catalg_without_CloseDB"};
 constexpr std::uint8_t kFill = 0xC3;
 
-hxtest::ReportRecorder& window() {
-  static hxtest::ReportRecorder instance;
-  return instance;
-}
-
-// The record as NumChgCompo leaves it: a new entry, and the kind name
-// "Xtal" that ChangeCompo stamps.
-void storeEntry(std::vector<std::byte>& record, std::uint16_t entry) {
-  hxtest::put(record.data(), TCompoRec::catalogIndex, entry);
-}
-void stampKindName(std::vector<std::byte>& record) {
-  constexpr char16_t kKindName[] = u"Xtal";
-  for (std::size_t i = 0; i < TCompoRec::kindName.count; ++i) {
-    hxtest::put(record.data(), TCompoRec::kindName.unit(i), i < 4 ? kKindName[i] : u'\0');
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const std::string variant = kVariants[in.ConsumeIntegralInRange<int>(0, 3)];
-  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(variant);
-  catalogue.reset();
-  const AtInputEnd freeDoubles([&] {
-    catalogue.reset();
-    window().clear();
-  });
+  const InputCatalogue input(variant);
+  hxtest::CatalogueDouble& catalogue = input.get();
   std::int32_t fieldCount = 0;
   for (std::size_t records = in.ConsumeIntegralInRange<std::size_t>(0, 4); records > 0; --records) {
     std::vector<double> fields(in.ConsumeIntegralInRange<std::size_t>(0, 5));
@@ -157,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         outcome = Outcome::RangeError;
         return;
       }
-      storeEntry(record, static_cast<std::uint16_t>(newIndex));
+      hxtest::put(record.data(), TCompoRec::catalogIndex, static_cast<std::uint16_t>(newIndex));
       if (!hasCloseDB) {
         report = 58;
         answer = 1;
@@ -168,11 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       outcome = Outcome::RangeError;
       return;
     }
-    stampKindName(record);
+    putKindName(record.data());
   }();
 
-  bindModules(window().handle(), {{u"catalg.dll", catalogue.handle()}});
-  window().clear();
+  bindModules(reportWindow().handle(), {{u"catalg.dll", catalogue.handle()}});
+  reportWindow().clear();
   catalogue.clearLog();
   std::vector<std::byte> componentsExpected = components.bytes();
   if (validIndex) {
@@ -187,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(gotOutcome == outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(got == answer, "unexpected answer");
-  requireReport(window(), report);
+  requireReport(reportWindow(), report);
   require(catalogue.logText() == log, "unexpected catalogue calls");
   require(catalogue.isOpen() == open, "catalogue left open, or closed");
   require(owners.holds(ownersBefore), "owner rows written");

@@ -20,22 +20,13 @@ constexpr const char* kVariants[] = {"catalg", "catalg_without_LoadDB",
 constexpr char16_t kNameAlphabet[] = u"AB;;Iz 0";
 constexpr std::uint8_t kFill = 0x5A;
 
-hxtest::ReportRecorder& window() {
-  static hxtest::ReportRecorder instance;
-  return instance;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const std::string variant = kVariants[in.ConsumeIntegralInRange<int>(0, 3)];
-  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(variant);
-  catalogue.reset();
-  const AtInputEnd freeDoubles([&] {
-    catalogue.reset();
-    window().clear();
-  });
+  const InputCatalogue input(variant);
+  hxtest::CatalogueDouble& catalogue = input.get();
   std::vector<std::u16string> names(in.ConsumeIntegralInRange<std::size_t>(0, 6));
   for (std::u16string& name : names) {
     name = consumeUnits(in, in.ConsumeBool() ? 300 : 8, kNameAlphabet);
@@ -101,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text = (recordNo <= names.size() ? names[recordNo - 1].substr(0, 255) : u"") + u";";
   }();
 
-  bindModules(window().handle(), {{u"catalg.dll", catalogue.handle()}});
-  window().clear();
+  bindModules(reportWindow().handle(), {{u"catalg.dll", catalogue.handle()}});
+  reportWindow().clear();
   catalogue.clearLog();
   const std::size_t units = capacity < 1 ? 4 : static_cast<std::size_t>(capacity);
   ExactBuffer dest(units * sizeof(char16_t));
@@ -114,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
 
   require(got == outcome, "unexpected outcome");
-  requireReport(window(), report);
+  requireReport(reportWindow(), report);
   require(catalogue.logText() == log, "unexpected catalogue calls");
   require(catalogue.isOpen() == open, "catalogue left open, or closed");
   require(components.holds(componentsBefore), "component records written");

@@ -145,6 +145,31 @@ class ExactArray {
   std::byte* first_;
 };
 
+// The symbol geometry PointCompo writes: 16 x 16, two pins, pin 0 at (8, 0)
+// and pin 1 at (8, 15), both in state 0.
+inline void putSymbolGeometry(std::byte* record) {
+  namespace TCompoRec = hxtest::TCompoRec;
+  hxtest::put<std::uint16_t>(record, TCompoRec::symbolWidth, 16);
+  hxtest::put<std::uint16_t>(record, TCompoRec::symbolHeight, 16);
+  hxtest::put<std::uint16_t>(record, TCompoRec::pinCount, 2);
+  const std::uint16_t pinY[] = {0, 15};
+  for (std::size_t pin = 0; pin < 2; ++pin) {
+    std::byte* at = record + TCompoRec::pins + TCompoRec::pinSize * pin;
+    hxtest::put<std::uint16_t>(at, TCompoRec::pinX, 8);
+    hxtest::put<std::uint16_t>(at, TCompoRec::pinY, pinY[pin]);
+    hxtest::put<std::uint8_t>(at, TCompoRec::pinState, 0);
+  }
+}
+
+// The kind name MakeCompo and ChangeCompo write: "Xtal" and six NUL units.
+inline void putKindName(std::byte* record) {
+  namespace TCompoRec = hxtest::TCompoRec;
+  constexpr char16_t kKindName[] = u"Xtal";
+  for (std::size_t i = 0; i < TCompoRec::kindName.count; ++i) {
+    hxtest::put(record, TCompoRec::kindName.unit(i), i < 4 ? kKindName[i] : u'\0');
+  }
+}
+
 // The reports the window received since it was last cleared: none for
 // number 0, otherwise exactly one, ending with that number.
 inline void requireReport(const hxtest::ReportRecorder& window, int number) {
@@ -160,20 +185,34 @@ inline void requireReport(const hxtest::ReportRecorder& window, int number) {
           "not exactly the one report of its number");
 }
 
-// Runs `action` at the end of the scope: an input frees what it made the
-// doubles keep (records, the call log, reports) before it ends. libFuzzer runs
-// an input that ends with more allocations than frees a second time, and then
-// looks for leaks, which made some targets half as fast.
-template <typename Action>
-class AtInputEnd {
+// The host window the targets bind the plug-in to, for its reports.
+inline hxtest::ReportRecorder& reportWindow() {
+  static hxtest::ReportRecorder instance;
+  return instance;
+}
+
+// The catalogue double `variant` for one input: empty when the input starts,
+// and emptied again, with the report window, when it ends. An input frees so
+// what it made the doubles keep (records, the call log, reports): libFuzzer
+// runs an input that ends with more allocations than frees a second time, and
+// then looks for leaks, which made some targets half as fast.
+class InputCatalogue {
  public:
-  explicit AtInputEnd(Action action) : action_(std::move(action)) {}
-  ~AtInputEnd() { action_(); }
-  AtInputEnd(const AtInputEnd&) = delete;
-  AtInputEnd& operator=(const AtInputEnd&) = delete;
+  explicit InputCatalogue(const std::string& variant)
+      : catalogue_(hxtest::CatalogueDouble::get(variant)) {
+    catalogue_.reset();
+  }
+  ~InputCatalogue() {
+    catalogue_.reset();
+    reportWindow().clear();
+  }
+  InputCatalogue(const InputCatalogue&) = delete;
+  InputCatalogue& operator=(const InputCatalogue&) = delete;
+
+  hxtest::CatalogueDouble& get() const { return catalogue_; }
 
  private:
-  Action action_;
+  hxtest::CatalogueDouble& catalogue_;
 };
 
 // The catalogue heading a host sees for `language`: the language's own, the

@@ -15,11 +15,6 @@ constexpr const char* kVariants[] = {"catalg", "catalg_without_LoadDB",
 // Units that matter to the listing and its readers, picked more often.
 constexpr char16_t kNameAlphabet[] = u"AB;;IPz 0";
 
-hxtest::ReportRecorder& window() {
-  static hxtest::ReportRecorder instance;
-  return instance;
-}
-
 std::string listingLog(std::int32_t records) {
   std::string log = "LoadDB(DBXtal.xml)\n";
   for (std::int32_t record = 1; record <= records; ++record) {
@@ -36,12 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
   const std::u16string heading = headingIn(language);
 
-  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(variant);
-  catalogue.reset();
-  const AtInputEnd freeDoubles([&] {
-    catalogue.reset();
-    window().clear();
-  });
+  const InputCatalogue input(variant);
+  hxtest::CatalogueDouble& catalogue = input.get();
   std::vector<std::u16string> names(in.ConsumeIntegralInRange<std::size_t>(0, 12));
   for (std::u16string& name : names) {
     name = consumeUnits(in, in.ConsumeBool() ? 300 : 8, kNameAlphabet);
@@ -57,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t capacity = in.ConsumeBool()
                                     ? in.PickValueInArray<std::int32_t>({0, -1, -2, INT_MIN})
                                     : in.ConsumeIntegralInRange<std::int32_t>(1, 4000);
-  bindModules(window().handle(), {{u"catalg.dll", catalogue.handle()}});
-  window().clear();
+  bindModules(reportWindow().handle(), {{u"catalg.dll", catalogue.handle()}});
+  reportWindow().clear();
 
   std::u16string expected = heading;
   std::string log;
@@ -90,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome != Outcome::Returned) {
     require(after == before, "buffer written despite a raised error");
     require(catalogue.logText().empty(), "catalogue used despite a capacity below 1");
-    require(window().messages().empty(), "report sent for a capacity below 1");
+    require(reportWindow().messages().empty(), "report sent for a capacity below 1");
     return 0;
   }
   const std::size_t length = std::min(expected.size(), units - 1);
@@ -100,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(catalogue.logText() == log, "unexpected catalogue calls");
   require(catalogue.isOpen() == (variant == "catalg_without_CloseDB"),
           "catalogue left open, or closed without CloseDB");
-  requireReport(window(), report);
+  requireReport(reportWindow(), report);
   return 0;
 }
