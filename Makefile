@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 # Fuzz targets run side by side, one core each.
 FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all dll demo test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build fuzz-coverage deps clean
+.PHONY: all dll demo xtalhost run test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build fuzz-coverage deps clean
 
 all: dll
 
@@ -28,6 +28,15 @@ demo:
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target xtalhost
 	scripts/demo.sh
+
+# The reference host by hand: `make run ARGS='simulate 5 --runs 100'` or, once
+# built, ./xtalhost at the top of the tree.
+xtalhost: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target xtalhost
+
+run: xtalhost
+	./xtalhost $(ARGS)
 
 test: test-windows test-linux test-tsan test-fuzz
 
@@ -75,6 +84,13 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench
 	build/bench/bin/hepxtal_bench
+
+# The reference host's own part of a Monte Carlo run, before and after.
+.PHONY: bench-host
+bench-host: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target xtalhost_bench
+	build/bench/tools/xtalhost_bench
 
 # The product, HepXtal.dll, timed under Wine with the reference host libraries.
 BENCH_SECONDS ?= 0.5

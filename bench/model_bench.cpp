@@ -12,9 +12,9 @@
 
 namespace {
 
+using hxtest::BuiltLibrary;
 using hxtest::CatalogueDouble;
 using hxtest::ElementCall;
-using hxtest::BuiltLibrary;
 
 using StrHepToFloatFn = double(const char16_t* cell);
 

@@ -1,5 +1,5 @@
-# Header-only libraries from Debian (CLI11 for command lines, Eigen for
-# numerics), usable by both targets. The cross compiler must never search
+# Header-only libraries from Debian (CLI11 for command lines, nlohmann/json
+# for JSON output, Eigen for numerics), usable by both targets. The cross compiler must never search
 # /usr/include, so each library's headers are copied into the build tree at
 # configure time and an INTERFACE target points at the copy.
 #
@@ -27,5 +27,7 @@ endfunction()
 
 # CLI11: #include <CLI/CLI.hpp>
 hx_staged_headers(hx_cli11 /usr/include/CLI CLI libcli11-dev)
+# nlohmann/json: #include <nlohmann/json.hpp>
+hx_staged_headers(hx_json /usr/include/nlohmann nlohmann nlohmann-json3-dev)
 # Eigen: #include <Eigen/Dense>
 hx_staged_headers(hx_eigen /usr/include/eigen3/Eigen Eigen libeigen3-dev)

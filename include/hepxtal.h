@@ -18,6 +18,10 @@
  * - A failed run-time check raises a structured exception to the caller after
  *   the plug-in has released its lock: HEPXTAL_STATUS_RANGE_ERROR,
  *   HEPXTAL_STATUS_OVERFLOW_ERROR or HEPXTAL_STATUS_NO_MEMORY.
+ * - An exception that host code raises inside a call from the plug-in
+ *   (catalg.dll, numconv.dll, the report window) reaches the caller with its
+ *   own code, flags and parameters, also after the lock is released. Handling
+ *   either by unwinding is safe; continuing execution is not possible.
  */
 #ifndef HEPXTAL_H
 #define HEPXTAL_H

@@ -1,31 +1,63 @@
 #!/usr/bin/env bash
-# The demo: the reference host xtalhost loads build/windows/bin/HepXtal.dll
-# under Wine, binds it to the catalogue library and the sample catalogue, and
-# shows the crystal component at work, in English and in Spanish. The
-# impedance sweep of one instance is drawn to build/demo/impedance.png.
+# The demo: the reference host xtalhost loads HepXtal.dll under Wine, binds it
+# to the catalogue library and the sample catalogue, and shows the crystal
+# component at work, in English and in Spanish. Each step prints the command
+# it runs, ready to paste at the top of the tree. The impedance of one
+# instance is drawn to build/demo/impedance.png and the fs of its Monte Carlo
+# runs to build/demo/fs-histogram.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 out=build/demo
 mkdir -p "$out"
-host() { cmake/wine-run.sh build/windows/tools/xtalhost.exe "$@"; }
 entry="8 MHz HC-49"
 
+# An argument as a shell reads it back: in double quotes unless it is plain.
+quoted() {
+  if [[ $1 =~ ^[A-Za-z0-9_./=:,+-]+$ ]]; then
+    printf '%s' "$1"
+  else
+    local escaped=${1//\\/\\\\}
+    escaped=${escaped//\"/\\\"}
+    escaped=${escaped//\$/\\\$}
+    escaped=${escaped//\`/\\\`}
+    printf '"%s"' "$escaped"
+  fi
+}
+
+# step ARGS...: prints "=== ./xtalhost ARGS", ready to paste, then runs it.
+step() {
+  printf '=== ./xtalhost'
+  local arg
+  for arg in "$@"; do printf ' %s' "$(quoted "$arg")"; done
+  printf '\n'
+  ./xtalhost "$@"
+  echo
+}
+
 for lang in 9 10; do
-  echo "=== xtalhost --lang $lang describe"
-  host --lang "$lang" describe
-  echo
-  echo "=== xtalhost --lang $lang simulate \"$entry\" --tolerance 5 --runs 1000 --sweep"
-  host --lang "$lang" simulate "$entry" --tolerance 5 --runs 1000 --sweep "$out/impedance-$lang.csv"
-  echo
-  echo "=== xtalhost --lang $lang print"
-  host --lang "$lang" print
-  echo
+  step --lang "$lang" describe
+  step --lang "$lang" simulate "$entry" --tolerance 5 --runs 1000 \
+    --sweep "$out/impedance-$lang.csv" --runs-csv "$out/runs-$lang.csv"
+  step --lang "$lang" print
 done
 
 csv=$out/impedance-9.csv
-fs=$(awk '$1 == "#" && $2 == "fs" { print $3 }' "$csv")
-fp=$(awk '$1 == "#" && $2 == "fp" { print $3 }' "$csv")
-gnuplot -e "csv='$csv'; png='$out/impedance.png'; fs=$fs; fp=$fp; title='$entry, one instance at tolerance 5 %'" \
+value() { awk -v name="$1" '$1 == "#" && $2 == name { print $3 }' "$csv"; }
+# A value with its SI prefix, four digits: "2.713e-14" F is "27.13 fF".
+engineering() {
+  awk -v v="$1" -v unit="$2" 'BEGIN {
+    split("f p n µ m _ k M G", prefix, " ")
+    g = v == 0 ? 0 : int(log(v) / log(1000) + (v < 1 ? -0.9999999 : 0))
+    g = g < -5 ? -5 : g > 3 ? 3 : g
+    p = prefix[g + 6]; if (p == "_") p = ""
+    printf "%.4g %s%s", v / 1000 ^ g, p, unit
+  }'
+}
+title="$entry, one instance at tolerance 5 %: R1 $(engineering "$(value R1)" Ω), C1 $(engineering "$(value C1)" F), C0 $(engineering "$(value C0)" F), L1 $(engineering "$(value L1)" H)"
+gnuplot -e "csv='$csv'; png='$out/impedance.png'; fs=$(value fs); fp=$(value fp); title='$title'" \
   tools/xtalhost/impedance.gp
 echo "Impedance plot: $root/$out/impedance.png"
+gnuplot -e "csv='$out/runs-9.csv'; png='$out/fs-histogram.png'; title='$entry: fs of 1000 runs at tolerance 5 %, from the nominal fs'" \
+  tools/xtalhost/histogram.gp
+echo "fs histogram: $root/$out/fs-histogram.png"

@@ -11,8 +11,8 @@ using namespace hx;
 
 namespace {
 
-constexpr std::u16string_view mathLibraryName = u"numconv.dll";
-constexpr std::u16string_view catalogLibraryName = u"catalg.dll";
+constexpr std::u16string_view kMathLibraryName = u"numconv.dll";
+constexpr std::u16string_view kCatalogLibraryName = u"catalg.dll";
 
 // The row's file name, up to its first NUL, with ASCII capitals folded.
 std::u16string_view foldedModuleName(const std::byte* row,
@@ -39,8 +39,8 @@ extern "C" void PElectro(std::uint64_t appWnd, std::uint64_t hostWnd, Arg16 lang
       if (handle == 0) break;
       char16_t buffer[host::TModuleRow::name.count];
       const std::u16string_view name = foldedModuleName(row, buffer);
-      if (name == mathLibraryName) state.MathLib = handle;
-      if (name == catalogLibraryName) state.CatalogLib = handle;
+      if (name == kMathLibraryName) state.MathLib = handle;
+      if (name == kCatalogLibraryName) state.CatalogLib = handle;
     }
     platform::setOwnerWindow(appWnd);
     state.HostWnd = hostWnd;

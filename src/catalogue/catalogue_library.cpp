@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_library.h"
 
+#include <exception>
 #include <vector>
 
 #include "checks/run_time_error.h"
@@ -17,9 +18,19 @@ Function* lookUp(const char* name) {
 
 }  // namespace
 
-CatalogueBracket::~CatalogueBracket() {
+CatalogueBracket::~CatalogueBracket() noexcept(false) {
   if (!open_) return;
-  if (auto* closeDB = lookUp<CloseDBFn>("CloseDB")) closeDB();
+  auto* closeDB = lookUp<CloseDBFn>("CloseDB");
+  if (closeDB == nullptr) return;
+  if (std::uncaught_exceptions() == uncaughtAtStart_) {
+    platform::callHostFunction(closeDB);
+    return;
+  }
+  // The call is unwinding: what ended it stands, whatever CloseDB raises.
+  try {
+    platform::callHostFunction(closeDB);
+  } catch (const platform::HostException&) {
+  }
 }
 
 bool CatalogueBracket::open() {
@@ -30,7 +41,7 @@ bool CatalogueBracket::open() {
   }
   std::int32_t fieldCount = 0;
   open_ = true;
-  recordCount_ = loadDB(catalogueFile, &fieldCount);
+  recordCount_ = platform::callHostFunction(loadDB, kCatalogueFile, &fieldCount);
   fieldCount_ = fieldCount;
   return true;
 }
@@ -52,8 +63,8 @@ ReadNumDBFn* CatalogueBracket::numberReader() const {
 void CatalogueBracket::readNumbers(ReadNumDBFn* readNumDB, std::int32_t recordNo) const {
   plugin::CatalogValueArray& values = plugin::shared().CatalogValues;
   // An empty array is handed over as null with last index -1.
-  readNumDB(recordNo, values.empty() ? nullptr : values.data(),
-            static_cast<std::int64_t>(values.size()) - 1);
+  platform::callHostFunction(readNumDB, recordNo, values.empty() ? nullptr : values.data(),
+                             static_cast<std::int64_t>(values.size()) - 1);
 }
 
 bool CatalogueBracket::close() {
@@ -63,16 +74,16 @@ bool CatalogueBracket::close() {
     plugin::reportMissingEntryPoint(u"CloseDB", reports_.closeDB);
     return false;
   }
-  closeDB();
+  platform::callHostFunction(closeDB);
   return true;
 }
 
 std::u16string_view EntryName::read(ReadPCharDBFn* readPCharDB, std::int32_t recordNo) {
   buffer_[0] = 0;
-  buffer_[maxNameLength] = 0;
-  readPCharDB(recordNo, nameField, buffer_);
+  buffer_[kMaxNameLength] = 0;
+  platform::callHostFunction(readPCharDB, recordNo, kNameField, buffer_);
   std::size_t length = 0;
-  while (length < maxNameLength && buffer_[length] != 0) ++length;
+  while (length < kMaxNameLength && buffer_[length] != 0) ++length;
   return {buffer_, length};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string_view>
 
 namespace hx::catalogue {
@@ -14,13 +15,13 @@ using ReadNumDBFn = void(std::int32_t recordNo, double* values, std::int64_t las
 using CloseDBFn = void();
 
 // The catalogue file, always named without a folder.
-inline constexpr char16_t catalogueFile[] = u"DBXtal.xml";
+inline constexpr char16_t kCatalogueFile[] = u"DBXtal.xml";
 
 // The field that holds an entry's name.
-inline constexpr std::int32_t nameField = 1;
+inline constexpr std::int32_t kNameField = 1;
 
 // Longest name ReadPCharDB writes, without its NUL.
-inline constexpr std::size_t maxNameLength = 255;
+inline constexpr std::size_t kMaxNameLength = 255;
 
 // Report numbers an export sends when an entry point is missing.
 struct MissingEntryReports {
@@ -36,11 +37,15 @@ struct MissingEntryReports {
 // Once LoadDB has been called, the catalogue is closed on every way out: close()
 // on the regular path, and the destructor on early ends and run-time errors,
 // which calls CloseDB when it can be found and reports nothing more (the
-// report or error that ended the call stands).
+// report or error that ended the call stands). Every call into the library is
+// host code (platform::callHost): an exception it raises ends the export and
+// reaches its caller; one that CloseDB raises while the call is already
+// unwinding is dropped.
 class CatalogueBracket {
  public:
-  explicit CatalogueBracket(MissingEntryReports reports) : reports_(reports) {}
-  ~CatalogueBracket();
+  explicit CatalogueBracket(MissingEntryReports reports)
+      : reports_(reports), uncaughtAtStart_(std::uncaught_exceptions()) {}
+  ~CatalogueBracket() noexcept(false);
   CatalogueBracket(const CatalogueBracket&) = delete;
   CatalogueBracket& operator=(const CatalogueBracket&) = delete;
 
@@ -76,6 +81,7 @@ class CatalogueBracket {
 
  private:
   MissingEntryReports reports_;
+  int uncaughtAtStart_;
   bool open_ = false;
   std::int32_t recordCount_ = 0;
   std::int32_t fieldCount_ = 0;
@@ -88,7 +94,7 @@ class EntryName {
   std::u16string_view read(ReadPCharDBFn* readPCharDB, std::int32_t recordNo);
 
  private:
-  char16_t buffer_[maxNameLength + 1];
+  char16_t buffer_[kMaxNameLength + 1];
 };
 
 }  // namespace hx::catalogue

@@ -10,14 +10,14 @@ using namespace hx;
 
 namespace {
 
-constexpr catalogue::MissingEntryReports entryTextReports{53, 54, 55};
+constexpr catalogue::MissingEntryReports kEntryTextReports{53, 54, 55};
 
 }  // namespace
 
 extern "C" void InfoCompo(Unused, Arg16 index, Arg16, const void* components, Unused, Unused,
                           void* dest, std::int32_t capacity, Arg16 language) {
   plugin::lockedCall(language, [&](plugin::SharedState&) {
-    catalogue::CatalogueBracket catalogue(entryTextReports);
+    catalogue::CatalogueBracket catalogue(kEntryTextReports);
     if (!catalogue.open()) return;
     catalogue::EntryName name;
     catalogue::ReadPCharDBFn* readPCharDB = catalogue.nameReader();

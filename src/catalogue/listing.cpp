@@ -9,15 +9,15 @@
 namespace hx::catalogue {
 namespace {
 
-constexpr MissingEntryReports listingReports{50, 51, 52};
+constexpr MissingEntryReports kListingReports{50, 51, 52};
 
 }  // namespace
 
 std::size_t listCatalogue(plugin::SharedState& state, void* dest, std::int32_t capacity) {
   host::HostText out(dest, capacity);
-  out.assign(text::LocalText(state.textLanguage(), text::catalogueHeading));
+  out.assign(text::LocalText(state.textLanguage(), text::kCatalogueHeading));
 
-  CatalogueBracket catalogue(listingReports);
+  CatalogueBracket catalogue(kListingReports);
   if (!catalogue.open()) return out.length();
   EntryName name;
   ReadPCharDBFn* readPCharDB = catalogue.nameReader();

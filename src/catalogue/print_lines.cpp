@@ -15,10 +15,10 @@ using namespace hx;
 namespace {
 
 // Every call lists the whole catalogue into a temporary of this many units.
-constexpr std::int32_t listingCapacity = 300000;
+constexpr std::int32_t kListingCapacity = 300000;
 
 // The longest identity string taken into the identity line.
-constexpr std::size_t identityMaximum = 255;
+constexpr std::size_t kIdentityMaximum = 255;
 
 enum class LineKind { Heading, Entry, Identity, PastEnd };
 
@@ -55,7 +55,7 @@ std::u16string identityLine() {
        {strings.moduleName, strings.author, strings.version, strings.webAddress, strings.title}) {
     if (!first) line += u' ';
     first = false;
-    for (char c : part.substr(0, identityMaximum)) line += static_cast<unsigned char>(c);
+    for (char c : part.substr(0, kIdentityMaximum)) line += static_cast<unsigned char>(c);
   }
   return line;
 }
@@ -78,9 +78,9 @@ extern "C" HostBool PrintCompo(Unused, void* dest, std::int32_t capacity, std::i
     const std::uint16_t listingLanguage = plugin::underLock(
         plugin::word16(language), [](plugin::SharedState& state) { return state.Language; });
     // Not zero-filled: the listing writes its own NUL.
-    const std::unique_ptr<char16_t[]> listing(new char16_t[listingCapacity]);
+    const std::unique_ptr<char16_t[]> listing(new char16_t[kListingCapacity]);
     const std::size_t length = plugin::underLock(listingLanguage, [&](plugin::SharedState& state) {
-      return catalogue::listCatalogue(state, listing.get(), listingCapacity);
+      return catalogue::listCatalogue(state, listing.get(), kListingCapacity);
     });
     if (line < 0) checks::rangeError();
 

@@ -22,7 +22,7 @@ namespace hx::component {
 namespace {
 
 // The identity strings, in the order Identity returns them. ASCII.
-constexpr std::string_view identityTexts[] = {
+constexpr std::string_view kIdentityTexts[] = {
     "Composant Quartz",   // title
     "Ozy",                // author's initials
     "V" HX_VERSION_TEXT,  // version
@@ -31,19 +31,19 @@ constexpr std::string_view identityTexts[] = {
 };
 
 // The host's answers that are the same for every crystal.
-constexpr std::uint16_t componentType = 2;
-constexpr std::int32_t elementsPerInstance = 4;  // element records InitParCompo writes
+constexpr std::uint16_t kComponentType = 2;
+constexpr std::int32_t kElementsPerInstance = 4;  // element records InitParCompo writes
 
 // The symbol is 16 x 16 pixels; the pins sit at the ends of its vertical
 // leads, pin 0 at the top and pin 1 at the bottom.
-constexpr std::uint16_t symbolSize = 16;
+constexpr std::uint16_t kSymbolSize = 16;
 struct PinPosition {
   std::uint16_t x;
   std::uint16_t y;
 };
-constexpr PinPosition pinPositions[] = {{8, 0}, {8, 15}};
+constexpr PinPosition kPinPositions[] = {{8, 0}, {8, 15}};
 
-constexpr std::u16string_view kindName = u"Xtal";  // NUL units fill the rest of the field
+constexpr std::u16string_view kKindName = u"Xtal";  // NUL units fill the rest of the field
 
 // A length-prefixed 8-bit string: the length byte, then the characters. The
 // buffer takes at most the low byte of maximum characters.
@@ -56,7 +56,7 @@ void writeIdentityString(void* buffer, std::int32_t maximum, std::string_view te
 
 void writeKindName(std::byte* record) {
   for (std::size_t i = 0; i < TCompoRec::kindName.count; ++i) {
-    const char16_t unit = i < kindName.size() ? kindName[i] : u'\0';
+    const char16_t unit = i < kKindName.size() ? kKindName[i] : u'\0';
     host::writeUnit(record, TCompoRec::kindName, i, unit);
   }
 }
@@ -64,17 +64,18 @@ void writeKindName(std::byte* record) {
 }  // namespace
 
 IdentityStrings identityStrings() {
-  return {identityTexts[0], identityTexts[1], identityTexts[2], identityTexts[3], identityTexts[4]};
+  return {kIdentityTexts[0], kIdentityTexts[1], kIdentityTexts[2], kIdentityTexts[3],
+          kIdentityTexts[4]};
 }
 
 void writeSymbolGeometry(std::byte* record) {
-  host::writeField(record, TCompoRec::symbolWidth, symbolSize);
-  host::writeField(record, TCompoRec::symbolHeight, symbolSize);
-  host::writeField(record, TCompoRec::pinCount, std::uint16_t{std::size(pinPositions)});
-  for (std::size_t i = 0; i < std::size(pinPositions); ++i) {
+  host::writeField(record, TCompoRec::symbolWidth, kSymbolSize);
+  host::writeField(record, TCompoRec::symbolHeight, kSymbolSize);
+  host::writeField(record, TCompoRec::pinCount, std::uint16_t{std::size(kPinPositions)});
+  for (std::size_t i = 0; i < std::size(kPinPositions); ++i) {
     std::byte* pin = record + TCompoRec::pins + TCompoRec::pinSize * i;
-    host::writeField(pin, TCompoRec::pinX, pinPositions[i].x);
-    host::writeField(pin, TCompoRec::pinY, pinPositions[i].y);
+    host::writeField(pin, TCompoRec::pinX, kPinPositions[i].x);
+    host::writeField(pin, TCompoRec::pinY, kPinPositions[i].y);
     host::writeField(pin, TCompoRec::pinState, std::uint8_t{0});
   }
 }
@@ -91,20 +92,20 @@ extern "C" void Identity(void* s1, std::int32_t max1, void* s2, std::int32_t max
   plugin::unlockedCall([&] {
     const std::pair<void*, std::int32_t> buffers[] = {
         {s1, max1}, {s2, max2}, {s3, max3}, {s4, max4}, {s5, max5}};
-    static_assert(std::size(buffers) == std::size(component::identityTexts));
+    static_assert(std::size(buffers) == std::size(component::kIdentityTexts));
     for (std::size_t i = 0; i < std::size(buffers); ++i) {
       component::writeIdentityString(buffers[i].first, buffers[i].second,
-                                     component::identityTexts[i]);
+                                     component::kIdentityTexts[i]);
     }
   });
 }
 
 extern "C" std::uint16_t GetTypOp() {
-  return plugin::unlockedCall([] { return component::componentType; });
+  return plugin::unlockedCall([] { return component::kComponentType; });
 }
 
 extern "C" std::int32_t RInCompo(Unused, Unused, Unused, Unused) {
-  return plugin::unlockedCall([] { return component::elementsPerInstance; });
+  return plugin::unlockedCall([] { return component::kElementsPerInstance; });
 }
 
 extern "C" HostBool CalCompo(Arg16, Unused, Unused, Arg16) {

@@ -33,15 +33,15 @@ namespace TElemRec = host::TElemRec;
 // call through a pointer of another function type is undefined.
 using StrHepToFloatFn = double(const char16_t* cell);
 
-constexpr int missingStrHepToFloat = 2;
-constexpr int emptyValues = 3;
-constexpr catalogue::MissingEntryReports catalogueReports{59, 60, 61};
+constexpr int kMissingStrHepToFloat = 2;
+constexpr int kEmptyValues = 3;
+constexpr catalogue::MissingEntryReports kCatalogueReports{59, 60, 61};
 
 // TVal: the catalogue index, then the numbers of parameter cells 0 to 19.
-constexpr std::size_t catalogueIndexValue = 0;
+constexpr std::size_t kCatalogueIndexValue = 0;
 constexpr std::size_t valueOfCell(std::size_t cell) { return 1 + cell; }
-constexpr std::size_t toleranceValue = valueOfCell(parameters::tolerance.cell);
-constexpr std::size_t valueCount = valueOfCell(TCompoRec::paramText.count);
+constexpr std::size_t kToleranceValue = valueOfCell(parameters::kTolerance.cell);
+constexpr std::size_t kValueCount = valueOfCell(TCompoRec::paramText.count);
 
 // The offsets of one terminal's fields in an element record.
 struct TerminalFields {
@@ -50,10 +50,10 @@ struct TerminalFields {
   host::Field<std::uint16_t> linkId;
   host::Field<std::uint8_t> linkSide;
 };
-constexpr TerminalFields terminal1Fields{TElemRec::terminal1Pin, TElemRec::terminal1Marker,
-                                         TElemRec::terminal1LinkId, TElemRec::terminal1LinkSide};
-constexpr TerminalFields terminal2Fields{TElemRec::terminal2Pin, TElemRec::terminal2Marker,
-                                         TElemRec::terminal2LinkId, TElemRec::terminal2LinkSide};
+constexpr TerminalFields kTerminal1Fields{TElemRec::terminal1Pin, TElemRec::terminal1Marker,
+                                          TElemRec::terminal1LinkId, TElemRec::terminal1LinkSide};
+constexpr TerminalFields kTerminal2Fields{TElemRec::terminal2Pin, TElemRec::terminal2Marker,
+                                          TElemRec::terminal2LinkId, TElemRec::terminal2LinkSide};
 
 // value rounded to the nearest integer, ties to even, whatever rounding mode
 // the host has set: floor, the fraction of a non-negative value and the step
@@ -95,18 +95,19 @@ std::uint16_t advanceCounter(void* counter) {
 // TVal of an instance: its catalogue index and its converted parameter cells,
 // 0 for a cell that denotes no number. Built in `values`.
 host::FloatArray instanceValues(const void* components, std::uint16_t index,
-                                StrHepToFloatFn* strHepToFloat, double (&values)[valueCount]) {
+                                StrHepToFloatFn* strHepToFloat, double (&values)[kValueCount]) {
   const host::HostArray records(components, TCompoRec::size);
-  values[catalogueIndexValue] = host::readField(records.at(index), TCompoRec::catalogIndex);
+  values[kCatalogueIndexValue] = host::readField(records.at(index), TCompoRec::catalogIndex);
   for (std::size_t cell = 0; cell < TCompoRec::paramText.count; ++cell) {
     const std::byte* text = records.at(index) + TCompoRec::paramText.unit(cell);
-    const double number = strHepToFloat(reinterpret_cast<const char16_t*>(text));
+    const double number =
+        platform::callHostFunction(strHepToFloat, reinterpret_cast<const char16_t*>(text));
     values[valueOfCell(cell)] = std::isnan(number) ? 0.0 : number;
   }
-  return host::FloatArray(values, valueCount);
+  return host::FloatArray(values, kValueCount);
 }
 
-using CatalogueFields = std::array<double, model::catalogueFieldsUsed>;
+using CatalogueFields = std::array<double, model::kCatalogueFieldsUsed>;
 
 // The element records of one instance's equivalent circuit, written row by
 // row from the record that the element index counter names; each write checks
@@ -130,13 +131,13 @@ class CircuitWriter {
   // the next record, once its id is taken and its values cleared; finally
   // stores the index of the last record in the element index counter.
   void write(const CatalogueFields& fields) {
-    for (std::size_t row = 0; row < model::elementCount; ++row) {
+    for (std::size_t row = 0; row < model::kElementCount; ++row) {
       if (row > 0) {
         record_ = checks::checkedAdd<std::uint16_t>(record_, 1);
         advanceCounter(idCounter_);
         clearValues();
       }
-      const model::ElementRow& element = model::equivalentCircuit[row];
+      const model::ElementRow& element = model::kEquivalentCircuit[row];
       writeRow(element, fields[static_cast<std::size_t>(element.value)]);
     }
     host::writeField(static_cast<std::byte*>(elementIndex_), 0, record_);
@@ -158,9 +159,9 @@ class CircuitWriter {
     put(TElemRec::componentIndex, componentIndex_);
     put(TElemRec::reserved, std::uint32_t{0});
     put(TElemRec::id, id(row.idOffset));
-    put(TElemRec::terminalCount, model::terminalCount);
-    writeTerminal(terminal1Fields, row.terminal1);
-    writeTerminal(terminal2Fields, row.terminal2);
+    put(TElemRec::terminalCount, model::kTerminalCount);
+    writeTerminal(kTerminal1Fields, row.terminal1);
+    writeTerminal(kTerminal2Fields, row.terminal2);
     host::writeUnit(elements_.at(record_), TElemRec::values, 0, value);
   }
 
@@ -195,7 +196,7 @@ bool readCatalogueFields(catalogue::CatalogueBracket& catalogue, const host::Flo
                          CatalogueFields& fields) {
   catalogue::ReadNumDBFn* readNumDB = catalogue.numberReader();
   if (readNumDB == nullptr) return false;
-  catalogue.readNumbers(readNumDB, recordNumber(values.at(catalogueIndexValue)));
+  catalogue.readNumbers(readNumDB, recordNumber(values.at(kCatalogueIndexValue)));
   const plugin::CatalogValueArray& read = plugin::shared().CatalogValues;
   if (read.size() < fields.size()) checks::rangeError();
   std::copy_n(read.begin(), fields.size(), fields.begin());
@@ -206,7 +207,7 @@ bool readCatalogueFields(catalogue::CatalogueBracket& catalogue, const host::Flo
 // with a fresh draw u: within [1 - t/100, 1 + t/100) for t >= 0.
 void varyWithinTolerance(CatalogueFields& fields, const host::FloatArray& values) {
   model::RandomDraws draws = model::RandomDraws::fromClock();
-  const double tolerance = toInt32(roundHalfEven(values.at(toleranceValue)));
+  const double tolerance = toInt32(roundHalfEven(values.at(kToleranceValue)));
   for (double& field : fields) field *= (draws.uniform() - 0.5) * tolerance / 50 + 1;
 }
 
@@ -216,16 +217,16 @@ bool initParCompo(plugin::SharedState& state, std::uint16_t index, void* element
   auto* strHepToFloat =
       reinterpret_cast<StrHepToFloatFn*>(platform::findEntryPoint(state.MathLib, "StrHepToFloat"));
   if (strHepToFloat == nullptr) {
-    plugin::reportMissingEntryPoint(u"StrHepToFloat", missingStrHepToFloat);
+    plugin::reportMissingEntryPoint(u"StrHepToFloat", kMissingStrHepToFloat);
     return false;
   }
 
-  double builtValues[valueCount];
+  double builtValues[kValueCount];
   const host::FloatArray values =
       useValues ? host::FloatArray::fromHost(hostValues)
                 : instanceValues(components, index, strHepToFloat, builtValues);
   if (values.empty()) {
-    plugin::ReportToHost(plugin::reportText(u"Assign TVal", emptyValues));
+    plugin::ReportToHost(plugin::reportText(u"Assign TVal", kEmptyValues));
     return false;
   }
 
@@ -233,7 +234,7 @@ bool initParCompo(plugin::SharedState& state, std::uint16_t index, void* element
   state.Language = language;
   CircuitWriter circuit(elements, elementIndex, idCounter, index);
 
-  catalogue::CatalogueBracket catalogue(catalogueReports);
+  catalogue::CatalogueBracket catalogue(kCatalogueReports);
   if (!catalogue.open()) return false;
   CatalogueFields fields;
   if (!readCatalogueFields(catalogue, values, fields)) return false;

@@ -10,10 +10,10 @@ extern "C" void GetValCompo(void* dest, std::int32_t capacity, std::int32_t, Arg
   plugin::lockedCall(language, [&](plugin::SharedState& state) {
     host::HostText out(dest, capacity);
     const std::uint16_t textLanguage = state.textLanguage();
-    out.assign(text::LocalText(textLanguage, parameters::tolerance.nameText));
-    out.append(parameters::tolerance.format);
+    out.assign(text::LocalText(textLanguage, parameters::kTolerance.nameText));
+    out.append(parameters::kTolerance.format);
     out.append(u";");
-    out.append(text::LocalText(textLanguage, parameters::tolerance.unitText));
+    out.append(text::LocalText(textLanguage, parameters::kTolerance.unitText));
   });
 }
 

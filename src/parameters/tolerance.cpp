@@ -44,7 +44,7 @@ std::optional<std::int64_t> parseHexadecimal(std::u16string_view digits) {
 
 bool isTolerance(std::u16string_view field) {
   const auto value = parseTolerance(field);
-  return value && *value >= tolerance.minimum && *value <= tolerance.maximum;
+  return value && *value >= kTolerance.minimum && *value <= kTolerance.maximum;
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ std::u16string checkParameterText(std::u16string_view text) {
   const std::size_t firstEnd = text.find(u';');
   // Without any ";" the whole text is field 0 and there are no later fields.
   const std::u16string_view field0 = text.substr(0, firstEnd);
-  std::u16string checked(isTolerance(field0) ? field0 : tolerance.fallback);
+  std::u16string checked(isTolerance(field0) ? field0 : kTolerance.fallback);
   checked += u';';
   if (firstEnd != std::u16string_view::npos) {
     // The later fields are written back as they were, each with its ";";

@@ -22,7 +22,7 @@ struct Parameter {
 };
 
 // The one row: "Tolerance;ft0;%;", 0 to 100 or "0", in cell 0.
-inline constexpr Parameter tolerance{2, u"ft0", 3, 0, 100, u"0", 0};
+inline constexpr Parameter kTolerance{2, u"ft0", 3, 0, 100, u"0", 0};
 
 // Parses a whole number the way users type it: leading spaces, one optional
 // sign, then decimal digits, or hexadecimal digits after "$", "x", "X", "0x"

@@ -6,7 +6,8 @@
 // intptr_t lParam). Module handles are dlopen handles. A bitmap handle is the
 // address of the caller's own copy of the symbol bitmap's DIB. Run-time
 // failures are thrown to the caller as std::range_error, std::overflow_error
-// and std::bad_alloc.
+// and std::bad_alloc; an exception of host code, caught where the plug-in
+// called it, is thrown again as it was.
 #include <dlfcn.h>
 #include <time.h>
 
@@ -47,7 +48,7 @@ struct StringResource {
 };
 
 // The same string table that the Windows resource script compiles.
-constexpr StringResource stringTable[] = {
+constexpr StringResource kStringTable[] = {
 #define HX_TEXT(id, text) {id, u"" text},
 #include "strings.inc"
 #undef HX_TEXT
@@ -68,15 +69,26 @@ void* findEntryPoint(Handle module, const char* name) {
 std::intptr_t sendToWindow(Handle window, std::uint32_t message, std::uintptr_t wParam,
                            std::intptr_t lParam) {
   if (window == 0) return 0;
-  return reinterpret_cast<WindowFunction>(window)(window, message, wParam, lParam);
+  return callHostFunction(reinterpret_cast<WindowFunction>(window), window, message, wParam,
+                          lParam);
+}
+
+void callHost(void (*call)(void* context), void* context) {
+  try {
+    call(context);
+  } catch (...) {
+    HostException exception;
+    exception.thrown = std::current_exception();
+    throw exception;
+  }
 }
 
 void setOwnerWindow(Handle window) { ownerWindow = window; }
 
 std::u16string_view loadString(std::uint32_t id) {
-  const auto found = std::find_if(std::begin(stringTable), std::end(stringTable),
+  const auto found = std::find_if(std::begin(kStringTable), std::end(kStringTable),
                                   [id](const StringResource& row) { return row.id == id; });
-  return found == std::end(stringTable) ? std::u16string_view{} : found->text;
+  return found == std::end(kStringTable) ? std::u16string_view{} : found->text;
 }
 
 Handle loadSymbolBitmap() {
@@ -106,5 +118,7 @@ void raiseToCaller(Failure failure) {
   }
   throw std::range_error("range check error");
 }
+
+void raiseToCaller(const HostException& exception) { std::rethrow_exception(exception.thrown); }
 
 }  // namespace hx::platform

@@ -1,6 +1,7 @@
 // Windows implementation of the platform interface: the product build.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 
@@ -34,7 +35,81 @@ std::u16string_view lookUpString(std::uint32_t id) {
   return {reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length)};
 }
 
+// What the guard of a host call keeps of a structured exception raised inside
+// it.
+struct CaughtException {
+  bool raised;
+  EXCEPTION_RECORD record;
+};
+
+// The guard of the host call running now, for the filter. Host code is called
+// only while the plug-in's lock is held, so one thread at a time is inside a
+// guard; a nested one (host code calling back into the plug-in, which calls
+// host code again) saves and restores it.
+CaughtException* activeGuard = nullptr;
+
 }  // namespace
+}  // namespace hx::platform
+
+// The filter of the guarded region below: keeps the exception's record and
+// has it handled there, which unwinds the host code's frames to the end of the
+// region. Named by the region's scope table, hence its plain name.
+extern "C" __attribute__((used)) LONG hxHostCallFilter(EXCEPTION_POINTERS* pointers, void*) {
+  hx::platform::CaughtException& caught = *hx::platform::activeGuard;
+  caught.raised = true;
+  caught.record = *pointers->ExceptionRecord;
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+namespace hx::platform {
+namespace {
+
+// Runs call(context) inside a region with a frame-based handler, as __try and
+// __except(EXCEPTION_EXECUTE_HANDLER) would: an exception raised inside is
+// kept in *caught and ends the region, its frames unwound by the system. GCC
+// offers no __try, so the region is marked by hand in the function's unwind
+// data (the scope table of __C_specific_handler: start, end, filter, target).
+// The function holds nothing that needs a destructor, keeps its own section
+// (the directives return to it by name) and is never inlined or cloned: its
+// labels exist once.
+__attribute__((noinline, noclone, section(".text$hx_host_call"))) bool runGuarded(
+    void (*call)(void*), void* context, CaughtException* caught) {
+  caught->raised = false;
+  CaughtException* const outer = activeGuard;
+  activeGuard = caught;
+  asm volatile(
+      ".l_hx_host_call_start:\n\t"
+      ".seh_handler __C_specific_handler, @except\n\t"
+      ".seh_handlerdata\n\t"
+      ".long 1\n\t"
+      ".rva .l_hx_host_call_start, .l_hx_host_call_end, hxHostCallFilter, .l_hx_host_call_end\n\t"
+      ".section .text$hx_host_call,\"x\"" ::
+          : "memory");
+  call(context);
+  asm volatile(
+      "nop\n"
+      ".l_hx_host_call_end:\n\t"
+      "nop" ::
+          : "memory");
+  activeGuard = outer;
+  return caught->raised;
+}
+
+}  // namespace
+
+void callHost(void (*call)(void* context), void* context) {
+  CaughtException caught;
+  if (!runGuarded(call, context, &caught)) return;
+  HostException exception;
+  exception.code = caught.record.ExceptionCode;
+  exception.flags = caught.record.ExceptionFlags;
+  exception.parameterCount =
+      std::min<DWORD>(caught.record.NumberParameters, HostException::kMaxParameters);
+  for (std::uint32_t i = 0; i < exception.parameterCount; ++i) {
+    exception.parameters[i] = caught.record.ExceptionInformation[i];
+  }
+  throw exception;
+}
 
 void enterPluginLock() { EnterCriticalSection(&pluginLock); }
 void leavePluginLock() { LeaveCriticalSection(&pluginLock); }
@@ -48,7 +123,7 @@ void* findEntryPoint(Handle module, const char* name) {
 std::intptr_t sendToWindow(Handle window, std::uint32_t message, std::uintptr_t wParam,
                            std::intptr_t lParam) {
   if (window == 0) return 0;
-  return SendMessageW(reinterpret_cast<HWND>(window), message, wParam, lParam);
+  return callHostFunction(&SendMessageW, reinterpret_cast<HWND>(window), message, wParam, lParam);
 }
 
 void setOwnerWindow(Handle window) { ownerWindow = window; }
@@ -90,6 +165,20 @@ void raiseToCaller(Failure failure) {
   RaiseException(code, EXCEPTION_NONCONTINUABLE, 0, nullptr);
   // RaiseException does not return for a non-continuable exception.
   for (;;) ExitProcess(code);
+}
+
+void raiseToCaller(const HostException& exception) {
+  ULONG_PTR parameters[HostException::kMaxParameters];
+  for (std::uint32_t i = 0; i < exception.parameterCount; ++i) {
+    parameters[i] = exception.parameters[i];
+  }
+  RaiseException(exception.code, exception.flags, exception.parameterCount,
+                 exception.parameterCount > 0 ? parameters : nullptr);
+  // A handler that continues execution lands here, but the host code that
+  // raised is gone: the call cannot go on, as for any exception that cannot be
+  // continued.
+  RaiseException(STATUS_NONCONTINUABLE_EXCEPTION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  for (;;) ExitProcess(STATUS_NONCONTINUABLE_EXCEPTION);
 }
 
 }  // namespace hx::platform

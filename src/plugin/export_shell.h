@@ -1,7 +1,8 @@
 // The frame of every exported function: the body runs inside it, and a failed
-// run-time check or an exhausted heap is raised to the caller only after the
-// body has unwound, so that the lock is released and temporaries are freed.
-// No C++ exception leaves an export.
+// run-time check, an exhausted heap or an exception of host code that the
+// body called is raised to the caller only after the body has unwound, so
+// that the lock is released and temporaries are freed. No C++ exception
+// leaves an export.
 //
 // The frames:
 //   unlockedCall    the exports that touch no shared state;
@@ -51,8 +52,13 @@ auto underLock(std::uint16_t language, Body&& body) {
 template <typename Body>
 auto unlockedCall(Body&& body) {
   platform::Failure failure = platform::Failure::Range;
+  bool raisedByHost = false;
+  platform::HostException hostException;
   try {
     return body();
+  } catch (const platform::HostException& exception) {
+    raisedByHost = true;
+    hostException = exception;
   } catch (const checks::RunTimeError& error) {
     failure = error.failure;
   } catch (const std::bad_alloc&) {
@@ -62,6 +68,7 @@ auto unlockedCall(Body&& body) {
   } catch (...) {
     failure = platform::Failure::Range;
   }
+  if (raisedByHost) platform::raiseToCaller(hostException);
   platform::raiseToCaller(failure);
 }
 

@@ -8,10 +8,10 @@ namespace hx::text {
 
 // The catalogue heading's text index, tagged "P" (the parameter's texts are
 // named by its row).
-inline constexpr std::uint16_t catalogueHeading = 0;
+inline constexpr std::uint16_t kCatalogueHeading = 0;
 
 // English, the language used when the host's language is not supported.
-inline constexpr std::uint16_t fallbackLanguage = 9;
+inline constexpr std::uint16_t kFallbackLanguage = 9;
 
 // `language` when the texts exist in it, otherwise English.
 std::uint16_t textLanguage(std::uint16_t language);

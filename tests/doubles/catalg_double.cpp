@@ -1,11 +1,14 @@
 // A programmable catalogue library with a call log.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "doubles.h"
+#include "raise_fault.h"
 
 namespace {
 
@@ -21,6 +24,7 @@ std::int32_t recordCountAnswer = 0;
 std::int32_t fieldCountAnswer = 0;
 bool open = false;
 std::string log;
+std::map<std::string, DoubleFault> armed;  // by entry point
 
 [[maybe_unused]] std::string narrow(const char16_t* text) {
   std::string out;
@@ -30,6 +34,22 @@ std::string log;
 }
 
 void logCall(const std::string& line) { log += line + "\n"; }
+
+// Raises the fault armed for entry point `name`, once, after logging the
+// call; the lock is released first, since a structured exception may unwind
+// this frame without running its destructors.
+void raiseIfArmed(const char* name, const std::string& call) {
+  std::optional<DoubleFault> fault;
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto found = armed.find(name);
+    if (found == armed.end()) return;
+    fault = found->second;
+    armed.erase(found);
+    logCall(call + " raised");
+  }
+  raiseFault(*fault);
+}
 
 }  // namespace
 
@@ -41,6 +61,16 @@ void CatalgReset() {
   countsSet = false;
   open = false;
   log.clear();
+  armed.clear();
+}
+
+void CatalgRaiseAt(const char* name, const DoubleFault* fault) {
+  std::lock_guard<std::mutex> guard(mutex);
+  if (fault == nullptr) {
+    armed.erase(name);
+  } else {
+    armed[name] = *fault;
+  }
 }
 
 void CatalgAddRecord(const char16_t* name, const double* values, std::int32_t count) {
@@ -77,6 +107,7 @@ std::int32_t CatalgIsOpen() {
 
 #ifndef WITHOUT_LoadDB
 std::int32_t LoadDB(const char16_t* fileName, std::int32_t* fieldCount) {
+  raiseIfArmed("LoadDB", "LoadDB(" + narrow(fileName) + ")");
   std::lock_guard<std::mutex> guard(mutex);
   logCall("LoadDB(" + narrow(fileName) + ")");
   open = true;
@@ -94,6 +125,8 @@ std::int32_t LoadDB(const char16_t* fileName, std::int32_t* fieldCount) {
 #ifndef WITHOUT_ReadPCharDB
 // Writes at most 255 units and a NUL, as the library's contract says.
 void ReadPCharDB(std::int32_t recordNo, std::int32_t fieldNo, char16_t* buffer) {
+  raiseIfArmed("ReadPCharDB",
+               "ReadPCharDB(" + std::to_string(recordNo) + "," + std::to_string(fieldNo) + ")");
   std::lock_guard<std::mutex> guard(mutex);
   logCall("ReadPCharDB(" + std::to_string(recordNo) + "," + std::to_string(fieldNo) + ")");
   std::u16string name;
@@ -107,6 +140,7 @@ void ReadPCharDB(std::int32_t recordNo, std::int32_t fieldNo, char16_t* buffer) 
 #ifndef WITHOUT_ReadNumDB
 // Fills values[0..lastIndex]; fields the record lacks are 0.
 void ReadNumDB(std::int32_t recordNo, double* values, std::int64_t lastIndex) {
+  raiseIfArmed("ReadNumDB", "ReadNumDB(" + std::to_string(recordNo) + ")");
   std::lock_guard<std::mutex> guard(mutex);
   logCall("ReadNumDB(" + std::to_string(recordNo) + "," + (values ? "values" : "null") + "," +
           std::to_string(lastIndex) + ")");
@@ -123,6 +157,7 @@ void ReadNumDB(std::int32_t recordNo, double* values, std::int64_t lastIndex) {
 
 #ifndef WITHOUT_CloseDB
 void CloseDB() {
+  raiseIfArmed("CloseDB", "CloseDB()");
   std::lock_guard<std::mutex> guard(mutex);
   logCall("CloseDB()");
   open = false;

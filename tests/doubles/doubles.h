@@ -30,4 +30,24 @@ using CatalgIsOpenFn = std::int32_t();
 using NumconvResetFn = void();
 using NumconvCallCountFn = std::int32_t();
 
+// What a double raises in place of answering, at the next call of one entry
+// point. On Windows a structured exception: code 0xC0000005 makes a real
+// access violation, a write to the address parameters[1]; any other code is
+// raised with these flags and parameters. In the portable build this struct
+// is thrown as a C++ exception.
+struct DoubleFault {
+  std::uint32_t code;
+  std::uint32_t flags;
+  std::uint32_t parameterCount;
+  std::uintptr_t parameters[15];
+};
+inline constexpr std::uint32_t kAccessViolation = 0xC0000005;
+
+// Arms `fault` for the next call of entry point `name` ("LoadDB",
+// "ReadPCharDB", "ReadNumDB", "CloseDB"), which logs itself with " raised"
+// and raises; a null fault disarms. Reset disarms all.
+using CatalgRaiseAtFn = void(const char* name, const DoubleFault* fault);
+// The same for StrHepToFloat.
+using NumconvRaiseFn = void(const DoubleFault* fault);
+
 }  // extern "C"

@@ -7,22 +7,36 @@
 #include <string>
 
 #include "doubles.h"
+#include "raise_fault.h"
 
 namespace {
 
 std::atomic<std::int32_t> calls{0};
+std::atomic<bool> faultArmed{false};
+DoubleFault armedFault;  // read once faultArmed is taken back
 
 }  // namespace
 
 extern "C" {
 
-void NumconvReset() { calls = 0; }
+void NumconvReset() {
+  calls = 0;
+  faultArmed = false;
+}
+
+void NumconvRaise(const DoubleFault* fault) {
+  faultArmed = false;
+  if (fault == nullptr) return;
+  armedFault = *fault;
+  faultArmed = true;
+}
 
 std::int32_t NumconvCallCount() { return calls; }
 
 #ifndef WITHOUT_StrHepToFloat
 double StrHepToFloat(const char16_t* cell) {
   ++calls;
+  if (faultArmed.exchange(false)) raiseFault(armedFault);
   std::string text;
   for (int i = 0; i < 16 && cell[i] != 0; ++i) {
     const char16_t c = cell[i];

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "doubles.h"
 #include "test_host.h"
 
 namespace hxtest {
@@ -43,20 +44,33 @@ BuiltLibrary::~BuiltLibrary() {
 
 void* BuiltLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
 
-// The portable build raises run-time failures as C++ exceptions.
+// The portable build raises run-time failures as C++ exceptions, and the
+// doubles throw their faults.
+HandledException handledByUnwinding(const std::function<void()>& call) {
+  HandledException seen;
+  const auto failed = [&seen](std::uint32_t code) {
+    seen.raised = true;
+    seen.code = code;
+  };
+  try {
+    call();
+  } catch (const DoubleFault& fault) {
+    failed(fault.code);
+    seen.flags = fault.flags;
+    seen.parameters.assign(fault.parameters, fault.parameters + fault.parameterCount);
+  } catch (const std::range_error&) {
+    failed(kRangeError);
+  } catch (const std::overflow_error&) {
+    failed(kOverflowError);
+  } catch (const std::bad_alloc&) {
+    failed(kNoMemory);
+  }
+  return seen;
+}
+
 std::uint32_t failureOf(const std::function<void()>& call) {
   std::uint32_t code = 0;
-  std::thread worker([&] {
-    try {
-      call();
-    } catch (const std::range_error&) {
-      code = kRangeError;
-    } catch (const std::overflow_error&) {
-      code = kOverflowError;
-    } catch (const std::bad_alloc&) {
-      code = kNoMemory;
-    }
-  });
+  std::thread worker([&] { code = handledByUnwinding(call).code; });
   worker.join();
   return code;
 }

@@ -1,7 +1,6 @@
 // The test host on Windows (and Wine).
 #include <windows.h>
 
-#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -17,22 +16,57 @@ std::wstring programFolder() {
   return folder.substr(0, folder.find_last_of(L"\\/") + 1);
 }
 
-// The worker thread whose run-time failures end it with their status code.
-std::atomic<DWORD> failureWorker{0};
+// The exception handled by unwinding on this thread now, for the filter.
+thread_local HandledException* handling = nullptr;
+
+// GCC's own C++ exceptions travel as structured exceptions of this code; they
+// are left to the C++ handlers.
+constexpr DWORD kGccException = 0x20474343;
+
+}  // namespace
+}  // namespace hxtest
+
+// The filter of the region below: keeps what the exception carries and has it
+// handled there. Named by the region's scope table, hence its plain name.
+extern "C" __attribute__((used)) LONG hxTestHostFilter(EXCEPTION_POINTERS* pointers, void*) {
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+  if (record.ExceptionCode == hxtest::kGccException) return EXCEPTION_CONTINUE_SEARCH;
+  hxtest::HandledException& seen = *hxtest::handling;
+  seen.raised = true;
+  seen.code = record.ExceptionCode;
+  seen.flags = record.ExceptionFlags;
+  seen.parameters.assign(record.ExceptionInformation,
+                         record.ExceptionInformation + record.NumberParameters);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+namespace hxtest {
+namespace {
+
+// What __try { call(); } __except (EXCEPTION_EXECUTE_HANDLER) {} would do,
+// marked by hand in the function's unwind data for __C_specific_handler (GCC
+// has no __try): the region's start, end, filter and the target the system
+// unwinds to. Kept in a section of its own, never inlined or cloned, so that
+// its labels exist once.
+__attribute__((noinline, noclone, section(".text$hx_test_host"))) void callHandlingByUnwinding(
+    const std::function<void()>* call) {
+  asm volatile(
+      ".l_hx_test_start:\n\t"
+      ".seh_handler __C_specific_handler, @except\n\t"
+      ".seh_handlerdata\n\t"
+      ".long 1\n\t"
+      ".rva .l_hx_test_start, .l_hx_test_end, hxTestHostFilter, .l_hx_test_end\n\t"
+      ".section .text$hx_test_host,\"x\"" ::
+          : "memory");
+  (*call)();
+  asm volatile(
+      "nop\n"
+      ".l_hx_test_end:\n\t"
+      "nop" ::
+          : "memory");
+}
+
 std::mutex failureMutex;
-
-bool isRunTimeFailure(DWORD code) {
-  return code == kRangeError || code == kOverflowError || code == kNoMemory;
-}
-
-// MinGW's catch (...) does not see structured exceptions, so the failure is
-// taken here, before any frame handler, and ends the worker thread. GCC's own
-// C++ exceptions pass through this handler too and are left alone.
-LONG CALLBACK endWorkerOnFailure(EXCEPTION_POINTERS* info) {
-  const DWORD code = info->ExceptionRecord->ExceptionCode;
-  if (isRunTimeFailure(code) && GetCurrentThreadId() == failureWorker.load()) ExitThread(code);
-  return EXCEPTION_CONTINUE_SEARCH;
-}
 
 // Waits for a thread while delivering messages sent to this thread's windows,
 // so that a report sent from the worker reaches a ReportRecorder of this thread.
@@ -77,20 +111,23 @@ void* BuiltLibrary::symbol(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
+HandledException handledByUnwinding(const std::function<void()>& call) {
+  HandledException seen;
+  HandledException* const outer = handling;
+  handling = &seen;
+  callHandlingByUnwinding(&call);
+  handling = outer;
+  return seen;
+}
+
 std::uint32_t failureOf(const std::function<void()>& call) {
-  static PVOID handler = AddVectoredExceptionHandler(1, endWorkerOnFailure);
-  (void)handler;
   std::lock_guard<std::mutex> serial(failureMutex);
-  DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, runCall, const_cast<std::function<void()>*>(&call),
-                               CREATE_SUSPENDED, &id);
-  failureWorker = id;
-  ResumeThread(thread);
+  std::uint32_t code = 0;
+  const std::function<void()> worker = [&] { code = handledByUnwinding(call).code; };
+  HANDLE thread =
+      CreateThread(nullptr, 0, runCall, const_cast<std::function<void()>*>(&worker), 0, nullptr);
   waitPumping(thread, INFINITE);
-  DWORD code = 0;
-  GetExitCodeThread(thread, &code);
   CloseHandle(thread);
-  failureWorker = 0;
   return code;
 }
 

@@ -48,7 +48,8 @@ CatalogueDouble::CatalogueDouble(const std::string& variant)
       setCounts_(control<CatalgSetCountsFn>(library_, variant, "CatalgSetCounts")),
       log_(control<CatalgLogFn>(library_, variant, "CatalgLog")),
       clearLog_(control<CatalgClearLogFn>(library_, variant, "CatalgClearLog")),
-      isOpen_(control<CatalgIsOpenFn>(library_, variant, "CatalgIsOpen")) {}
+      isOpen_(control<CatalgIsOpenFn>(library_, variant, "CatalgIsOpen")),
+      raiseAt_(control<CatalgRaiseAtFn>(library_, variant, "CatalgRaiseAt")) {}
 
 void CatalogueDouble::reset() { reset_(); }
 
@@ -81,6 +82,10 @@ void CatalogueDouble::clearLog() { clearLog_(); }
 
 bool CatalogueDouble::isOpen() const { return isOpen_() != 0; }
 
+void CatalogueDouble::raiseAt(const char* name, const DoubleFault& fault) {
+  raiseAt_(name, &fault);
+}
+
 NumconvDouble& NumconvDouble::get(const std::string& variant) {
   return loadedOnce<NumconvDouble>(variant,
                                    [](const std::string& name) { return new NumconvDouble(name); });
@@ -89,11 +94,14 @@ NumconvDouble& NumconvDouble::get(const std::string& variant) {
 NumconvDouble::NumconvDouble(const std::string& variant)
     : library_(variant),
       reset_(control<NumconvResetFn>(loaded(library_, variant), variant, "NumconvReset")),
-      calls_(control<NumconvCallCountFn>(library_, variant, "NumconvCallCount")) {}
+      calls_(control<NumconvCallCountFn>(library_, variant, "NumconvCallCount")),
+      raise_(control<NumconvRaiseFn>(library_, variant, "NumconvRaise")) {}
 
 void NumconvDouble::reset() { reset_(); }
 
 std::int32_t NumconvDouble::calls() const { return calls_(); }
+
+void NumconvDouble::raise(const DoubleFault& fault) { raise_(&fault); }
 
 void putModuleRow(std::byte* row, const ModuleRow& module) {
   const Field& name = TModuleRow::name;

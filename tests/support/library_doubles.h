@@ -28,6 +28,8 @@ class CatalogueDouble {
   std::vector<std::string> log() const;  // one entry per call
   void clearLog();                       // records and counts stay
   bool isOpen() const;
+  // The next call of entry point `name` raises `fault` instead of answering.
+  void raiseAt(const char* name, const DoubleFault& fault);
 
  private:
   explicit CatalogueDouble(const std::string& variant);
@@ -38,6 +40,7 @@ class CatalogueDouble {
   CatalgLogFn* log_;
   CatalgClearLogFn* clearLog_;
   CatalgIsOpenFn* isOpen_;
+  CatalgRaiseAtFn* raiseAt_;
 };
 
 // A value-conversion double: "numconv" or "numconv_without_StrHepToFloat".
@@ -48,12 +51,15 @@ class NumconvDouble {
   std::uint64_t handle() const { return library_.handle(); }
   void reset();
   std::int32_t calls() const;
+  // The next call of StrHepToFloat raises `fault` instead of answering.
+  void raise(const DoubleFault& fault);
 
  private:
   explicit NumconvDouble(const std::string& variant);
   BuiltLibrary library_;
   NumconvResetFn* reset_;
   NumconvCallCountFn* calls_;
+  NumconvRaiseFn* raise_;
 };
 
 // One row of a module table: a file name (up to 17 units) and a handle.

@@ -31,7 +31,7 @@ HostArrayMemory::HostArrayMemory(std::size_t recordSize, std::int64_t count, std
 std::vector<std::u16string> ReportRecorder::reports() const {
   std::vector<std::u16string> texts;
   for (const Message& m : messages_) {
-    if (m.message == 1028) texts.push_back(m.text);
+    if (m.message == kReportFirstNotice) texts.push_back(m.text);
   }
   return texts;
 }
@@ -39,15 +39,16 @@ std::vector<std::u16string> ReportRecorder::reports() const {
 std::intptr_t ReportRecorder::receive(std::uint32_t message, std::uintptr_t wParam,
                                       std::intptr_t lParam) {
   Message logged{message, wParam, lParam, {}};
-  if ((message == 1028 || message == 1030) && wParam != 0) {
+  if ((message == kReportFirstNotice || message == kReportSecondNotice) && wParam != 0) {
     const auto* units = reinterpret_cast<const std::byte*>(wParam);
-    for (std::size_t i = 0; i < 10000 && get<char16_t>(units, 2 * i) != 0; ++i) {
+    for (std::size_t i = 0; i < kReportBufferUnits && get<char16_t>(units, 2 * i) != 0; ++i) {
       logged.text.push_back(get<char16_t>(units, 2 * i));
     }
   }
   messages_.push_back(logged);
   if (onMessage) onMessage(message);
-  if (message == 1029) return giveBuffer_ ? static_cast<std::intptr_t>(bufferAddress()) : 0;
+  if (message == kReportBufferRequest)
+    return giveBuffer_ ? static_cast<std::intptr_t>(bufferAddress()) : 0;
   return 0;
 }
 

@@ -41,9 +41,25 @@ class BuiltLibrary {
   void* handle_ = nullptr;
 };
 
-// Runs call on a worker thread and answers the status code of the run-time
-// failure it raised (kRangeError, kOverflowError, kNoMemory), or 0 when it
-// returned normally.
+// What a host that handles exceptions by unwinding saw of one.
+struct HandledException {
+  bool raised = false;
+  std::uint32_t code = 0;
+  std::uint32_t flags = 0;
+  std::vector<std::uintptr_t> parameters;
+};
+
+// Runs call as a host that handles every exception by unwinding to here: on
+// Windows a frame-based handler, as __try/__except(EXCEPTION_EXECUTE_HANDLER)
+// would be; in the portable build catch clauses that know the plug-in's
+// run-time failures (as their status codes) and the doubles' faults. The
+// frames of `call` should hold nothing that needs a destructor: under Wine an
+// unwinding structured exception runs none.
+HandledException handledByUnwinding(const std::function<void()>& call);
+
+// Runs call on a worker thread, handling by unwinding, and answers the status
+// code of what it raised (kRangeError, kOverflowError, kNoMemory), or 0 when
+// it returned normally.
 std::uint32_t failureOf(const std::function<void()>& call);
 
 // Runs call on another thread; false when it has not finished in time (a lock
@@ -105,6 +121,12 @@ class HostArrayMemory {
   void* first_;
 };
 
+// The report messages a host window receives, and the size of its buffer.
+constexpr std::uint32_t kReportFirstNotice = 1028;
+constexpr std::uint32_t kReportBufferRequest = 1029;
+constexpr std::uint32_t kReportSecondNotice = 1030;
+constexpr std::size_t kReportBufferUnits = 10000;
+
 // A host window for error reports. It answers the buffer request (1029) with
 // a buffer of its own (10000 units, ending at a guard page) and logs every
 // message it receives, with the text the buffer holds at each notice.
@@ -144,7 +166,7 @@ class ReportRecorder {
 
  private:
   std::uint64_t handle_ = 0;
-  GuardedMemory buffer_{10000 * sizeof(char16_t)};
+  GuardedMemory buffer_{kReportBufferUnits * sizeof(char16_t)};
   bool giveBuffer_ = true;
   std::vector<Message> messages_;
 };

@@ -19,7 +19,7 @@ TEST(TextLanguage, IsStoredAsEnglishWhenTheLanguageIsNotSupported) {
     const std::uint16_t textLanguage = shared().textLanguage();
     EXPECT_EQ(textLanguage, 9) << "from " << language;
     EXPECT_EQ(shared().Language, 9) << "from " << language;
-    EXPECT_EQ(hx::text::LocalText(language, hx::parameters::tolerance.nameText), u"Tolerance;");
+    EXPECT_EQ(hx::text::LocalText(language, hx::parameters::kTolerance.nameText), u"Tolerance;");
   }
 }
 
@@ -28,7 +28,7 @@ TEST(TextLanguage, KeepsASupportedLanguage) {
   shared().Language = 25;
   EXPECT_EQ(shared().textLanguage(), 25);
   EXPECT_EQ(shared().Language, 25);
-  EXPECT_EQ(hx::text::LocalText(25, hx::text::catalogueHeading), u"PКварцевые;");
+  EXPECT_EQ(hx::text::LocalText(25, hx::text::kCatalogueHeading), u"PКварцевые;");
 }
 
 TEST(LocalText, TextOneIsEmptyInEveryLanguage) {

@@ -1,5 +1,6 @@
 #include "circuit_number.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -52,6 +53,49 @@ std::optional<ScaleFactor> scaleFactorAt(std::u16string_view text) {
   return std::nullopt;
 }
 
+int hexDigit(char16_t unit) {
+  if (unit >= u'0' && unit <= u'9') return unit - u'0';
+  const char16_t lower = lowerAscii(unit);
+  if (lower >= u'a' && lower <= u'f') return lower - u'a' + 10;
+  return -1;
+}
+
+// The whole number of a text with a hexadecimal prefix after its sign: "$",
+// "x", "X", "0x" or "0X", then digits read into a 32-bit pattern of at most
+// 8 significant digits (leading zeros are free), taken as a signed number
+// and then negated by a "-". The parameter check reads the same forms with
+// the same value. Nothing when the text has no such prefix; NaN when the
+// prefix is not followed by a complete number.
+std::optional<double> hexadecimalNumber(std::u16string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) {
+    negative = text.front() == u'-';
+    text.remove_prefix(1);
+  }
+  if (startsWithFolded(text, u"0x")) {
+    text.remove_prefix(2);
+  } else if (!text.empty() && (text.front() == u'$' || lowerAscii(text.front()) == u'x')) {
+    text.remove_prefix(1);
+  } else {
+    return std::nullopt;
+  }
+  constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+  if (text.empty()) return kNotANumber;
+  std::uint32_t pattern = 0;
+  int significant = 0;
+  for (char16_t unit : text) {
+    const int digit = hexDigit(unit);
+    if (digit < 0) return kNotANumber;
+    if (significant > 0 || digit != 0) ++significant;
+    if (significant > 8) return kNotANumber;
+    pattern = (pattern << 4) | static_cast<std::uint32_t>(digit);
+  }
+  const auto value = static_cast<std::int64_t>(static_cast<std::int32_t>(pattern));
+  // "-$80000000" would be 2^31, beyond a signed 32-bit number.
+  if (negative && value == std::numeric_limits<std::int32_t>::min()) return kNotANumber;
+  return static_cast<double>(negative ? -value : value);
+}
+
 bool isUnit(std::u16string_view text) {
   if (text == u"%") return true;
   for (char16_t unit : text) {
@@ -65,6 +109,7 @@ bool isUnit(std::u16string_view text) {
 double circuitNumber(std::u16string_view text) {
   constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
   text = trimSpaces(text);
+  if (const std::optional<double> whole = hexadecimalNumber(text)) return *whole;
   const std::optional<DecimalText> number = scanDecimal(text);
   if (!number) return kNotANumber;
 

@@ -10,7 +10,9 @@ namespace xtal {
 // when shorter.
 constexpr std::size_t kCellUnits = 16;
 
-// The number a text denotes, or NaN. Accepted: spaces, a decimal number
+// The number a text denotes, or NaN. Accepted: spaces, a hexadecimal whole
+// number ("$10", "x10", "0x10", with an optional sign before the prefix, as
+// the tolerance check reads them), spaces; or spaces, a decimal number
 // (scanDecimal), spaces, an optional scale factor directly followed by an
 // optional unit, spaces. Scale factors in any case: f p n u (or µ) m k meg g t,
 // so "M" is milli and "MEG" mega; a unit is a run of letters (Ω included) or

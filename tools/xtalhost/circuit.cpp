@@ -55,48 +55,6 @@ std::complex<double> admittance(const Element& element, double omega) {
   return 0.0;
 }
 
-// Minimises f over [a, b] by golden-section search.
-template <typename Function>
-double goldenMinimum(Function f, double a, double b) {
-  const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
-  double c = b - ratio * (b - a), d = a + ratio * (b - a);
-  double fc = f(c), fd = f(d);
-  for (int i = 0; i < 200 && b - a > 1e-15 * b; ++i) {
-    if (fc < fd) {
-      b = d, d = c, fd = fc;
-      c = b - ratio * (b - a), fc = f(c);
-    } else {
-      a = c, c = d, fc = fd;
-      d = a + ratio * (b - a), fd = f(d);
-    }
-  }
-  return (a + b) / 2.0;
-}
-
-// The scan's frequency ratio from one point to the next. A crystal's fs-fp
-// gap is about C1/(2 C0) of fs, 5e-4 and more for common parts.
-constexpr double kScanStep = 1.0 + 1e-5;
-
-// Walks from fs by `factor` per step until the phase of Z passes `degrees`
-// (-45 below fs, +45 above it), then bisects the last step.
-double halfPowerPoint(const Circuit& circuit, double fs, double factor, double degrees) {
-  const double target = degrees * kPi / 180.0;
-  auto beyond = [&](double f) {
-    const double phase = std::arg(impedance(circuit, f));
-    return degrees < 0 ? phase < target : phase > target;
-  };
-  double inside = fs, outside = fs * factor;
-  for (int i = 0; !beyond(outside); ++i) {
-    if (i > 10'000'000) throw HostError("no half-power point near the series resonance");
-    inside = outside, outside *= factor;
-  }
-  for (int i = 0; i < 200 && std::abs(outside - inside) > 1e-15 * fs; ++i) {
-    const double middle = (inside + outside) / 2.0;
-    (beyond(middle) ? outside : inside) = middle;
-  }
-  return (inside + outside) / 2.0;
-}
-
 }  // namespace
 
 const KindTraits& traits(ElementKind kind) {
@@ -117,18 +75,13 @@ std::string nodeName(int node) {
   return node < 2 ? "pin " + std::to_string(node) : "n" + std::to_string(node);
 }
 
-Circuit decodeElements(const HostArray& records, std::size_t first, std::size_t last) {
-  if (last < first || last >= records.count()) {
-    throw HostError("element records " + std::to_string(first) + " to " + std::to_string(last) +
-                    " are not in the element array");
-  }
-  const std::size_t count = last - first + 1;
-  if (count > kMaxElements) {
-    throw HostError(std::to_string(count) + " element records: this host solves up to " +
-                    std::to_string(kMaxElements));
-  }
+namespace {
+
+// Pass 1: each record on its own, as a simulator reads it: marker, kind,
+// terminal count, a positive finite value, an id not taken before.
+Circuit readElements(const HostArray& records, std::size_t first, std::size_t count,
+                     std::map<int, std::size_t>& elementOfId) {
   Circuit circuit;
-  std::map<int, std::size_t> elementOfId;
   for (std::size_t i = 0; i < count; ++i) {
     const std::byte* record = records.record(first + i);
     const auto marker = readAt<std::uint32_t>(record, ElemRec::marker);
@@ -144,7 +97,7 @@ Circuit decodeElements(const HostArray& records, std::size_t first, std::size_t 
       throw HostError(recordError(first + i, "an element needs two terminals"));
     }
     if (!(value > 0.0) || !std::isfinite(value)) {
-      throw HostError(
+      throw ElementValueError(
           recordError(first + i, "value " + std::to_string(value) + " is not a positive number"));
     }
     if (!elementOfId.emplace(id, i).second) {
@@ -152,7 +105,13 @@ Circuit decodeElements(const HostArray& records, std::size_t first, std::size_t 
     }
     circuit.elements.push_back({static_cast<ElementKind>(kind), id, value, {0, 0}});
   }
+  return circuit;
+}
 
+// Pass 2: the joins of terminal 2i + t of record i, and of the two pins after
+// them, from each terminal's pin and link.
+Joins joinTerminals(const HostArray& records, std::size_t first, std::size_t count,
+                    const std::map<int, std::size_t>& elementOfId) {
   const std::size_t pins = 2 * count;
   Joins joins(pins + 2);
   bool pinCarried[2] = {false, false};
@@ -187,15 +146,39 @@ Circuit decodeElements(const HostArray& records, std::size_t first, std::size_t 
   if (joins.root(pins) == joins.root(pins + 1)) {
     throw HostError("the element records join pin 0 to pin 1 directly");
   }
+  return joins;
+}
 
+// Pass 3: node numbers, pin 0 and pin 1 first, then the inner joins in the
+// order their terminals come.
+void numberNodes(Circuit& circuit, Joins& joins) {
+  const std::size_t pins = 2 * circuit.elements.size();
   std::map<std::size_t, int> nodeOfRoot = {{joins.root(pins), 0}, {joins.root(pins + 1), 1}};
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < circuit.elements.size(); ++i) {
     for (std::size_t t = 0; t < 2; ++t) {
       const auto found = nodeOfRoot.emplace(joins.root(2 * i + t), circuit.nodeCount);
       if (found.second) ++circuit.nodeCount;
       circuit.elements[i].nodes[t] = found.first->second;
     }
   }
+}
+
+}  // namespace
+
+Circuit decodeElements(const HostArray& records, std::size_t first, std::size_t last) {
+  if (last < first || last >= records.count()) {
+    throw HostError("element records " + std::to_string(first) + " to " + std::to_string(last) +
+                    " are not in the element array");
+  }
+  const std::size_t count = last - first + 1;
+  if (count > kMaxElements) {
+    throw HostError(std::to_string(count) + " element records: this host solves up to " +
+                    std::to_string(kMaxElements));
+  }
+  std::map<int, std::size_t> elementOfId;
+  Circuit circuit = readElements(records, first, count, elementOfId);
+  Joins joins = joinTerminals(records, first, count, elementOfId);
+  numberNodes(circuit, joins);
   return circuit;
 }
 
@@ -240,42 +223,7 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
   return v[0];
 }
 
-Resonance findResonance(const Circuit& circuit, double fLow, double fHigh) {
-  // |Z|², which has its extremes where |Z| has them, without a square root.
-  auto magnitude = [&](double f) { return std::norm(impedance(circuit, f)); };
-  double before = fLow, at = fLow * kScanStep;
-  double zBefore = magnitude(before), zAt = magnitude(at);
-  double fs = 0.0;
-  for (double next = at * kScanStep; next <= fHigh; before = at, at = next, next *= kScanStep) {
-    const double zNext = magnitude(next);
-    if (fs == 0.0 && zAt < zBefore && zAt <= zNext) fs = goldenMinimum(magnitude, before, next);
-    if (fs != 0.0 && zAt > zBefore && zAt >= zNext) {
-      const double fp = goldenMinimum([&](double f) { return -magnitude(f); }, before, next);
-      const double lower = halfPowerPoint(circuit, fs, 1.0 / kScanStep, -45.0);
-      const double upper = halfPowerPoint(circuit, fs, kScanStep, 45.0);
-      return {fs, fp, fs / (upper - lower)};
-    }
-    zBefore = zAt, zAt = zNext;
-  }
-  throw HostError("no series and parallel resonance between " + std::to_string(fLow) + " Hz and " +
-                  std::to_string(fHigh) + " Hz");
-}
-
-std::pair<double, double> searchWindow(const Circuit& circuit) {
-  double low = HUGE_VAL, high = 0.0;
-  for (const Element& l : circuit.elements) {
-    if (l.kind != ElementKind::Inductor) continue;
-    for (const Element& c : circuit.elements) {
-      if (c.kind != ElementKind::Capacitor) continue;
-      const double f = 1.0 / (2.0 * kPi * std::sqrt(l.value * c.value));
-      low = std::min(low, f), high = std::max(high, f);
-    }
-  }
-  if (high == 0.0) throw HostError("the circuit has no inductor and capacitor to resonate");
-  return {low / 2.0, high * 2.0};
-}
-
-std::optional<Resonance> closedForm(const Circuit& circuit) {
+std::optional<CrystalValues> crystalForm(const Circuit& circuit) {
   if (circuit.elements.size() != 4 || circuit.nodeCount != 4) return std::nullopt;
   const Element* shunt = nullptr;
   const Element* byKind[11] = {};
@@ -298,9 +246,24 @@ std::optional<Resonance> closedForm(const Circuit& circuit) {
   int uses[4] = {};
   for (const Element* element : {r1, l1, c1}) ++uses[element->nodes[0]], ++uses[element->nodes[1]];
   if (uses[0] != 1 || uses[1] != 1 || uses[2] != 2 || uses[3] != 2) return std::nullopt;
-  const double fs = 1.0 / (2.0 * kPi * std::sqrt(l1->value * c1->value));
-  return Resonance{fs, fs * std::sqrt(1.0 + c1->value / shunt->value),
-                   2.0 * kPi * fs * l1->value / r1->value};
+  return CrystalValues{r1->value, c1->value, shunt->value, l1->value};
+}
+
+std::optional<Resonance> closedForm(const Circuit& circuit) {
+  const std::optional<CrystalValues> crystal = crystalForm(circuit);
+  if (!crystal) return std::nullopt;
+  const double fs = seriesResonance(*crystal);
+  return Resonance{fs, fs * std::sqrt(1.0 + crystal->c1 / crystal->c0),
+                   2.0 * kPi * fs * crystal->l1 / crystal->r1};
+}
+
+double seriesResonance(const CrystalValues& crystal) {
+  return 1.0 / (2.0 * kPi * std::sqrt(crystal.l1 * crystal.c1));
+}
+
+double loadResonance(const CrystalValues& crystal, double loadCapacitance) {
+  if (loadCapacitance == 0.0) return seriesResonance(crystal);
+  return seriesResonance(crystal) * std::sqrt(1.0 + crystal.c1 / (crystal.c0 + loadCapacitance));
 }
 
 }  // namespace xtalhost

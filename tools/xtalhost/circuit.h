@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host_error.h"
 #include "host_layout.h"
 #include "host_memory.h"
 
@@ -35,8 +36,15 @@ struct KindTraits {
 const KindTraits& traits(ElementKind kind);
 std::string nodeName(int node);  // "pin 0", "pin 1", "n2", ...
 
+// A record whose value is not a positive finite number: what a tolerance of
+// 100 % gives when a draw lands on a factor of 0.
+struct ElementValueError : HostError {
+  using HostError::HostError;
+};
+
 // Decodes records first..last of `elements`: nodes from the terminals' pins
-// and links alone. HostError for a record this simulator would reject.
+// and links alone. HostError for a record this simulator would reject,
+// ElementValueError for one whose value it would reject.
 Circuit decodeElements(const HostArray& elements, std::size_t first, std::size_t last);
 
 // The impedance between pin 0 and pin 1 at `frequency` (Hz), by nodal
@@ -44,24 +52,26 @@ Circuit decodeElements(const HostArray& elements, std::size_t first, std::size_t
 std::complex<double> impedance(const Circuit& circuit, double frequency);
 
 struct Resonance {
-  double fs;  // series resonance: the |Z| minimum
-  double fp;  // parallel resonance: the |Z| maximum above fs
-  double q;   // fs over the bandwidth between the +-45 degree phase points
+  double fs;  // series resonance: the reactance between the pins crosses 0 upwards
+  double fp;  // parallel resonance: the next crossing, downwards, above fs
+  double q;   // fs over the bandwidth between the -45 and +45 degree phase points
 };
 
-// The first |Z| minimum and the maximum after it between fLow and fHigh,
-// found on a logarithmic scan fine enough to see a crystal's fs-fp gap and
-// then refined. HostError when there is none.
-Resonance findResonance(const Circuit& circuit, double fLow, double fHigh);
+// The four values of a circuit that has the crystal's equivalent form: a
+// capacitor C0 across the pins, a series R1, L1, C1 chain between them.
+struct CrystalValues {
+  double r1, c1, c0, l1;
+};
+std::optional<CrystalValues> crystalForm(const Circuit& circuit);
 
-// Where a search for the resonances starts and ends: half the lowest and twice
-// the highest natural frequency 1/(2 pi sqrt(L C)) of any inductor with any
-// capacitor of the circuit.
-std::pair<double, double> searchWindow(const Circuit& circuit);
-
-// The closed-form values of a circuit that has the crystal's equivalent form
-// (a capacitor C0 across the pins, a series R1, L1, C1 chain between them):
+// The closed-form values of a circuit of the crystal's form:
 // fs = 1/(2 pi sqrt(L1 C1)), fp = fs sqrt(1 + C1/C0), Q = 2 pi fs L1 / R1.
 std::optional<Resonance> closedForm(const Circuit& circuit);
+double seriesResonance(const CrystalValues& crystal);
+
+// The load resonance with a load capacitance CL in series with the crystal,
+// fL = fs sqrt(1 + C1/(C0 + CL)) without loss; fs itself for CL = 0, the
+// series mode. To first order fL = fs (1 + C1/(2 (C0 + CL))).
+double loadResonance(const CrystalValues& crystal, double loadCapacitance);
 
 }  // namespace xtalhost

@@ -1,61 +1,70 @@
 #include "circuit_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <vector>
 
-#include "host_error.h"
-#include "text.h"
+#include "output_file.h"
+#include "utf8.h"
 
 namespace xtalhost {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct CloseFile {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, CloseFile>;
-
-File create(const std::wstring& path) {
-  File file(_wfopen(path.c_str(), L"wb"));
-  if (file == nullptr) throw HostError("cannot write " + utf8(path));
-  return file;
-}
-
-void finish(File file, const std::wstring& path) {
-  if (std::ferror(file.get()) != 0 || std::fclose(file.release()) != 0) {
-    throw HostError("cannot write " + utf8(path));
-  }
-}
-
 std::string spiceNode(int node) {
   return node < 2 ? "p" + std::to_string(node) : "n" + std::to_string(node);
+}
+
+// The file name of a path without its folder and extension.
+std::string stem(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of(L'.');
+  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
+  return utf8(name);
 }
 
 }  // namespace
 
 int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::wstring& path) {
-  // 1.5 gaps below fs to 1.5 above fp in 4000 steps: fs and fp are points
-  // 1500 and 2500.
+  // An even grid of 4000 steps over four gaps puts fs and fp on points 1500
+  // and 2500; 400 more points within 20 bandwidths of each resolve the dip
+  // and the peak, which are far narrower than one step.
   const double gap = resonance.fp - resonance.fs;
   const double low = resonance.fs - 1.5 * gap;
-  constexpr int kSteps = 4000;
-  File file = create(path);
-  std::fprintf(file.get(), "# fs %.6f\n# fp %.6f\nfrequency_hz,impedance_ohm,phase_deg\n",
-               resonance.fs, resonance.fp);
-  for (int i = 0; i <= kSteps; ++i) {
-    const double f = low + 4.0 * gap * i / kSteps;
+  constexpr int kSteps = 4000, kFine = 400;
+  std::vector<double> grid;
+  for (int i = 0; i <= kSteps; ++i) grid.push_back(low + 4.0 * gap * i / kSteps);
+  const double bandwidth =
+      std::isfinite(resonance.q) && resonance.q > 0 ? resonance.fs / resonance.q : gap / kSteps;
+  for (double centre : {resonance.fs, resonance.fp}) {
+    const double half = std::min(20.0 * bandwidth, gap / 4.0);
+    for (int i = 0; i <= kFine; ++i) grid.push_back(centre - half + 2.0 * half * i / kFine);
+  }
+  std::sort(grid.begin(), grid.end());
+  grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+
+  OutputFile file(path);
+  std::fprintf(file.get(), "# fs %.6f\n# fp %.6f\n", resonance.fs, resonance.fp);
+  if (const std::optional<CrystalValues> crystal = crystalForm(circuit)) {
+    std::fprintf(file.get(), "# R1 %.9g\n# C1 %.9g\n# C0 %.9g\n# L1 %.9g\n", crystal->r1,
+                 crystal->c1, crystal->c0, crystal->l1);
+  }
+  std::fprintf(file.get(), "frequency_hz,impedance_ohm,phase_deg\n");
+  for (double f : grid) {
     const std::complex<double> z = impedance(circuit, f);
     std::fprintf(file.get(), "%.6f,%.9g,%.6f\n", f, std::abs(z), std::arg(z) * 180.0 / kPi);
   }
-  finish(std::move(file), path);
-  return kSteps + 1;
+  file.commit();
+  return static_cast<int>(grid.size());
 }
 
-void writeSpiceDeck(const Circuit& circuit, const Resonance& resonance, const std::string& title,
-                    const std::wstring& path) {
-  File file = create(path);
+std::string writeSpiceDeck(const Circuit& circuit, const Resonance& resonance,
+                           const std::string& title, const std::wstring& path) {
+  const std::string results = stem(path) + "-impedance.txt";
+  OutputFile file(path);
   std::FILE* out = file.get();
   std::fprintf(out, "* %s\n", title.c_str());
   std::fprintf(out, "* The element records of one instance; nodes from their pins and links.\n");
@@ -69,9 +78,15 @@ void writeSpiceDeck(const Circuit& circuit, const Resonance& resonance, const st
   std::fprintf(out, "* Impedance between the pins: 1 V AC across them, Z = -1 / I(Vpins).\n");
   std::fprintf(out, "Xcrystal pin0 0 hepxtal\nVpins pin0 0 DC 0 AC 1\n");
   const double gap = resonance.fp - resonance.fs;
-  std::fprintf(out, ".ac lin 4001 %.9g %.9g\n.end\n", resonance.fs - 1.5 * gap,
-               resonance.fp + 1.5 * gap);
-  finish(std::move(file), path);
+  std::fprintf(out, ".ac lin 4001 %.9g %.9g\n", resonance.fs - 1.5 * gap, resonance.fp + 1.5 * gap);
+  std::fprintf(out,
+               "* ngspice -b runs the sweep and writes frequency, |Z| and phase of Z (degrees).\n"
+               ".control\nrun\nlet z = -1 / i(vpins)\nlet impedance_ohm = mag(z)\n"
+               "let phase_deg = 180 / pi * ph(z)\nset wr_singlescale\nset wr_vecnames\n"
+               "wrdata %s impedance_ohm phase_deg\nquit 0\n.endc\n.end\n",
+               results.c_str());
+  file.commit();
+  return results;
 }
 
 }  // namespace xtalhost

@@ -1,23 +1,58 @@
 #include "host.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cwctype>
+#include <limits>
 
-#include "text.h"
+#include "plugin_text.h"
+#include "system_error.h"
+#include "utf8.h"
 
 namespace xtalhost {
 namespace {
 
-constexpr int kListingUnits = 300000;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Room for the heading token in any language.
+constexpr std::size_t kHeadingUnits = 256;
+constexpr std::size_t kLongestListedName = 255;
+
+bool sameFileName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
 
 }  // namespace
 
-Host::Host(const Options& options)
+CatalogueLocation locateCatalogue(const std::wstring& path) {
+  if (path.empty()) throw HostError("--catalogue: an empty path names no catalogue");
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    throw HostError("no catalogue file or folder \"" + utf8(path) + "\": " + lastSystemError(path));
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {path, kCatalogueFile};
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return {L".", path};
+  // A root keeps its separator: "/x.xml" is in "/", "C:\x.xml" in "C:\".
+  const bool root = slash == 0 || (slash == 2 && path[1] == L':');
+  return {path.substr(0, root ? slash + 1 : slash), path.substr(slash + 1)};
+}
+
+Host::Host(const Options& options, bool anyFileName)
     : options_(options),
       catalg_(options.catalg, "the catalogue library"),
       numconv_(options.numconv, "the value-conversion library") {
-  if (!options.catalogue.empty()) setCatalogueFolder(catalg_, options.catalogue);
-  Catalogue check(catalg_, options.catalogueFile);
+  if (options.catalogueGiven) location_ = locateCatalogue(options.catalogue);
+  if (!anyFileName && !sameFileName(location_.file, kCatalogueFile)) {
+    throw HostError("--catalogue \"" + utf8(options.catalogue) +
+                    "\": the plug-in reads its catalogue only as DBXtal.xml; give a file of "
+                    "that name or its folder");
+  }
+  if (!location_.folder.empty()) setCatalogueFolder(catalg_, location_.folder);
+  Catalogue check(catalg_, location_.file);
 }
 
 Plugin& Host::plugin() {
@@ -30,10 +65,29 @@ Plugin& Host::plugin() {
   return *plugin_;
 }
 
-std::wstring Host::listing() {
-  TextBuffer text(kListingUnits);
-  plugin().GetCompo(text.data(), text.capacity(), options_.language, 0);
-  return text.text();
+const std::wstring& Host::listing() {
+  if (listed_) return listing_;
+  // Each entry lists as "I", its name cut to 255 units and ";".
+  std::size_t units = kHeadingUnits + 1;
+  {
+    Catalogue catalogue(catalg_, location_.file);
+    for (int record = 1; record <= catalogue.records(); ++record) {
+      units += std::min(catalogue.name(record).size(), kLongestListedName) + 2;
+    }
+  }
+  // A listing that fills the buffer may have been cut: ask again with twice
+  // the room, up to the largest capacity there is.
+  constexpr std::size_t kMostUnits = std::numeric_limits<std::int32_t>::max();
+  for (;;) {
+    units = std::min(units, kMostUnits);
+    TextBuffer text(static_cast<int>(units));
+    plugin().GetCompo(text.data(), text.capacity(), options_.language, 0);
+    listing_ = text.text();
+    if (listing_.size() + 1 < units || units == kMostUnits) break;
+    units *= 2;
+  }
+  listed_ = true;
+  return listing_;
 }
 
 std::vector<std::wstring> Host::entries() {
@@ -44,8 +98,19 @@ std::vector<std::wstring> Host::entries() {
   return names;
 }
 
+EntryFacts Host::entryFacts(int record) const {
+  Catalogue catalogue(catalg_, location_.file);
+  const std::vector<double> values = catalogue.numbers(record);
+  auto optional = [&](const wchar_t* name) {
+    const int field = catalogue.fieldNumber(name);
+    return field >= 0 && static_cast<std::size_t>(field) < values.size() ? values[field] : kNaN;
+  };
+  return {catalogue.name(record), catalogue.source(record), optional(L"Fnom"), optional(L"CL")};
+}
+
 std::string engineering(double value, const char* unit, int digits) {
   static const char* const prefixes[] = {"f", "p", "n", "µ", "m", "", "k", "M", "G", "T"};
+  if (!std::isfinite(value)) return std::to_string(value) + " " + unit;
   int group = value == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::abs(value)) / 3.0));
   group = std::max(-5, std::min(4, group));
   char text[64];

@@ -3,8 +3,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <limits>
 
-#include "text.h"
+#include "plugin_text.h"
+#include "system_error.h"
+#include "utf8.h"
 
 namespace xtalhost {
 namespace {
@@ -19,6 +22,8 @@ using LoadErrorDBFn = std::int32_t(wchar_t* buffer, std::int32_t capacity);
 using ReadTextDBFn = std::int32_t(std::int32_t recordNo, std::int32_t fieldNo, wchar_t* buffer,
                                   std::int32_t capacity);
 using NumCountDBFn = std::int32_t(std::int32_t recordNo);
+using FieldNameDBFn = std::int32_t(std::int32_t fieldNo, wchar_t* buffer, std::int32_t capacity);
+using StrHepToFloatFn = double(const wchar_t* cell);
 
 // A text the library answers with its full length: asked for the length first.
 template <typename Read>
@@ -35,7 +40,7 @@ Library::Library(const std::wstring& path, const char* what) : what_(what) {
   module_ = LoadLibraryW(path.c_str());
   if (module_ == nullptr) {
     throw HostError(std::string("cannot load ") + what + " " + utf8(path) + ": " +
-                    lastSystemError());
+                    lastSystemError(path));
   }
 }
 
@@ -45,9 +50,19 @@ void* Library::entry(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
 }
 
-// A folder that does not exist is reported by the load that follows.
 void setCatalogueFolder(const Library& library, const std::wstring& folder) {
-  library.required<SetCatalogFolderFn>("SetCatalogFolder")(folder.c_str());
+  if (library.required<SetCatalogFolderFn>("SetCatalogFolder")(folder.c_str()) == 0) {
+    throw HostError("catalogue folder \"" + utf8(folder) + "\" does not exist");
+  }
+}
+
+double convertCell(const Library& library, const std::wstring& text) {
+  // Without the entry point the plug-in reports it at the expansion.
+  auto* convert = reinterpret_cast<StrHepToFloatFn*>(library.entry("StrHepToFloat"));
+  if (convert == nullptr) return std::numeric_limits<double>::quiet_NaN();
+  wchar_t cell[16] = {};
+  text.copy(cell, 15);
+  return convert(cell);
 }
 
 Catalogue::Catalogue(const Library& library, const std::wstring& file) : library_(library) {
@@ -72,6 +87,26 @@ std::wstring Catalogue::name(int record) const {
 
 int Catalogue::givenFields(int record) const {
   return library_.required<NumCountDBFn>("NumCountDB")(record);
+}
+
+std::wstring Catalogue::fieldName(int field) const {
+  auto* read = library_.required<FieldNameDBFn>("FieldNameDB");
+  return wholeText(
+      [&](wchar_t* buffer, std::int32_t capacity) { return read(field, buffer, capacity); });
+}
+
+int Catalogue::fieldNumber(const std::wstring& name) const {
+  for (int field = 0; field < fields_; ++field) {
+    if (fieldName(field) == name) return field;
+  }
+  return -1;
+}
+
+std::wstring Catalogue::source(int record) const {
+  auto* readText = library_.required<ReadTextDBFn>("ReadTextDB");
+  return wholeText([&](wchar_t* buffer, std::int32_t capacity) {
+    return readText(record, 2, buffer, capacity);
+  });
 }
 
 std::vector<double> Catalogue::numbers(int record) const {

@@ -57,6 +57,12 @@ class Catalogue {
   std::vector<double> numbers(int record) const;
   // How many of the numeric fields the record gives.
   int givenFields(int record) const;
+  // The declared name of numeric field `field`, from 0.
+  std::wstring fieldName(int field) const;
+  // The number of the numeric field declared as `name`, or -1.
+  int fieldNumber(const std::wstring& name) const;
+  // Text field 2 of the record, where its figures come from.
+  std::wstring source(int record) const;
 
  private:
   const Library& library_;
@@ -64,8 +70,14 @@ class Catalogue {
   int fields_ = 0;
 };
 
-// Points the catalogue library at the folder holding DBXtal.xml.
+// Points the catalogue library at the folder holding the catalogue; HostError
+// when the folder does not exist.
 void setCatalogueFolder(const Library& library, const std::wstring& folder);
+
+// The value-conversion library's StrHepToFloat on one parameter cell's text
+// (at most 15 units are handed over, NUL-terminated): NaN when it denotes no
+// number, or when the library has no StrHepToFloat.
+double convertCell(const Library& library, const std::wstring& text);
 
 // A module table of the given (file name, handle) rows, ended by a row of
 // handle 0.

@@ -6,126 +6,156 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "commands.h"
+#include "exit_status.h"
 #include "host_error.h"
 #include "run_time_errors.h"
-#include "text.h"
+#include "utf8.h"
 
 namespace {
 
 using namespace xtalhost;
 
-constexpr int kUsageStatus = 2;
-
-const char kUsage[] =
-    "usage: xtalhost [--plugin DLL] [--catalogue DIR] [--lang CODE] COMMAND ...\n"
-    "  describe                       identity, parameter, symbol and catalogue listing\n"
-    "  simulate ENTRY [--tolerance T] [--runs N] [--sweep FILE.csv] [--spice FILE.cir]\n"
-    "           [--first-id N]        one instance expanded and solved; ENTRY is a name\n"
-    "                                 of the listing or its number\n"
-    "  print                          the print lines\n"
-    "  check-catalogue [FILE]         flags catalogue entries the plug-in cannot use\n"
-    "Libraries: --catalg DLL and --numconv DLL (default: next to xtalhost.exe).\n"
-    "CODE is a Windows language code: 9 English, 7 German, 10 Spanish, 12 French, ...\n";
-
-struct UsageError {
-  std::string message;
-};
-
-std::wstring programFolder() {
+std::string programFolder() {
   wchar_t path[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
   const std::wstring full(path, length);
-  return full.substr(0, full.find_last_of(L"\\/") + 1);
+  return utf8(full.substr(0, full.find_last_of(L"\\/") + 1));
 }
 
-long number(const std::wstring& text, long low, long high, const char* what) {
-  wchar_t* end = nullptr;
-  const long value = std::wcstol(text.c_str(), &end, 10);
-  if (text.empty() || *end != 0 || value < low || value > high) {
-    throw UsageError{std::string(what) + " must be a whole number from " + std::to_string(low) +
-                     " to " + std::to_string(high) + ", not \"" + utf8(text) + "\""};
+struct CommandLine {
+  std::string plugin, catalg, numconv, catalogue;
+  int language = 9;
+  bool json = false;
+  std::string entry, tolerance = "0", sweep, spice, runsCsv, checkedFile;
+  int runs = 0;
+  int firstId = 0;
+  std::uint64_t seed = 0;
+};
+
+int run(int argc, wchar_t** argv) {
+  const std::string folder = programFolder();
+  CommandLine line;
+  line.plugin = folder + "HepXtal.dll";
+  line.catalg = folder + "catalg.dll";
+  line.numconv = folder + "numconv.dll";
+
+  CLI::App app{
+      "xtalhost: a reference host for the HepXtal crystal plug-in. It loads the plug-in "
+      "as a circuit simulator does, binds it to the catalogue and value-conversion "
+      "libraries, and shows the component at work.",
+      "xtalhost"};
+  app.set_version_flag("--version", "xtalhost " HEPXTAL_VERSION);
+  app.require_subcommand(1);
+  // "/DBXtal.xml" is a path, not an option.
+  app.allow_windows_style_options(false);
+  app.fallthrough();
+  app.footer(
+      "Exit status: 0 done, 1 bad input or unusable data, 2 usage, 3 the plug-in raised a "
+      "run-time error, 4 check-catalogue found faults.\n"
+      "Run 'xtalhost COMMAND --help' for a command's own options.");
+  app.add_option("--plugin", line.plugin, "the plug-in to load")->capture_default_str();
+  app.add_option("--catalg", line.catalg, "the catalogue library")->capture_default_str();
+  app.add_option("--numconv", line.numconv, "the value-conversion library")->capture_default_str();
+  CLI::Option* catalogue = app.add_option(
+      "--catalogue", line.catalogue,
+      "the catalogue: a DBXtal.xml file or its folder (default: next to the catalogue library)");
+  app.add_option("--lang", line.language,
+                 "Windows language code: 9 English, 7 German, 10 Spanish, 12 French, ...")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  app.add_flag("--json", line.json,
+               "print the result as one JSON object (describe, simulate, "
+               "check-catalogue)");
+
+  CLI::App* describeCommand =
+      app.add_subcommand("describe", "identity, parameter, symbol and catalogue listing");
+  CLI::App* printCommand = app.add_subcommand("print", "the plug-in's print lines");
+
+  CLI::App* simulateCommand =
+      app.add_subcommand("simulate", "one instance placed, expanded and solved; Monte Carlo runs");
+  simulateCommand->add_option("ENTRY", line.entry, "an entry name of the listing, or its number")
+      ->required();
+  simulateCommand
+      ->add_option("--tolerance", line.tolerance,
+                   "tolerance in percent as a user types it; the plug-in checks it")
+      ->capture_default_str();
+  simulateCommand->add_option("--runs", line.runs, "further expansions for the fs statistics")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 1000000));
+  CLI::Option* seed = simulateCommand->add_option(
+      "--seed", line.seed,
+      "seed of this host's own choices in the runs: where in the element array and at which id "
+      "each run expands (default: from the clock, printed); the plug-in's draws stay its own");
+  CLI::Option* firstId =
+      simulateCommand
+          ->add_option("--first-id", line.firstId,
+                       "the simulator's element id counter before the instance (default 0; the "
+                       "runs choose their own unless it is given)")
+          ->check(CLI::Range(0, 65535));
+  simulateCommand->add_option("--sweep", line.sweep, "CSV file of |Z| and phase around resonance");
+  simulateCommand->add_option("--spice", line.spice, "SPICE deck of the first expansion");
+  simulateCommand->add_option("--runs-csv", line.runsCsv, "CSV file of every run");
+
+  CLI::App* checkCommand = app.add_subcommand(
+      "check-catalogue",
+      "flags catalogue entries the plug-in cannot use and figures no crystal has");
+  checkCommand->add_option("FILE", line.checkedFile,
+                           "the catalogue file or its folder (the same as --catalogue)");
+
+  std::vector<std::string> args;
+  for (int i = argc - 1; i > 0; --i) args.push_back(utf8(argv[i]));
+  try {
+    app.parse(args);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
+  } catch (const CLI::ParseError& error) {
+    // A word where the command belongs is a command this host does not know.
+    const std::vector<std::string> rest = app.remaining();
+    const std::string message = app.get_subcommands().empty() && !rest.empty()
+                                    ? "unknown command " + rest.front()
+                                    : error.what();
+    std::fprintf(stderr, "xtalhost: %s\nRun 'xtalhost --help' for the commands and options.\n",
+                 message.c_str());
+    return kUsage;
   }
-  return value;
-}
 
-// Options before and after the command, then the command's own arguments.
-int run(const std::vector<std::wstring>& args) {
   Options options;
-  const std::wstring folder = programFolder();
-  options.plugin = folder + L"HepXtal.dll";
-  options.catalg = folder + L"catalg.dll";
-  options.numconv = folder + L"numconv.dll";
-  SimulateOptions simulation;
-  std::wstring command;
-  std::vector<std::wstring> positional;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::wstring& arg = args[i];
-    auto value = [&]() -> const std::wstring& {
-      if (i + 1 >= args.size()) throw UsageError{utf8(arg) + " needs a value"};
-      return args[++i];
-    };
-    if (arg == L"--plugin")
-      options.plugin = value();
-    else if (arg == L"--catalg")
-      options.catalg = value();
-    else if (arg == L"--numconv")
-      options.numconv = value();
-    else if (arg == L"--catalogue")
-      options.catalogue = value();
-    else if (arg == L"--lang")
-      options.language = static_cast<std::uint16_t>(number(value(), 0, 65535, "--lang"));
-    else if (arg == L"--tolerance")
-      simulation.tolerance = value();
-    else if (arg == L"--runs")
-      simulation.runs = static_cast<int>(number(value(), 0, 1000000, "--runs"));
-    else if (arg == L"--sweep")
-      simulation.sweep = value();
-    else if (arg == L"--spice")
-      simulation.spice = value();
-    else if (arg == L"--first-id")
-      simulation.firstId = static_cast<int>(number(value(), 0, 65535, "--first-id"));
-    else if (arg.size() > 1 && arg[0] == L'-')
-      throw UsageError{"unknown option " + utf8(arg)};
-    else if (command.empty())
-      command = arg;
-    else
-      positional.push_back(arg);
+  options.plugin = wide(line.plugin);
+  options.catalg = wide(line.catalg);
+  options.numconv = wide(line.numconv);
+  options.language = static_cast<std::uint16_t>(line.language);
+  options.catalogueGiven = catalogue->count() > 0 || !line.checkedFile.empty();
+  options.catalogue = wide(line.checkedFile.empty() ? line.catalogue : line.checkedFile);
+  if (options.catalogueGiven && options.catalogue.empty()) {
+    std::fprintf(stderr, "xtalhost: --catalogue: an empty path names no catalogue\n");
+    return kUsage;
   }
 
-  auto expect = [&](std::size_t most, std::size_t least = 0) {
-    if (positional.size() < least || positional.size() > most) {
-      throw UsageError{utf8(command) + ": wrong number of arguments"};
-    }
-  };
-  if (command == L"check-catalogue") {
-    expect(1);
-    if (!positional.empty()) {
-      const std::wstring& file = positional[0];
-      const std::size_t slash = file.find_last_of(L"\\/");
-      options.catalogue = slash == std::wstring::npos ? L"." : file.substr(0, slash);
-      options.catalogueFile = slash == std::wstring::npos ? file : file.substr(slash + 1);
-    }
-    Host host(options);
-    return checkCatalogue(host);
+  if (*checkCommand) {
+    Host host(options, true);
+    return checkCatalogue(host, line.json);
   }
-  if (command == L"describe" || command == L"print") {
-    expect(0);
-    Host host(options);
-    return command == L"describe" ? describe(host) : print(host);
-  }
-  if (command == L"simulate") {
-    expect(1, 1);
-    simulation.entry = positional[0];
-    Host host(options);
-    return simulate(host, simulation);
-  }
-  throw UsageError{command.empty() ? "no command" : "unknown command " + utf8(command)};
+  Host host(options);
+  if (*describeCommand) return describe(host, line.json);
+  if (*printCommand) return print(host);
+  SimulateOptions simulation;
+  simulation.entry = wide(line.entry);
+  simulation.tolerance = wide(line.tolerance);
+  simulation.runs = line.runs;
+  simulation.sweep = wide(line.sweep);
+  simulation.spice = wide(line.spice);
+  simulation.runsCsv = wide(line.runsCsv);
+  if (firstId->count() > 0) simulation.firstId = line.firstId;
+  if (seed->count() > 0) simulation.seed = line.seed;
+  return simulate(host, simulation, line.json);
 }
 
 }  // namespace
@@ -136,13 +166,10 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
   installRunTimeErrorHandler();
   try {
-    return run(std::vector<std::wstring>(argv + 1, argv + argc));
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "xtalhost: %s\n%s", error.message.c_str(), kUsage);
-    return kUsageStatus;
+    return run(argc, argv);
   } catch (const HostError& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "xtalhost: %s\n", error.what());
-    return 1;
+    return kBadInput;
   }
 }

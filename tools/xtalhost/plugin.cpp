@@ -3,14 +3,15 @@
 #include <windows.h>
 
 #include "host_error.h"
-#include "text.h"
+#include "system_error.h"
+#include "utf8.h"
 
 namespace xtalhost {
 
 Plugin::Plugin(const std::wstring& path) {
   HMODULE module = LoadLibraryW(path.c_str());
   if (module == nullptr) {
-    throw HostError("cannot load the plug-in " + utf8(path) + ": " + lastSystemError());
+    throw HostError("cannot load the plug-in " + utf8(path) + ": " + lastSystemError(path));
   }
   module_ = module;
   std::string missing;

@@ -7,7 +7,8 @@
 
 #include "hepxtal.h"
 #include "host_error.h"
-#include "text.h"
+#include "system_error.h"
+#include "utf8.h"
 
 namespace xtalhost {
 namespace {

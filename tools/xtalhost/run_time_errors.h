@@ -3,10 +3,9 @@
 // handler turns each into one message naming the export, and ends the program.
 #pragma once
 
-namespace xtalhost {
+#include "exit_status.h"
 
-// Exit status after a run-time failure of the plug-in.
-inline constexpr int kPluginFailureStatus = 3;
+namespace xtalhost {
 
 void installRunTimeErrorHandler();
 

@@ -1,189 +1,254 @@
 // simulate: one crystal instance placed, expanded by the plug-in into its
-// element records, and solved.
+// element records and solved; then, on request, further expansions of the
+// same instance (the Monte Carlo runs) against its nominal expansion.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
-#include <numeric>
+#include <limits>
+#include <nlohmann/json.hpp>
 
 #include "circuit_files.h"
 #include "commands.h"
+#include "exit_status.h"
 #include "host_error.h"
-#include "text.h"
+#include "instance.h"
+#include "monte_carlo.h"
+#include "resonance.h"
+#include "utf8.h"
 
 namespace xtalhost {
 namespace {
 
-constexpr std::uint32_t kInstanceIdent = 1;
+using Json = nlohmann::ordered_json;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double ppm(double value, double reference) { return (value / reference - 1.0) * 1e6; }
 
 // The listing position (from 0) of an entry given by name or by number from 1.
 int entryIndex(Host& host, const std::wstring& entry) {
   const std::vector<std::wstring> names = host.entries();
   const auto named = std::find(names.begin(), names.end(), entry);
-  if (named != names.end()) return static_cast<int>(named - names.begin());
-  wchar_t* end = nullptr;
-  const long number = std::wcstol(entry.c_str(), &end, 10);
-  if (!entry.empty() && *end == 0 && number >= 1 && number <= static_cast<long>(names.size())) {
-    return static_cast<int>(number - 1);
+  long number = named != names.end() ? static_cast<long>(named - names.begin()) + 1 : 0;
+  if (named == names.end()) {
+    wchar_t* end = nullptr;
+    number = std::wcstol(entry.c_str(), &end, 10);
+    if (entry.empty() || *end != 0 || number < 1 || number > static_cast<long>(names.size())) {
+      throw HostError("no catalogue entry \"" + utf8(entry) + "\" (" +
+                      std::to_string(names.size()) + " entries; describe lists them)");
+    }
   }
-  throw HostError("no catalogue entry \"" + utf8(entry) + "\" (" + std::to_string(names.size()) +
-                  " entries; describe lists them)");
+  if (number > kPlaceableEntries) {
+    throw HostError("entry " + std::to_string(number) +
+                    " cannot be placed: an instance's catalogue index is 16-bit, so entries 1 "
+                    "to 65536 can");
+  }
+  return static_cast<int>(number - 1);
 }
 
-// A placed instance: its record, on the catalogue entry asked for, with the
-// checked tolerance in parameter cell 0.
-class Instance {
- public:
-  Instance(Host& host, int entry, const std::wstring& tolerance)
-      : host_(host), components_(CompoRec::size, 1), owners_(OwnerRow::size, 1) {
-    Plugin& plugin = host.plugin();
-    const std::uint16_t language = host.options().language;
-    writeAt(components_.record(0), CompoRec::ident, kInstanceIdent);
-    writeAt(owners_.record(0), OwnerRow::ident, kInstanceIdent);
-    plugin.MakeCompo(0, 0, components_.variable(), 0, 0, 0, language);
-    // True only when the catalogue library lacks an entry point (reported).
-    const bool missing =
-        plugin.NumChgCompo(0, 0, 0, components_.variable(), owners_.variable(), 0, 1, 0, entry);
-    if (missing || readAt<std::uint16_t>(components_.record(0), CompoRec::catalogIndex) != entry) {
-      throw HostError("NumChgCompo did not move the instance to entry " +
-                      std::to_string(entry + 1));
-    }
-    TextBuffer info(256);
-    plugin.InfoCompo(0, 0, 0, components_.variable(), 0, 0, info.data(), info.capacity(), language);
-    entryText_ = info.text();
-
-    TextBuffer text(64, tolerance + L";");
-    plugin.CtlValCompo(text.data(), text.capacity(), 0, language);
-    checkedTolerance_ = text.text();
-    const std::wstring cell = checkedTolerance_.substr(0, checkedTolerance_.find(L';'));
-    for (std::size_t i = 0; i < cell.size() && i + 1 < CompoRec::paramCellSize / 2; ++i) {
-      writeAt<std::uint16_t>(components_.record(0), CompoRec::paramText + 2 * i, cell[i]);
-    }
-    tolerancePercent_ = std::wcstod(cell.c_str(), nullptr);
-    elements_ = std::make_unique<HostArray>(ElemRec::size,
-                                            static_cast<std::size_t>(plugin.RInCompo(0, 0, 0, 0)));
-  }
-
-  const std::wstring& entryText() const { return entryText_; }
-  const std::wstring& checkedTolerance() const { return checkedTolerance_; }
-  double tolerancePercent() const { return tolerancePercent_; }
-
-  // One expansion by InitParCompo into element records 0 on, with the id
-  // counter starting at firstId, decoded into a circuit.
-  Circuit expand(int firstId, int* lastId = nullptr) {
-    std::uint16_t elementIndex = 0;
-    std::uint16_t idCounter = static_cast<std::uint16_t>(firstId);
-    const HepXtalBool written = host_.plugin().InitParCompo(
-        0, 0, &elementIndex, components_.variable(), elements_->variable(), 0, &idCounter, 0,
-        host_.options().language, nullptr, 0);
-    if (written == 0) throw HostError("InitParCompo did not expand the instance");
-    if (lastId != nullptr) *lastId = idCounter;
-    return decodeElements(*elements_, 0, elementIndex);
-  }
-
- private:
-  Host& host_;
-  HostArray components_;
-  HostArray owners_;
-  std::unique_ptr<HostArray> elements_;
-  std::wstring entryText_;
-  std::wstring checkedTolerance_;
-  double tolerancePercent_ = 0.0;
-};
-
-void printElements(const Circuit& circuit) {
-  std::printf("  %5s  %-10s %-14s %-10s %s\n", "id", "kind", "value", "terminal 1", "terminal 2");
+Json elementsJson(const Circuit& circuit) {
+  Json elements = Json::array();
   for (const Element& element : circuit.elements) {
-    const std::string value = engineering(element.value, traits(element.kind).unit);
-    std::printf("  %5d  %-10s %s %-10s %s\n", element.id, traits(element.kind).name,
-                padded(value, 14).c_str(), nodeName(element.nodes[0]).c_str(),
-                nodeName(element.nodes[1]).c_str());
+    elements.push_back({{"id", element.id},
+                        {"kind", traits(element.kind).name},
+                        {"value", element.value},
+                        {"unit", traits(element.kind).unit},
+                        {"terminals", {nodeName(element.nodes[0]), nodeName(element.nodes[1])}}});
+  }
+  return elements;
+}
+
+// One frequency as solved and in closed form, with its offsets.
+Json frequencyJson(double solved, double closed, double nominal) {
+  return {{"solved_hz", solved},
+          {"closed_form_hz", closed},
+          {"difference_ppm", ppm(solved, closed)},
+          {"from_nominal_ppm", ppm(solved, nominal)}};
+}
+
+Json resonanceJson(const Circuit& circuit, const EntryFacts& facts) {
+  Resonance solved = findResonance(circuit);
+  solved.q = qualityFactor(circuit, solved);
+  const std::optional<CrystalValues> crystal = crystalForm(circuit);
+  const std::optional<Resonance> exact = closedForm(circuit);
+  Json json = {{"fs", frequencyJson(solved.fs, exact ? exact->fs : kNaN, facts.nominal)},
+               {"fp", frequencyJson(solved.fp, exact ? exact->fp : kNaN, facts.nominal)}};
+  if (crystal && std::isfinite(facts.load)) {
+    json["fL"] = frequencyJson(solvedLoadResonance(circuit, solved, facts.load),
+                               loadResonance(*crystal, facts.load), facts.nominal);
+  }
+  json["q"] = {{"solved", solved.q},
+               {"closed_form", exact ? exact->q : kNaN},
+               {"difference_ppm", exact ? ppm(solved.q, exact->q) : kNaN}};
+  json["closed_form"] = exact.has_value();
+  return json;
+}
+
+Resonance resonanceOf(const Json& json) {
+  return {json["fs"]["solved_hz"].get<double>(), json["fp"]["solved_hz"].get<double>(),
+          json["q"]["solved"].is_number() ? json["q"]["solved"].get<double>() : kNaN};
+}
+
+// The text form of the result.
+
+void printElements(const Json& json) {
+  std::printf("  %5s  %-10s %-14s %-10s %s\n", "id", "kind", "value", "terminal 1", "terminal 2");
+  for (const Json& element : json) {
+    const std::string value =
+        engineering(element["value"].get<double>(), element["unit"].get<std::string>().c_str());
+    std::printf("  %5d  %-10s %s %-10s %s\n", element["id"].get<int>(),
+                element["kind"].get<std::string>().c_str(), padded(value, 14).c_str(),
+                element["terminals"][0].get<std::string>().c_str(),
+                element["terminals"][1].get<std::string>().c_str());
   }
 }
 
-void printResonance(const Resonance& solved, const std::optional<Resonance>& exact) {
-  std::printf("\n      %18s %18s %12s\n", "nodal solve", "closed form", "difference");
-  auto row = [&](const char* name, double got, double expected, const char* unit) {
-    std::printf("%-4s %17.3f%s", name, got, unit);
+double number(const Json& value) { return value.is_number() ? value.get<double>() : kNaN; }
+
+void printResonance(const Json& json, bool nominal) {
+  const bool exact = json["closed_form"].get<bool>();
+  std::printf("\n      %18s %18s %12s%s\n", "nodal solve", "closed form", "difference",
+              nominal ? "       from Fnom" : "");
+  auto row = [&](const char* name, const Json& values, const char* solvedKey, const char* closedKey,
+                 const char* unit) {
+    std::printf("%-4s %17.3f%s", name, number(values[solvedKey]), unit);
     if (exact) {
-      std::printf(" %17.3f%s %+10.4f ppm", expected, unit, (got / expected - 1.0) * 1e6);
+      std::printf(" %17.3f%s %+10.4f ppm", number(values[closedKey]), unit,
+                  number(values["difference_ppm"]));
+    }
+    if (nominal && values.contains("from_nominal_ppm")) {
+      const double offset = number(values["from_nominal_ppm"]);
+      std::printf("  %+10.1f ppm %s", offset, percentText(offset).c_str());
     }
     std::printf("\n");
   };
-  row("fs", solved.fs, exact ? exact->fs : 0.0, " Hz");
-  row("fp", solved.fp, exact ? exact->fp : 0.0, " Hz");
-  row("Q", solved.q, exact ? exact->q : 0.0, "   ");
+  row("fs", json["fs"], "solved_hz", "closed_form_hz", " Hz");
+  row("fp", json["fp"], "solved_hz", "closed_form_hz", " Hz");
+  if (json.contains("fL")) row("fL", json["fL"], "solved_hz", "closed_form_hz", " Hz");
+  row("Q", json["q"], "solved", "closed_form", "   ");
   if (!exact)
     std::printf("(the elements are not a crystal's equivalent circuit: no closed form)\n");
 }
 
-void printStatistics(const std::vector<double>& fs, double tolerance) {
-  const auto [low, high] = std::minmax_element(fs.begin(), fs.end());
-  const double mean = std::accumulate(fs.begin(), fs.end(), 0.0) / static_cast<double>(fs.size());
-  double squares = 0.0;
-  for (double f : fs) squares += (f - mean) * (f - mean);
-  const double deviation = std::sqrt(squares / static_cast<double>(fs.size()));
-  std::printf("\nfs over %zu runs, tolerance %g %%\n", fs.size(), tolerance);
-  std::printf("  min     %15.3f Hz  %+7.3f %%\n", *low, (*low / mean - 1.0) * 100.0);
-  std::printf("  mean    %15.3f Hz\n", mean);
-  std::printf("  max     %15.3f Hz  %+7.3f %%\n", *high, (*high / mean - 1.0) * 100.0);
-  std::printf("  std dev %15.3f Hz  %7.3f %%\n", deviation, deviation / mean * 100.0);
-  constexpr int kBins = 12, kWidth = 50;
-  int counts[kBins] = {};
-  const double span = *high - *low;
-  for (double f : fs) {
-    const int bin = span > 0.0 ? static_cast<int>((f - *low) / span * kBins) : 0;
-    ++counts[std::min(bin, kBins - 1)];
+void printText(const Json& json) {
+  const Json& entry = json["entry"];
+  std::printf("Instance         entry %d, \"%s\"\n", entry["number"].get<int>(),
+              entry["text"].get<std::string>().c_str());
+  const bool nominal = std::isfinite(number(entry["nominal_hz"]));
+  if (nominal) {
+    const double load = number(entry["load_capacitance_f"]);
+    std::printf("Fnom             %.3f Hz, %s\n", entry["nominal_hz"].get<double>(),
+                std::isnan(load) ? "no load capacitance given"
+                : load == 0.0    ? "series mode"
+                                 : ("load capacitance " + engineering(load, "F")).c_str());
   }
-  const int most = *std::max_element(counts, counts + kBins);
-  for (int bin = 0; bin < kBins; ++bin) {
-    const double from = *low + span * bin / kBins;
-    std::printf("  %s %5d %s\n", padded(engineering(from, "Hz", 5), 10).c_str(), counts[bin],
-                std::string(static_cast<std::size_t>(counts[bin] * kWidth / most), '#').c_str());
+  const Json& tolerance = json["tolerance"];
+  std::printf("Tolerance        \"%s;\" checked to \"%s\": %g %%\n",
+              tolerance["typed"].get<std::string>().c_str(),
+              tolerance["checked"].get<std::string>().c_str(), tolerance["percent"].get<double>());
+  std::printf("Elements         %zu records, ids %d to %d, %d nodes\n", json["elements"].size(),
+              json["first_id"].get<int>() + 1, json["last_id"].get<int>(),
+              json["nodes"].get<int>());
+  printElements(json["elements"]);
+  if (json["resonance"].contains("none")) {
+    std::printf("\nResonance        none in this expansion: %s\n",
+                json["resonance"]["none"].get<std::string>().c_str());
+  } else {
+    printResonance(json["resonance"], nominal);
+  }
+  if (json.contains("runs")) printMonteCarlo(json["runs"], tolerance["percent"].get<double>());
+  if (json.contains("runs") && json["runs"].contains("runs_csv")) {
+    std::printf("\nRuns             %d, one per line: %s\n", json["runs"]["count"].get<int>(),
+                json["runs"]["runs_csv"].get<std::string>().c_str());
+  }
+  if (json.contains("sweep")) {
+    std::printf("\nSweep            %d points, |Z| and phase: %s\n",
+                json["sweep"]["points"].get<int>(),
+                json["sweep"]["file"].get<std::string>().c_str());
+  }
+  if (json.contains("spice")) {
+    std::printf("SPICE deck       %s (ngspice -b writes %s)\n",
+                json["spice"]["file"].get<std::string>().c_str(),
+                json["spice"]["results"].get<std::string>().c_str());
   }
 }
 
 }  // namespace
 
-int simulate(Host& host, const SimulateOptions& options) {
+int simulate(Host& host, const SimulateOptions& options, bool json) {
   const int entry = entryIndex(host, options.entry);
-  Instance instance(host, entry, options.tolerance);
-  std::printf("Instance         entry %d, \"%s\"\n", entry + 1, utf8(instance.entryText()).c_str());
-  std::printf("Tolerance        \"%s;\" checked to \"%s\"\n", utf8(options.tolerance).c_str(),
-              utf8(instance.checkedTolerance()).c_str());
+  const EntryFacts facts = host.entryFacts(entry + 1);
+  Instance instance(host, entry, options.tolerance, kRunSpareRecords);
+  if (instance.checkedCell() != options.tolerance) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "xtalhost: warning: the plug-in's check changed the tolerance \"%s\" to \"%s\": "
+                 "it takes a whole number of percent from 0 to 100\n",
+                 utf8(options.tolerance).c_str(), utf8(instance.checkedCell()).c_str());
+  }
+  const int firstId = options.firstId.value_or(0);
+  const Instance::Expansion expansion = instance.expand(firstId);
+  const Circuit& circuit = expansion.circuit;
 
-  int lastId = 0;
-  const Circuit circuit = instance.expand(options.firstId, &lastId);
-  std::printf("Elements         %zu records, ids %d to %d, %d nodes\n", circuit.elements.size(),
-              options.firstId + 1, lastId, circuit.nodeCount);
-  printElements(circuit);
-  const auto [low, high] = searchWindow(circuit);
-  const Resonance resonance = findResonance(circuit, low, high);
-  printResonance(resonance, closedForm(circuit));
+  Json result = {{"command", "simulate"}};
+  result["entry"] = {{"number", entry + 1},
+                     {"name", utf8(facts.name)},
+                     {"text", utf8(instance.entryText())},
+                     {"source", utf8(facts.source)},
+                     {"nominal_hz", facts.nominal},
+                     {"load_capacitance_f", facts.load}};
+  result["tolerance"] = {{"typed", utf8(options.tolerance)},
+                         {"checked", utf8(instance.checkedText())},
+                         {"percent", instance.tolerancePercent()},
+                         {"changed", instance.checkedCell() != options.tolerance}};
+  result["first_id"] = firstId;
+  result["last_id"] = expansion.lastId;
+  result["nodes"] = circuit.nodeCount;
+  result["elements"] = elementsJson(circuit);
+  const std::string where = "entry " + std::to_string(entry + 1) + " \"" + utf8(facts.name) + "\"";
+  std::optional<Resonance> resonance;
+  try {
+    result["resonance"] = resonanceJson(circuit, facts);
+    resonance = resonanceOf(result["resonance"]);
+  } catch (const HostError& error) {
+    // Without variation the entry's own figures have no resonance; with it,
+    // this one draw has none, and the runs still go on.
+    if (instance.tolerancePercent() == 0.0) throw HostError(where + ": " + error.what());
+    result["resonance"] = {{"none", error.what()}};
+  }
 
   if (options.runs > 0) {
-    // Each run moves fs by at most the tolerance either way from the first.
-    const double t = std::min(instance.tolerancePercent() / 100.0, 0.5);
-    const double from = resonance.fs * (1.0 - t) / (1.0 + t) * 0.999;
-    const double to = resonance.fp * (1.0 + t) / (1.0 - t) * 1.001;
-    std::vector<double> fs;
-    for (int run = 0; run < options.runs; ++run) {
-      fs.push_back(findResonance(instance.expand(options.firstId), from, to).fs);
+    // The nominal instance: the same entry at tolerance 0, as the plug-in expands it.
+    Instance nominal(host, entry, L"0");
+    double nominalFs = 0.0;
+    try {
+      nominalFs = findResonance(nominal.expand(firstId).circuit).fs;
+    } catch (const HostError& error) {
+      throw HostError(where + " at tolerance 0: " + error.what());
     }
-    printStatistics(fs, instance.tolerancePercent());
+    result["runs"] = monteCarloRuns(instance, options, nominalFs);
+  }
+  if (!resonance && !(options.sweep.empty() && options.spice.empty())) {
+    throw HostError(where + ": this expansion has no resonance to sweep around: " +
+                    result["resonance"]["none"].get<std::string>());
   }
   if (!options.sweep.empty()) {
-    const int points = writeSweep(circuit, resonance, options.sweep);
-    std::printf("\nSweep            %d points, |Z| and phase: %s\n", points,
-                utf8(options.sweep).c_str());
+    result["sweep"] = {{"file", utf8(options.sweep)},
+                       {"points", writeSweep(circuit, *resonance, options.sweep)}};
   }
   if (!options.spice.empty()) {
-    const std::string title = "HepXtal \"" + utf8(instance.entryText()) + "\" tolerance " +
-                              utf8(instance.checkedTolerance());
-    writeSpiceDeck(circuit, resonance, title, options.spice);
-    std::printf("SPICE deck       %s\n", utf8(options.spice).c_str());
+    const std::string title =
+        "HepXtal \"" + utf8(instance.entryText()) + "\" tolerance " + utf8(instance.checkedText());
+    result["spice"] = {{"file", utf8(options.spice)},
+                       {"results", writeSpiceDeck(circuit, *resonance, title, options.spice)}};
   }
-  return 0;
+  if (json) {
+    std::printf("%s\n", result.dump(2).c_str());
+  } else {
+    printText(result);
+  }
+  return kDone;
 }
 
 }  // namespace xtalhost

@@ -34,8 +34,10 @@ constexpr int kWarmUpCalls = 2000;
 constexpr int kErrorInterval = 50;
 // Far above the heap's own ups and downs; about what one lost block of 150
 // bytes adds when it is lost on every call of one path of the mix (7 000
-// calls each), or of 2.6 KB on every call of one raised error (400 each).
+// calls each), or of 3.6 KB on every call of one raised error (285 each).
 constexpr std::size_t kAllowedGrowth = 1 << 20;
+// What the doubles raise in place of answering.
+constexpr DoubleFault kHostFault{0xE0484F53, 0, 1, {0x5A}};
 
 TEST(PrivateBytes, StayFlatOverMixedCalls) {
   auto* getCompo = pluginExport<GetCompoFn>("GetCompo");
@@ -144,6 +146,17 @@ TEST(PrivateBytes, StayFlatOverMixedCalls) {
         failureOf([&] {
           numChgCompo(0, 0, 0, components.variable(), owners.variable(), 0, 1, 0, 65536);
         });
+      },
+      // Host code that raises: the listing's temporary of 600 KB, the open
+      // catalogue and the lock are released as for the plug-in's own errors.
+      [&] {
+        bind("catalg");
+        CatalogueDouble::get().raiseAt("ReadPCharDB", kHostFault);
+        failureOf([&] { printCompo(0, text.data(), 64, 1, 9, 0, &numberA, &numberB, &done); });
+      },
+      [&] {
+        NumconvDouble::get().raise(kHostFault);
+        failureOf([&] { expand(0); });
       },
   };
   const auto run = [&](int calls) {

@@ -182,7 +182,7 @@ struct SampleEntry {
 
 // The sample catalogue's entries with their datasheet figures.
 const SampleEntry kSample[] = {
-    {L"32.768 kHz tuning fork (cylinder 3x8)", 32768, 35000, 3.5e-15, 1.6e-12, 6740.19},
+    {L"32.768 kHz tuning fork (cylinder 3x8)", 32768, 35000, 3.5e-15, 1.6e-12, 6741.866},
     {L"32.768 kHz tuning fork (SMD 3215)", 32768, 70000, 4.4e-15, 1.2e-12, 5361.52},
     {L"77.5 kHz time-signal receiver", 77500, 17000, 1.35e-15, 1.25e-12, 3127.11},
     {L"1 MHz extensional mode", 1e6, 5000, 1.2e-15, 1e-12, 21.1086},
@@ -190,18 +190,18 @@ const SampleEntry kSample[] = {
     {L"10 MHz HC-49", 1e7, 8.5, 2.49e-14, 3.2e-12, 0.0102},
     {L"20 MHz measured", 2e7, 6.36, 2.604e-14, 4.79e-12, 0.0024279},
     {L"27.12 MHz SMD 2016", 2.712e7, 25, 1.54e-15, 6e-13, 0.0223635},
-    {L"32 MHz SMD 2016", 3.2e7, 20, 1.89e-15, 6e-13, 0.01314},
-    {L"24 MHz third overtone", 2.4e7, 24, 3e-15, 5.57e-12, 0.0147},
+    {L"32 MHz SMD 2016", 3.2e7, 20, 1.89e-15, 6e-13, 0.01308816},
+    {L"24 MHz third overtone", 2.4e7, 24, 3e-15, 5.57e-12, 0.01465874},
 };
 
 TEST_F(CatalgTest, SampleLoadsFromTheLibraryFolder) {
   const Loaded loaded = load();
   ASSERT_EQ(loaded.count, 10) << narrow(loadError());
-  EXPECT_EQ(loaded.fieldCount, 4);
+  EXPECT_EQ(loaded.fieldCount, 6);
   EXPECT_EQ(loadError(), L"");
 
-  const wchar_t* fieldNames[] = {L"R1", L"C1", L"C0", L"L1", L""};
-  for (int32_t field = 0; field < 5; ++field) {
+  const wchar_t* fieldNames[] = {L"R1", L"C1", L"C0", L"L1", L"Fnom", L"CL", L""};
+  for (int32_t field = 0; field < 7; ++field) {
     wchar_t name[8] = L"#";
     fieldNameDB(field, name, 8);
     EXPECT_STREQ(name, fieldNames[field]) << "field " << field;
@@ -213,7 +213,7 @@ TEST_F(CatalgTest, SampleLoadsFromTheLibraryFolder) {
     EXPECT_EQ(readName(record), expected.name);
     EXPECT_EQ(readNumbers(record, 3),
               (std::vector<double>{expected.r1, expected.c1, expected.c0, expected.l1}));
-    EXPECT_EQ(numCountDB(record), 4);
+    EXPECT_EQ(numCountDB(record), 6);
     EXPECT_GT(readTextDB(record, 2, nullptr, 0), 0) << "no source";
     // The figures belong together: the series resonance is the nominal one.
     const double fs = 1 / (2 * kPi * std::sqrt(expected.l1 * expected.c1));
@@ -250,7 +250,8 @@ TEST_F(CatalgTest, ReadNumDBFillsExactlyUpToLastIndex) {
   EXPECT_EQ(readNumbers(5, 0), (std::vector<double>{8}));
   EXPECT_EQ(readNumbers(5, 1), (std::vector<double>{8, 2.7e-14}));
   EXPECT_EQ(readNumbers(5, 3), (std::vector<double>{8, 2.7e-14, 5.57e-12, 0.0147}));
-  EXPECT_EQ(readNumbers(5, 6), (std::vector<double>{8, 2.7e-14, 5.57e-12, 0.0147, 0, 0, 0}));
+  EXPECT_EQ(readNumbers(5, 6),
+            (std::vector<double>{8, 2.7e-14, 5.57e-12, 0.0147, 8e6, 4.02e-12, 0}));
 
   // lastIndex -1 (an empty array) or below: nothing is written.
   readNumDB(5, nullptr, -1);

@@ -143,10 +143,40 @@ TEST_F(NumconvTest, AnythingElseIsNaN) {
       {u"e5", kNaN},     {u"1e", kNaN},        {u"1e+", kNaN},      {u"1eV", kNaN},
       {u"1,5", kNaN},    {u"1.2.3", kNaN},     {u"1 2", kNaN},      {u"1k2", kNaN},
       {u"4k7", kNaN},    {u"1%%", kNaN},       {u"10 % %", kNaN},   {u"%10", kNaN},
-      {u"inf", kNaN},    {u"nan", kNaN},       {u"infinity", kNaN}, {u"0x1A", kNaN},
+      {u"inf", kNaN},    {u"nan", kNaN},       {u"infinity", kNaN}, {u"0x1G", kNaN},
       {u"--1", kNaN},    {u"1-", kNaN},        {u"18p F", kNaN},    {u"1 k Ohm", kNaN},
       {u"1e400", kNaN},  {u"1e308k", kNaN},    {u"-1e308k", kNaN},  {u"\u0663", kNaN},
       {u"\uFF11", kNaN}, {u"5 \u00B0C", kNaN}, {u"1/2", kNaN},      {u"(5)", kNaN},
+  });
+}
+
+TEST_F(NumconvTest, ReadsHexadecimalWholeNumbers) {
+  expectConversions({
+      {u"$10", 16},
+      {u"x10", 16},
+      {u"X10", 16},
+      {u"0x10", 16},
+      {u"0X10", 16},
+      {u"0xff", 255},
+      {u"$aBc", 2748},
+      {u"  -0x10  ", -16},
+      {u"+$64", 100},
+      {u"$00000000064", 100},  // leading zeros are free
+      {u"$7FFFFFFF", 2147483647},
+      {u"$FFFFFFFF", -1},  // a 32-bit pattern, taken as signed
+      {u"-$FFFFFFFF", 1},
+      {u"$80000000", -2147483648.0},
+      {u"-$80000000", kNaN},  // 2^31 is beyond 32 bits
+      {u"$100000000", kNaN},  // nine significant digits
+      {u"$", kNaN},
+      {u"0x", kNaN},
+      {u"x", kNaN},
+      {u"$ 10", kNaN},
+      {u"0x1f", 31},  // a hexadecimal digit, not femto
+      {u"$10 %", kNaN},
+      {u"$1.5", kNaN},
+      {u"$-1", kNaN},
+      {u"0x0x1", kNaN},
   });
 }
 

@@ -7,6 +7,7 @@
 
 #include "circuit.h"
 #include "host_error.h"
+#include "resonance.h"
 
 namespace xtalhost {
 namespace {
@@ -96,11 +97,98 @@ TEST(CircuitTest, NodalSolveMeetsTheClosedForm) {
   const std::complex<double> expected = kR1 * zC0 / (kR1 + zC0);
   EXPECT_NEAR(std::abs(impedance(circuit, fs) - expected), 0.0, 1e-9 * std::abs(expected));
 
-  const auto [low, high] = searchWindow(circuit);
-  const Resonance solved = findResonance(circuit, low, high);
+  const Resonance solved = findResonance(circuit);
   EXPECT_NEAR(solved.fs / fs - 1.0, 0.0, 1e-7) << "fs " << solved.fs << ", closed form " << fs;
   EXPECT_NEAR(solved.fp / fp - 1.0, 0.0, 1e-7) << "fp " << solved.fp << ", closed form " << fp;
-  EXPECT_NEAR(solved.q / q - 1.0, 0.0, 1e-3) << "Q " << solved.q << ", closed form " << q;
+  const double solvedQ = qualityFactor(circuit, solved);
+  EXPECT_NEAR(solvedQ / q - 1.0, 0.0, 1e-3) << "Q " << solvedQ << ", closed form " << q;
+  // The phase is 0 at both, to the last bits of the solve.
+  EXPECT_NEAR(std::arg(impedance(circuit, solved.fs)), 0.0, 1e-6);
+  EXPECT_NEAR(std::arg(impedance(circuit, solved.fp)), 0.0, 1e-6);
+
+  // The scan finds the same crossings.
+  const auto [low, high] = searchWindow(circuit);
+  const Resonance scanned = scanResonance(circuit, low, high);
+  EXPECT_NEAR(scanned.fs / solved.fs - 1.0, 0.0, 1e-12) << "scan fs " << scanned.fs;
+  EXPECT_NEAR(scanned.fp / solved.fp - 1.0, 0.0, 1e-12) << "scan fp " << scanned.fp;
+}
+
+TEST(CircuitTest, LoadResonanceMeetsTheClosedForm) {
+  HostArray array(ElemRec::size, 6);
+  writeCrystal(array);
+  const Circuit circuit = decodeElements(array, 1, 4);
+  const Resonance solved = findResonance(circuit);
+  const CrystalValues crystal = *crystalForm(circuit);
+  EXPECT_EQ(solvedLoadResonance(circuit, solved, 0.0), solved.fs) << "series mode";
+  EXPECT_EQ(loadResonance(crystal, 0.0), seriesResonance(crystal));
+  for (double cl : {4e-12, 12.5e-12, 30e-12}) {
+    SCOPED_TRACE("CL " + std::to_string(cl));
+    const double expected = loadResonance(crystal, cl);
+    const double got = solvedLoadResonance(circuit, solved, cl);
+    EXPECT_NEAR(got / expected - 1.0, 0.0, 1e-7) << "fL " << got << ", closed form " << expected;
+    EXPECT_GT(got, solved.fs);
+    EXPECT_LT(got, solved.fp);
+  }
+}
+
+// Values whose resonance over- or underflows a double, or that damp it away:
+// an error, never an endless search.
+TEST(CircuitTest, AResonanceThatCannotBeFoundIsAnError) {
+  struct Case {
+    const char* name;
+    double r1, c1, c0, l1;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"all 1e-300", 1e-300, 1e-300, 1e-300, 1e-300, "cannot be computed"},
+      {"all 1e300", 1e300, 1e300, 1e300, 1e300, "cannot be computed"},
+      {"C1 1e-300", kR1, 1e-300, kC0, kL1, "cannot be computed"},
+      {"L1 and C1 1e200", kR1, 1e200, kC0, 1e200, "cannot be computed"},
+      {"C1 drawn near 0", kR1, kC1 * 1e-9, kC0, kL1, "damps"},
+      {"R1 1 Mohm", 1e6, kC1, kC0, kL1, "damps"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    HostArray array(ElemRec::size, 6);
+    writeElement(array, 1, ElementKind::Capacitor, 104, row.c1, {-1, 103, 1}, {-1, 101, 1});
+    writeElement(array, 2, ElementKind::Inductor, 103, row.l1, {-1, 102, 1}, {-1, 104, 0});
+    writeElement(array, 3, ElementKind::Capacitor, 101, row.c0, {0, 102, 0}, {1, 104, 1});
+    writeElement(array, 4, ElementKind::Resistor, 102, row.r1, {-1, 101, 0}, {-1, 103, 0});
+    const Circuit circuit = decodeElements(array, 1, 4);
+    try {
+      const Resonance found = findResonance(circuit);
+      ADD_FAILURE() << "found fs " << found.fs << ", fp " << found.fp;
+    } catch (const HostError& error) {
+      EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos)
+          << "got \"" << error.what() << "\", expected it to mention \"" << row.message << "\"";
+    }
+  }
+}
+
+// A tolerance of 100 % can draw factors near 0 and near 2: each such crystal
+// still resonates where its closed form says, within the shift of the
+// zero-phase points that a Q lowered to some 90 brings (1e-5).
+TEST(CircuitTest, ExtremeDrawsStillResonate) {
+  const double factors[][4] = {
+      {1e-9, 1.0, 1.0, 1.0}, {1.0, 1e-3, 1.0, 1.0},        {1.0, 1.0, 1e-6, 1.0},
+      {1.0, 1.0, 1.0, 1e-3}, {1.999, 1.999, 1.999, 1.999}, {1e-6, 1.999, 1e-6, 1.999},
+  };
+  for (const auto& factor : factors) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector<double>(factor, factor + 4)));
+    HostArray array(ElemRec::size, 6);
+    writeElement(array, 1, ElementKind::Capacitor, 104, kC1 * factor[1], {-1, 103, 1},
+                 {-1, 101, 1});
+    writeElement(array, 2, ElementKind::Inductor, 103, kL1 * factor[3], {-1, 102, 1}, {-1, 104, 0});
+    writeElement(array, 3, ElementKind::Capacitor, 101, kC0 * factor[2], {0, 102, 0}, {1, 104, 1});
+    writeElement(array, 4, ElementKind::Resistor, 102, kR1 * factor[0], {-1, 101, 0}, {-1, 103, 0});
+    const Circuit circuit = decodeElements(array, 1, 4);
+    const Resonance exact = *closedForm(circuit);
+    const Resonance solved = findResonance(circuit);
+    EXPECT_NEAR(solved.fs / exact.fs - 1.0, 0.0, 1e-4)
+        << "fs " << solved.fs << ", closed form " << exact.fs;
+    EXPECT_NEAR(solved.fp / exact.fp - 1.0, 0.0, 1e-4)
+        << "fp " << solved.fp << ", closed form " << exact.fp;
+  }
 }
 
 TEST(CircuitTest, ACircuitOfAnotherFormHasNoClosedForm) {
@@ -113,8 +201,7 @@ TEST(CircuitTest, ACircuitOfAnotherFormHasNoClosedForm) {
   const Circuit circuit = decodeElements(array, 0, 2);
   EXPECT_EQ(circuit.nodeCount, 3);
   EXPECT_FALSE(closedForm(circuit).has_value());
-  const auto [low, high] = searchWindow(circuit);
-  EXPECT_THROW(findResonance(circuit, low, high), HostError);
+  EXPECT_THROW(findResonance(circuit), HostError);
 }
 
 TEST(CircuitTest, RecordsASimulatorWouldRejectAreReported) {

@@ -1,47 +1,73 @@
 #!/usr/bin/env bash
-# xtalhost (under Wine) against bad input and broken libraries: each case
-# must end with its exit status and one clear message, never a crash. Then
-# check-catalogue on the sample (clean) and on the broken fixture (every fault
-# flagged).
+# xtalhost (under Wine) against bad input, broken libraries and nonsense
+# catalogues: each case must end with its exit status and one clear message,
+# never a crash or a hang (every run is bounded by a timeout). Then the Monte
+# Carlo runs against the bounds their tolerance allows, check-catalogue on the
+# sample (clean) and on the broken fixtures (every fault flagged), and a
+# catalogue of 70 000 entries made here.
 #   host_input_test.sh WINE_RUN XTALHOST LIBRARY_DOUBLES_DIR BROKEN_CATALOGUE WORK_DIR
 set -uo pipefail
 wine_run=$1 xtalhost=$2 doubles=$3 broken=$4 work=$5
+# Beside the broken catalogue: one of nonsense figures, with Fnom and CL, and
+# one whose fields are declared in another order.
+nonsense=$(dirname "$broken")/nonsense/DBXtal.xml
+order=$(dirname "$broken")/order/DBXtal.xml
 mkdir -p "$work"
 failures=0
+# Long enough for the slowest case under a loaded machine; a hang ends here.
+limit=${XTALHOST_TEST_TIMEOUT:-120}
+
+run() { timeout "$limit" "$wine_run" "$xtalhost" "$@" 2>&1; }
+
+report() {  # NAME OK DETAIL OUTPUT
+  if [ "$2" = yes ]; then
+    echo "ok    $1"
+  else
+    echo "FAIL  $1: $3"
+    sed 's/^/      | /' <<<"$4" | head -n 20
+    failures=$((failures + 1))
+  fi
+}
 
 # expect NAME STATUS PATTERN ARGS...: the exit status and an extended regular
 # expression that the output (stdout and stderr) must match.
 expect() {
   local name=$1 status=$2 pattern=$3 output got
   shift 3
-  output=$("$wine_run" "$xtalhost" "$@" 2>&1)
+  output=$(run "$@")
   got=$?
-  if [ "$got" -eq "$status" ] && grep -q -E -- "$pattern" <<<"$output"; then
-    echo "ok    $name"
-  else
-    echo "FAIL  $name: status $got, expected $status; output must match: $pattern"
-    sed 's/^/      | /' <<<"$output" | head -n 20
-    failures=$((failures + 1))
-  fi
+  local ok=no
+  [ "$got" -eq "$status" ] && grep -q -E -- "$pattern" <<<"$output" && ok=yes
+  report "$name" $ok "status $got, expected $status; output must match: $pattern" "$output"
+}
+
+# refute NAME PATTERN ARGS...: the output must not match.
+refute() {
+  local name=$1 pattern=$2 output
+  shift 2
+  output=$(run "$@")
+  local ok=yes
+  grep -q -E -- "$pattern" <<<"$output" && ok=no
+  report "$name" $ok "output must not match: $pattern" "$output"
 }
 
 printf '<catalogue>\n  <entry name="x">\n</catalogue>\n' >"$work/DBXtal.xml"
+printf 'not a library\n' >"$work/notadll.dll"
+cp "$(dirname "$broken")/../../../data/DBXtal.xml" "$work/other-name.xml" 2>/dev/null ||
+  cp "$broken" "$work/other-name.xml"
 
+# Libraries and files.
 expect "missing plug-in" 1 "cannot load the plug-in .*nowhere.HepXtal\.dll" \
   --plugin nowhere/HepXtal.dll describe
 expect "a library without the exports" 1 "is not a complete HepXtal plug-in: it lacks PElectro, Identity" \
   --plugin "$doubles/numconv.dll" describe
 expect "missing catalogue library" 1 "cannot load the catalogue library .*nowhere.catalg\.dll" \
   --catalg nowhere/catalg.dll describe
-expect "catalogue folder missing" 1 "cannot read the catalogue: catalogue folder .*nowhere.* does not exist" \
-  --catalogue nowhere describe
-expect "catalogue malformed" 1 "cannot read the catalogue: .*DBXtal\.xml.*line 3" \
-  --catalogue "$work" print
-expect "unknown entry" 1 "no catalogue entry \"No such crystal\" \(10 entries" \
-  simulate "No such crystal"
-expect "entry number beyond the catalogue" 1 "no catalogue entry \"11\"" simulate 11
-expect "unknown command" 2 "unknown command frobnicate" frobnicate
-expect "option without its value" 2 "--runs needs a value" simulate 1 --runs
+expect "system texts are filled in" 1 "cannot load the plug-in .*notadll\.dll: .*notadll\.dll.*\(error 193\)" \
+  --plugin "$work/notadll.dll" describe
+refute "no system text keeps its %1" "%1" --plugin "$work/notadll.dll" describe
+expect "unwritable sweep file says why" 1 "cannot write .*nowhere.sweep\.csv: No such file or directory" \
+  simulate 5 --sweep nowhere/sweep.csv
 for message in "^HepXtal report: 0101;HepXtal\.dll; StrHepToFloat=nil, error = 2$" \
   "InitParCompo did not expand the instance"; do
   expect "value-conversion library without StrHepToFloat: $message" 1 "$message" \
@@ -49,19 +75,166 @@ for message in "^HepXtal report: 0101;HepXtal\.dll; StrHepToFloat=nil, error = 2
 done
 expect "run-time error of the plug-in" 3 "InitParCompo raised an overflow error \(0xC0000095\)" \
   simulate "8 MHz HC-49" --first-id 65535
-expect "unwritable sweep file" 1 "cannot write .*nowhere.sweep\.csv" \
-  simulate 5 --sweep nowhere/sweep.csv
 
-expect "sample catalogue is clean" 0 "^0 of 10 entries unusable$" check-catalogue
+# The catalogue named is the one read, as a file or as its folder.
+expect "catalogue folder missing" 1 "no catalogue file or folder .*nowhere" \
+  --catalogue nowhere describe
+expect "a file at the root that is not there" 1 "no catalogue file or folder \"/DBXtal\.xml\"" \
+  check-catalogue /DBXtal.xml
+expect "an empty catalogue path" 2 "--catalogue: an empty path names no catalogue" \
+  --catalogue "" describe
+expect "a catalogue the plug-in would not read" 1 "reads its catalogue only as DBXtal\.xml" \
+  --catalogue "$work/other-name.xml" describe
+expect "catalogue malformed" 1 "cannot read the catalogue: .*DBXtal\.xml.*line 3" \
+  --catalogue "$work" print
+expect "catalogue malformed, by file" 1 "cannot read the catalogue: .*DBXtal\.xml.*line 3" \
+  --catalogue "$work/DBXtal.xml" describe
+expect "catalogue by file for simulate" 0 "Instance +entry 1, \"8 MHz HC-49;\"" \
+  --catalogue "$nonsense" simulate 1
+expect "catalogue by folder for check-catalogue" 4 "entries with faults" check-catalogue "$(dirname "$broken")"
+
+# The command line.
+expect "help" 0 "Usage: xtalhost \[OPTIONS\] SUBCOMMAND" --help
+expect "short help" 0 "Usage: xtalhost" -h
+expect "command help shows defaults" 0 "--tolerance TEXT=0" simulate --help
+expect "version" 0 "^xtalhost [0-9]+\.[0-9]+" --version
+expect "unknown command" 2 "unknown command frobnicate" frobnicate
+expect "no command" 2 "A subcommand is required" --lang 9
+expect "unknown option" 2 "not expected: --no-such-option" describe --no-such-option
+expect "option without its value" 2 "--runs" simulate 1 --runs
+expect "runs out of range" 2 "--runs.*not in range" simulate 1 --runs -3
+expect "runs not a number" 2 "--runs" simulate 1 --runs many
+expect "unknown entry" 1 "no catalogue entry \"No such crystal\" \(10 entries" \
+  simulate "No such crystal"
+expect "entry number beyond the catalogue" 1 "no catalogue entry \"11\"" simulate 11
+
+# The tolerance: every form the plug-in's check keeps means the same number
+# here; a text it changes is shown and warned about.
+expect "hexadecimal tolerance" 0 "checked to \"0x10;\": 16 %" simulate 5 --tolerance 0x10
+for typed in -5 10% 2.5 abc; do
+  expect "tolerance \"$typed\" changed with a warning" 0 \
+    "warning: the plug-in's check changed the tolerance \"$typed\" to \"0\"" \
+    simulate 5 --tolerance "$typed"
+done
+expect "tolerance 0 runs are all equal" 0 "all 20 runs give fs [0-9.]+ Hz, \+0\.0 ppm from fs at tolerance 0" \
+  simulate 5 --runs 20
+
+# Resonances that cannot be computed are an error naming the entry.
+expect "values whose resonance underflows" 1 "entry 6 \"fs of inf\": the resonance .* cannot be computed" \
+  --catalogue "$nonsense" simulate "fs of inf"
+expect "values whose resonance overflows" 1 "entry 7 \"fs of 0\": the resonance .* cannot be computed" \
+  --catalogue "$nonsense" simulate "fs of 0" --runs 10
+
+# Monte Carlo: every accepted tolerance simulates, and each run's fs lies
+# within what the tolerance allows: fs = 1/(2 pi sqrt(L1 C1)) with L1 and C1
+# each varied by a factor in [1 - t, 1 + t), so fs / nominal lies in
+# (1 / (1 + t), 1 / (1 - t)]. The zero-phase fs lies above the series
+# branch's own resonance by parts per billion: a slack of 1e-6 above.
+for tolerance in 0 5 50 100 0x10; do
+  csv=$work/runs-$tolerance.csv
+  output=$(run simulate 5 --tolerance "$tolerance" --runs 400 --seed 7 --runs-csv "$csv")
+  got=$?
+  verdict=$(awk -F, -v tolerance="$tolerance" 'NR == 1 { next }
+    BEGIN { t = (tolerance == "0x10" ? 16 : tolerance) / 100 }
+    $6 == "\"resonance\"" {
+      ratio = 1 + $5 / 1e6; ++solved
+      if (ratio <= 1 / (1 + t) - 1e-12 || (t < 1 && ratio > 1 / (1 - t) + 1e-6)) ++outside
+      if (ratio < 0.95 || ratio > 1.05) ++beyond5
+      next
+    }
+    { ++unsolved }
+    END { printf "%d %d %d %d", solved, outside, beyond5, unsolved }' "$csv" 2>/dev/null)
+  read -r solved outside beyond5 unsolved <<<"$verdict"
+  ok=no
+  if [ "$got" -eq 0 ] && [ "${solved:-0}" -ge 380 ] && [ "${outside:-1}" -eq 0 ] &&
+    [ $((solved + unsolved)) -eq 400 ]; then ok=yes; fi
+  # A tolerance of 16 % reaches beyond 5 % in some of 400 runs.
+  if [ "$tolerance" = 0x10 ] && [ "${beyond5:-0}" -eq 0 ]; then ok=no; fi
+  report "runs at tolerance $tolerance within their bounds" $ok \
+    "status $got; solved ${solved:-?}, outside the bounds ${outside:-?}, unsolved ${unsolved:-?}" "$output"
+done
+expect "describe as JSON" 0 "\"entries\": \[" --json describe
+expect "simulate as JSON, runs included" 0 "\"fs_at_tolerance_0_hz\": 7988763\.9" \
+  --json simulate 5 --tolerance 5 --runs 5
+expect "runs without a resonance are counted, not fatal" 0 \
+  "[0-9]+ runs drew values without a series and parallel resonance: not solved" \
+  --catalogue "$nonsense" simulate "8 MHz HC-49 with R1 of 1.7 kOhm" --tolerance 50 --runs 200
+# The same seed, the same choices of element index and first id; the
+# plug-in's draws stay its own.
+for copy in a b; do
+  run simulate 5 --tolerance 5 --runs 20 --seed 11 --runs-csv "$work/seeded-$copy.csv" >/dev/null
+done
+choices() { cut -d, -f2,3 "$1" 2>/dev/null; }
+ok=no
+if [ -s "$work/seeded-a.csv" ] && [ "$(choices "$work/seeded-a.csv")" = "$(choices "$work/seeded-b.csv")" ] &&
+  [ "$(cut -d, -f4 "$work/seeded-a.csv")" != "$(cut -d, -f4 "$work/seeded-b.csv")" ] &&
+  [ "$(choices "$work/seeded-a.csv" | sort -u | wc -l)" -gt 2 ]; then ok=yes; fi
+report "--seed repeats this host's choices, not the plug-in's draws" $ok \
+  "the runs' element index and first id differ between two runs of seed 11" "$(head -5 "$work/seeded-a.csv" 2>&1)"
+
+# check-catalogue.
+expect "sample catalogue is clean" 0 "^0 of 10 entries with faults, 0 catalogue faults$" check-catalogue
+expect "sample entries meet their nominal" 0 "nominal 8000000\.000 Hz, CL 4\.02 pF: fL 8000001\.[0-9]+ Hz, \+0\.2 ppm" \
+  check-catalogue
 for fault in \
-  "gives 3 of the numeric fields R1, C1, C0, L1" \
-  "C0 = 0 F is not a positive value" \
+  "UNUSABLE: gives 3 of the 4 numeric fields" \
+  "UNUSABLE: C0 = 0 F is not a positive value" \
   "the name contains \";\"" \
   "the name has 300 characters" \
   "fs 7988763\.8" \
-  "^4 of 5 entries unusable$"; do
-  expect "broken catalogue: $fault" 1 "$fault" check-catalogue "$broken"
+  "^4 of 5 entries with faults, 0 catalogue faults$"; do
+  expect "broken catalogue: $fault" 4 "$fault" check-catalogue "$broken"
 done
+for fault in \
+  "UNUSABLE: L1 = 0 H is not a positive value" \
+  "IMPLAUSIBLE: fs inf Hz lies outside 1 kHz to 1 GHz" \
+  "IMPLAUSIBLE: fs 0 Hz lies outside" \
+  "IMPLAUSIBLE: fs 1\.59156e\+159 Hz lies outside" \
+  "IMPLAUSIBLE: Q 9\.22331 lies outside" \
+  "OFF NOMINAL: fL 7\.98876e\+06 Hz is -1404\.52 ppm from the nominal" \
+  "^10 of 11 entries with faults, 0 catalogue faults$"; do
+  expect "nonsense figures: $fault" 4 "$fault" check-catalogue "$nonsense"
+done
+expect "fields declared in another order" 4 \
+  "CATALOGUE: numeric field 0 is declared \"L1\": the plug-in reads it by position as R1" \
+  check-catalogue "$order"
+expect "check-catalogue as JSON" 4 "\"faulty_entries\": 10" --json check-catalogue "$nonsense"
+
+# 70 000 entries: every one listed, an entry beyond 65 536 refused with the
+# reason, and both limits reported by check-catalogue.
+# catalogue FOLDER COUNT PREFIX DIGITS: COUNT entries of the 8 MHz figures,
+# named PREFIX and the entry's number in DIGITS digits.
+catalogue() {
+  mkdir -p "$1"
+  awk -v count="$2" -v prefix="$3" -v digits="$4" 'BEGIN {
+    print "<catalogue>"
+    split("R1 C1 C0 L1", names, " ")
+    for (i = 1; i <= 4; ++i) printf "<field name=\"%s\"/>\n", names[i]
+    for (i = 1; i <= count; ++i)
+      printf "<entry name=\"%s%0*d\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n", prefix, digits, i
+    print "</catalogue>"
+  }' >"$1/DBXtal.xml"
+}
+big=$work/big
+catalogue "$big" 70000 "crystal " 5
+expect "70000 entries: describe lists them all" 0 "^  70000  crystal 70000$" --catalogue "$big" describe
+expect "70000 entries: an entry beyond 65536" 1 "entry 66000 cannot be placed: an instance's catalogue index is 16-bit" \
+  --catalogue "$big" simulate "crystal 66000"
+expect "70000 entries: the last placeable entry" 0 "Instance +entry 65536, \"crystal 65536;\"" \
+  --catalogue "$big" simulate 65536
+expect "70000 entries: check-catalogue sees both limits" 4 \
+  "CATALOGUE: entries 65537 to 70000 cannot be placed" --catalogue "$big" check-catalogue
+expect "70000 entries: the print lines' limit" 4 \
+  "CATALOGUE: the listing takes 1050008 units in English: the plug-in's print lines stop after entry 19999 of 70000" \
+  --catalogue "$big" check-catalogue
+
+# The print lines of a catalogue whose listing passes the plug-in's 300 000
+# units: the shortest such catalogue, 1200 entries of 255 characters.
+long=$work/long
+catalogue "$long" 1200 "$(printf 'x%.0s' {1..250}) " 4
+expect "long names: print says where its lines stop" 0 \
+  "print lines stop after entry 1167 of 1200: the plug-in builds them from a listing of at most 299999 units" \
+  --catalogue "$long" print
 
 echo "$failures failures"
 [ "$failures" -eq 0 ]

@@ -4,7 +4,8 @@
 # tolerance 0; ngspice sweeps it in AC around the resonances and its |Z|
 # minimum and maximum must lie within 10 ppm of fs = 1/(2 pi sqrt(L1 C1)) and
 # fp = fs sqrt(1 + C1/C0), the catalogue's figures. xtalhost's own nodal solve
-# must give the same within 10 ppm.
+# must give the same within 10 ppm. The deck as written must also run on its
+# own (ngspice -b deck.cir) and write |Z| and phase with the same minimum.
 #   spice_cross_check.sh WINE_RUN XTALHOST CATALOGUE_XML WORK_DIR ENTRY...
 set -euo pipefail
 wine_run=$1 xtalhost=$2 catalogue=$3 work=$4
@@ -67,10 +68,38 @@ for entry in "$@"; do
   check "xtalhost fs (nodal solve)" "$(awk '$1 == "fs" { print $2 }' "$work/$slug.txt")" "$fs"
   check "xtalhost fp (nodal solve)" "$(awk '$1 == "fp" { print $2 }' "$work/$slug.txt")" "$fp"
 
-  # The deck with a control section: two fine sweeps of +-200 ppm, 0.1 ppm apart.
+  # The deck on its own: its control section runs the sweep and writes
+  # frequency, |Z| and phase to <deck name>-impedance.txt in the current folder.
+  results=$work/$slug-impedance.txt
+  rm -f "$results"
+  if (cd "$work" && ngspice -b "$slug.cir" >"$slug.alone.log" 2>&1) && [ -s "$results" ]; then
+    rows=$(awk 'NR > 1 && NF == 3' "$results" | wc -l)
+    if [ "$rows" -eq 4001 ]; then
+      echo "  ok    the deck runs on its own: $rows rows of |Z| and phase"
+    else
+      echo "  FAIL  the deck on its own wrote $rows rows, expected 4001"
+      failures=$((failures + 1))
+    fi
+    # Its sweep is 1/1000 of the fs-fp gap per step: fs within a step, or
+    # within the 10 ppm of the other checks where that is wider.
+    step=$(awk -v fs="$fs" -v fp="$fp" 'BEGIN { s = (fp - fs) / 1000; if (s < fs * 1e-5) s = fs * 1e-5; printf "%.6f", s }')
+    got=$(awk 'NR > 1 && NF == 3 { if (n++ == 0 || $2 < best) { best = $2; at = $1 } } END { printf "%.6f", at }' "$results")
+    if awk -v got="$got" -v fs="$fs" -v step="$step" 'BEGIN { d = got - fs; exit !(d <= step && d >= -step) }'; then
+      echo "  ok    its |Z| minimum at $got Hz, within $step Hz of fs"
+    else
+      echo "  FAIL  its |Z| minimum at $got Hz, expected within $step Hz of $fs Hz"
+      failures=$((failures + 1))
+    fi
+  else
+    echo "  FAIL  the deck does not run on its own: see $work/$slug.alone.log"
+    failures=$((failures + 1))
+  fi
+
+  # The deck with a control section of its own: two fine sweeps of +-200 ppm,
+  # 0.1 ppm apart.
   run=$work/$slug.run.cir
   {
-    grep -v -x -i '\.end' "$deck"
+    awk 'tolower($0) == ".control" { skip = 1 } !skip && tolower($0) != ".end" { print } tolower($0) == ".endc" { skip = 0 }' "$deck"
     echo ".control"
     for name in fs fp; do
       awk -v f="${!name}" -v out="$work/$slug.$name.txt" 'BEGIN {

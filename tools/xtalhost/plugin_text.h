@@ -1,18 +1,11 @@
-// Texts between the plug-in's UTF-16 and this program's UTF-8 output.
+// Texts exchanged with the plug-in: UTF-16 buffers it writes into, and its
+// ";"-terminated fields.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace xtalhost {
-
-std::string utf8(const std::wstring& text);
-
-// The text of the calling thread's last Windows error, with its number.
-std::string lastSystemError();
-
-// A UTF-8 text padded with spaces to `width` characters (not bytes).
-std::string padded(const std::string& text, std::size_t width);
 
 // The ";"-terminated fields of a text; a tail without ";" is dropped.
 std::vector<std::wstring> fields(const std::wstring& text);

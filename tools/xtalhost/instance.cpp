@@ -1,0 +1,58 @@
+#include "instance.h"
+
+#include <cmath>
+
+#include "host_error.h"
+#include "plugin_text.h"
+
+namespace xtalhost {
+namespace {
+
+constexpr std::uint32_t kInstanceIdent = 1;
+
+}  // namespace
+
+Instance::Instance(Host& host, int entry, const std::wstring& tolerance, int spareRecords)
+    : host_(host), components_(CompoRec::size, 1), owners_(OwnerRow::size, 1) {
+  Plugin& plugin = host.plugin();
+  const std::uint16_t language = host.options().language;
+  writeAt(components_.record(0), CompoRec::ident, kInstanceIdent);
+  writeAt(owners_.record(0), OwnerRow::ident, kInstanceIdent);
+  plugin.MakeCompo(0, 0, components_.variable(), 0, 0, 0, language);
+  // True only when the catalogue library lacks an entry point (reported).
+  const bool missing =
+      plugin.NumChgCompo(0, 0, 0, components_.variable(), owners_.variable(), 0, 1, 0, entry);
+  if (missing || readAt<std::uint16_t>(components_.record(0), CompoRec::catalogIndex) != entry) {
+    throw HostError("NumChgCompo did not move the instance to entry " + std::to_string(entry + 1));
+  }
+  TextBuffer info(256);
+  plugin.InfoCompo(0, 0, 0, components_.variable(), 0, 0, info.data(), info.capacity(), language);
+  entryText_ = info.text();
+
+  TextBuffer text(64, tolerance + L";");
+  plugin.CtlValCompo(text.data(), text.capacity(), 0, language);
+  checkedText_ = text.text();
+  checkedCell_ = checkedText_.substr(0, checkedText_.find(L';'));
+  constexpr std::size_t kCellUnits = CompoRec::paramCellSize / 2;
+  for (std::size_t i = 0; i < checkedCell_.size() && i + 1 < kCellUnits; ++i) {
+    writeAt<std::uint16_t>(components_.record(0), CompoRec::paramText + 2 * i, checkedCell_[i]);
+  }
+  // The expansion reads the cell through StrHepToFloat and rounds half to even.
+  const double percent = host.convert(checkedCell_);
+  tolerancePercent_ = std::isnan(percent) ? 0.0 : std::nearbyint(percent);
+  const auto records = static_cast<std::size_t>(plugin.RInCompo(0, 0, 0, 0) + spareRecords);
+  elements_ = std::make_unique<HostArray>(ElemRec::size, records);
+}
+
+Instance::Expansion Instance::expand(int firstId, int firstRecord) {
+  auto elementIndex = static_cast<std::uint16_t>(firstRecord);
+  auto idCounter = static_cast<std::uint16_t>(firstId);
+  const HepXtalBool written = host_.plugin().InitParCompo(
+      0, 0, &elementIndex, components_.variable(), elements_->variable(), 0, &idCounter, 0,
+      host_.options().language, nullptr, 0);
+  if (written == 0) throw HostError("InitParCompo did not expand the instance");
+  return {decodeElements(*elements_, static_cast<std::size_t>(firstRecord), elementIndex),
+          firstRecord, elementIndex, firstId, idCounter};
+}
+
+}  // namespace xtalhost
