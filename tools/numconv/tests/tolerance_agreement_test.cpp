@@ -68,9 +68,9 @@ std::u16string units(const std::string& ascii) {
 std::string ascii(const std::u16string& text) { return std::string(text.begin(), text.end()); }
 
 TEST(ToleranceAgreement, TheExpansionReadsTheToleranceTheCheckKept) {
-  hxtest::Library numconv("numconv");
+  hxtest::BuiltLibrary numconv("numconv");
   // The plug-in of the same build, copied next to this test.
-  hxtest::Library plugin("HepXtal");
+  hxtest::BuiltLibrary plugin("HepXtal");
   ASSERT_TRUE(numconv.loaded() && plugin.loaded());
   auto* convert = numconv.function<StrHepToFloatFn>("StrHepToFloat");
   auto* check = plugin.function<CtlValCompoFn>("CtlValCompo");
