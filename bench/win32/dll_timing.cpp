@@ -236,7 +236,8 @@ struct CatalogueLibrary {
     std::int32_t fieldCount = 0;
     const int count = loadDB(L"DBXtal.xml", &fieldCount);
     closeDB();
-    if (count < 1 || fieldCount != 4) fail("the catalogue did not load");
+    // The four element values come first; a catalogue may declare more fields.
+    if (count < 1 || fieldCount < 4) fail("the catalogue did not load");
     return count;
   }
 
