@@ -1,11 +1,13 @@
 // NumChgCompo with random component and owner arrays (idents that match or
 // not), entries, change flags and indexes with noise above their low bits,
-// owner and entry indexes at and beyond their ends, catalogue field counts
-// and catalogue libraries lacking an entry point. Both host arrays are of
-// their exact size. The outcome, the answer, the report, the catalogue calls
-// and the bytes of the instance's record must be the ones the host is
+// owner and entry indexes at and beyond their ends, catalogue field counts,
+// catalogue libraries lacking an entry point and entry points that raise a
+// fault of the host's own. Both host arrays are of their exact size. The
+// outcome (the fault itself included), the answer, the report, the catalogue
+// calls and the bytes of the instance's record must be the ones the host is
 // promised; the owner rows and the other records are only read.
 #include <climits>
+#include <cstring>
 #include <optional>
 
 #include "fuzz_host.h"
@@ -73,9 +75,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       in.ConsumeBool() ? in.ConsumeIntegralInRange<std::int32_t>(0, 7)
                        : in.PickValueInArray<std::int32_t>({-1, -2, 65535, 65536, INT_MAX, INT_MIN,
                                                             in.ConsumeIntegral<std::int32_t>()});
+  // Perhaps one entry point of the complete library raises a fault of the
+  // host's own.
+  const char* const faultAt = variant == "catalg" && in.ConsumeBool()
+                                  ? in.PickValueInArray({"LoadDB", "ReadNumDB", "CloseDB"})
+                                  : "";
+  const DoubleFault fault = consumeFault(in);
+  if (*faultAt != '\0') catalogue.raiseAt(faultAt, fault);
+  const auto raises = [&](const char* entryPoint) { return std::strcmp(faultAt, entryPoint) == 0; };
 
   // What the host is promised, step by step; `record` is the instance's
-  // record as it must end up.
+  // record as it must end up. A fault ends the call and reaches the host as
+  // raised, once the catalogue is closed; CloseDB's own fault does so only
+  // when no run-time error is ending the call already.
   const bool validIndex = !nullComponents && index < componentCount;
   std::vector<std::byte> record(TCompoRec::size);
   if (validIndex) std::memcpy(record.data(), components.record(index), record.size());
@@ -107,11 +119,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         answer = 1;
         return;
       }
+      if (raises("LoadDB")) {
+        outcome = Outcome::HostFault;
+        log = "LoadDB(DBXtal.xml) raised\n";
+        return;
+      }
       // Once opened, the catalogue is closed on every way out, where CloseDB
       // can be found.
       const bool hasCloseDB = variant != "catalg_without_CloseDB";
-      const std::string closing = hasCloseDB ? "CloseDB()\n" : "";
-      open = !hasCloseDB;
+      const std::string closing = !hasCloseDB         ? ""
+                                  : raises("CloseDB") ? "CloseDB() raised\n"
+                                                      : "CloseDB()\n";
+      open = !hasCloseDB || raises("CloseDB");
       log = "LoadDB(DBXtal.xml)\n";
       if (fieldCount < 0) {
         outcome = Outcome::RangeError;
@@ -129,6 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         log += closing;
         return;
       }
+      if (raises("ReadNumDB")) {
+        outcome = Outcome::HostFault;
+        log += "ReadNumDB(" + std::to_string(newIndex + 1) + ") raised\n" + closing;
+        return;
+      }
       log += "ReadNumDB(" + std::to_string(newIndex + 1) + "," +
              (fieldCount == 0 ? "null" : "values") + "," + std::to_string(fieldCount - 1) + ")\n" +
              closing;
@@ -137,6 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return;
       }
       hxtest::put(record.data(), TCompoRec::catalogIndex, static_cast<std::uint16_t>(newIndex));
+      if (raises("CloseDB")) {
+        outcome = Outcome::HostFault;
+        return;
+      }
       if (!hasCloseDB) {
         report = 58;
         answer = 1;
@@ -166,8 +194,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(gotOutcome == outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(got == answer, "unexpected answer");
+  if (outcome == Outcome::HostFault) {
+    require(sameFault(lastHostFault(), fault), "another fault raised");
+  }
   requireReport(reportWindow(), report);
-  require(catalogue.logText() == log, "unexpected catalogue calls");
+  // After a fault of LoadDB, closing what may not have opened is harmless.
+  const std::string calls = catalogue.logText();
+  require(calls == log || (raises("LoadDB") && calls == log + "CloseDB()\n"),
+          "unexpected catalogue calls");
   require(catalogue.isOpen() == open, "catalogue left open, or closed");
   require(owners.holds(ownersBefore), "owner rows written");
   // A run-time error comes before anything is stored.

@@ -1,10 +1,12 @@
 // InfoCompo with random catalogues (names of up to 300 units, ";" inside),
 // component arrays and their entries, indexes with noise above their 16 bits,
-// capacities, languages and catalogue libraries lacking an entry point. The
-// host's text buffer and component array are each of their exact size. The
-// outcome, the report, the catalogue calls and the text must be the ones the
-// host is promised; the component records are only read.
+// capacities, languages, catalogue libraries lacking an entry point and
+// entry points that raise a fault of the host's own. The host's text buffer
+// and component array are each of their exact size. The outcome (the fault
+// itself included), the report, the catalogue calls and the text must be the
+// ones the host is promised; the component records are only read.
 #include <climits>
+#include <cstring>
 
 #include "fuzz_host.h"
 
@@ -50,8 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t capacity = in.ConsumeBool()
                                     ? in.PickValueInArray<std::int32_t>({0, -1, -2, INT_MIN})
                                     : in.ConsumeIntegralInRange<std::int32_t>(1, 300);
+  // Perhaps one entry point of the complete library raises a fault of the
+  // host's own.
+  const char* const faultAt = variant == "catalg" && in.ConsumeBool()
+                                  ? in.PickValueInArray({"LoadDB", "ReadPCharDB", "CloseDB"})
+                                  : "";
+  const DoubleFault fault = consumeFault(in);
+  if (*faultAt != '\0') catalogue.raiseAt(faultAt, fault);
+  const auto raises = [&](const char* entryPoint) { return std::strcmp(faultAt, entryPoint) == 0; };
 
-  // What the host is promised, step by step.
+  // What the host is promised, step by step. A fault ends the call and
+  // reaches the host as raised, once the catalogue is closed; CloseDB's own
+  // fault does so only when no run-time error is ending the call already.
   Outcome outcome = Outcome::Returned;
   int report = 0;
   std::string log;
@@ -63,11 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       report = 53;
       return;
     }
+    if (raises("LoadDB")) {
+      outcome = Outcome::HostFault;
+      log = "LoadDB(DBXtal.xml) raised\n";
+      return;
+    }
     // Once opened, the catalogue is closed on every way out, where CloseDB
     // can be found.
     const bool hasCloseDB = variant != "catalg_without_CloseDB";
-    const std::string closing = hasCloseDB ? "CloseDB()\n" : "";
-    open = !hasCloseDB;
+    const std::string closing = !hasCloseDB         ? ""
+                                : raises("CloseDB") ? "CloseDB() raised\n"
+                                                    : "CloseDB()\n";
+    open = !hasCloseDB || raises("CloseDB");
     log = "LoadDB(DBXtal.xml)\n";
     if (variant == "catalg_without_ReadPCharDB") {
       report = 54;
@@ -81,7 +100,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t recordNo =
         hxtest::get<std::uint16_t>(components.record(index), TCompoRec::catalogIndex) + 1u;
-    log += "ReadPCharDB(" + std::to_string(recordNo) + ",1)\n" + closing;
+    const std::string read = "ReadPCharDB(" + std::to_string(recordNo) + ",1)";
+    if (raises("ReadPCharDB")) {
+      outcome = Outcome::HostFault;
+      log += read + " raised\n" + closing;
+      return;
+    }
+    log += read + "\n" + closing;
+    if (raises("CloseDB")) {
+      outcome = Outcome::HostFault;
+      return;
+    }
     if (!hasCloseDB) {
       report = 55;
       return;
@@ -105,8 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
 
   require(got == outcome, "unexpected outcome");
+  if (got == Outcome::HostFault) require(sameFault(lastHostFault(), fault), "another fault raised");
   requireReport(reportWindow(), report);
-  require(catalogue.logText() == log, "unexpected catalogue calls");
+  // After a fault of LoadDB, closing what may not have opened is harmless.
+  const std::string calls = catalogue.logText();
+  require(calls == log || (raises("LoadDB") && calls == log + "CloseDB()\n"),
+          "unexpected catalogue calls");
   require(catalogue.isOpen() == open, "catalogue left open, or closed");
   require(components.holds(componentsBefore), "component records written");
   const std::u16string after = readUnits(dest.data(), units);

@@ -38,7 +38,15 @@ class ExactBuffer {
   std::unique_ptr<std::byte[]> data_;
 };
 
-enum class Outcome { Returned, RangeError, OverflowError, NoMemory };
+// HostFault: an exception of the host's own code (a double's DoubleFault),
+// passed on to the caller.
+enum class Outcome { Returned, RangeError, OverflowError, NoMemory, HostFault };
+
+// The host fault the last call ended with.
+inline DoubleFault& lastHostFault() {
+  static DoubleFault fault;
+  return fault;
+}
 
 // Runs a call and classifies how it ended; any other exception escapes and
 // is reported by the fuzzer as a crash.
@@ -53,7 +61,31 @@ Outcome outcomeOf(Call&& call) {
     return Outcome::OverflowError;
   } catch (const std::bad_alloc&) {
     return Outcome::NoMemory;
+  } catch (const DoubleFault& fault) {
+    lastHostFault() = fault;
+    return Outcome::HostFault;
   }
+}
+
+// A fault for a double to raise: code, flags and parameters from the input.
+inline DoubleFault consumeFault(FuzzedDataProvider& in) {
+  DoubleFault fault{};
+  fault.code = in.ConsumeIntegral<std::uint32_t>();
+  fault.flags = in.ConsumeIntegral<std::uint32_t>();
+  fault.parameterCount = in.ConsumeIntegralInRange<std::uint32_t>(0, 15);
+  for (std::uint32_t i = 0; i < fault.parameterCount; ++i) {
+    fault.parameters[i] = in.ConsumeIntegral<std::uintptr_t>();
+  }
+  return fault;
+}
+
+// Whether the host received the very fault its library raised.
+inline bool sameFault(const DoubleFault& got, const DoubleFault& raised) {
+  if (got.code != raised.code || got.flags != raised.flags ||
+      got.parameterCount != raised.parameterCount) {
+    return false;
+  }
+  return std::equal(raised.parameters, raised.parameters + raised.parameterCount, got.parameters);
 }
 
 // The outcome a capacity argument must give where the export writes text.
