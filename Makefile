@@ -27,6 +27,8 @@ demo:
 	@scripts/install-deps.sh gnuplot-nox ngspice
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target xtalhost
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS) --target xtalfit
 	scripts/demo.sh
 
 # The reference host by hand: `make run ARGS='simulate 5 --runs 100'` or, once
@@ -56,10 +58,15 @@ test-tsan: deps
 	ctest --preset tsan
 
 # Each fuzz target for FUZZ_SECONDS; make test runs each for FUZZ_TEST_SECONDS.
+# Then catalg.dll under Wine against mutated catalogues for FUZZ_SECONDS (its
+# test in make test makes a fixed number of loads).
 FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 30
 fuzz: fuzz-build
 	scripts/run-fuzzers.sh $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target catalg_mutation
+	cmake/wine-run.sh build/windows/tools/catalg_mutation.exe --seconds $(FUZZ_SECONDS)
 
 # The clang build runs the test suite too: its sanitizers check what GCC's do
 # not, such as the function type of each call through a pointer.
@@ -82,8 +89,10 @@ fuzz-coverage:
 # Benchmarks of the portable build, optimised and without sanitizers.
 bench: deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench
+	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench xtalfit_batch_bench xtalfit_bench
 	build/bench/bin/hepxtal_bench
+	build/bench/bin/xtalfit_batch_bench
+	build/bench/tools/xtalfit_bench
 
 # The reference host's own part of a Monte Carlo run, before and after.
 .PHONY: bench-host

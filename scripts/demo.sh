@@ -4,7 +4,10 @@
 # component at work, in English and in Spanish. Each step prints the command
 # it runs, ready to paste at the top of the tree. The impedance of one
 # instance is drawn to build/demo/impedance.png and the fs of its Monte Carlo
-# runs to build/demo/fs-histogram.png.
+# runs to build/demo/fs-histogram.png. Last, a measured crystal goes the whole
+# way: xtalfit (native) fits its sweep, draws the fit to build/demo/fit.png and
+# adds it to a copy of the sample catalogue, and xtalhost simulates the new
+# entry through the plug-in.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -61,3 +64,20 @@ echo "Impedance plot: $root/$out/impedance.png"
 gnuplot -e "csv='$out/runs-9.csv'; png='$out/fs-histogram.png'; title='$entry: fs of 1000 runs at tolerance 5 %, from the nominal fs'" \
   tools/xtalhost/histogram.gp
 echo "fs histogram: $root/$out/fs-histogram.png"
+
+# A measured crystal: fitted, drawn, added to a copy of the sample catalogue,
+# then simulated through the plug-in.
+fitted="10 MHz measured at 25 C"
+mkdir -p "$out/catalogue"
+cp data/DBXtal.xml "$out/catalogue/DBXtal.xml"
+rm -f "$out/catalogue/DBXtal.xml.bak"
+fit=(tools/xtalfit/tests/data/crystal-10MHz-25C.s2p --plot "$out/fit.png"
+  --add-to "$out/catalogue/DBXtal.xml" --name "$fitted")
+printf '=== build/linux/bin/xtalfit'
+for arg in "${fit[@]}"; do printf ' %s' "$(quoted "$arg")"; done
+printf '\n'
+build/linux/bin/xtalfit "${fit[@]}"
+echo
+echo "Fit plot: $root/$out/fit.png"
+echo
+step simulate "$fitted" --catalogue "$out/catalogue"

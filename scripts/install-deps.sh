@@ -7,9 +7,10 @@ packages=(
   cmake make g++ clang libclang-rt-dev clang-format
   googletest libbenchmark-dev
   libcli11-dev libeigen3-dev nlohmann-json3-dev
+  libxml2-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64
-  ngspice
+  ngspice gnuplot-nox
 )
 packages+=("$@")
 

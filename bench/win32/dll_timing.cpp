@@ -14,11 +14,13 @@
 // ..\tools\DBXtal.xml (10 entries). Catalogues of 1 000 and 10 000 entries
 // are written at each run into ..\bench\catalogues\<entries>\DBXtal.xml.
 #include <windows.h>
+#include <xmllite.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -120,8 +122,10 @@ std::string duration(double seconds) {
     std::snprintf(text, sizeof text, "%.1f ns", seconds * 1e9);
   } else if (seconds < 1e-3) {
     std::snprintf(text, sizeof text, "%.2f us", seconds * 1e6);
-  } else {
+  } else if (seconds < 1) {
     std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.2f s", seconds);
   }
   return text;
 }
@@ -236,7 +240,6 @@ struct CatalogueLibrary {
     std::int32_t fieldCount = 0;
     const int count = loadDB(L"DBXtal.xml", &fieldCount);
     closeDB();
-    // The four element values come first; a catalogue may declare more fields.
     if (count < 1 || fieldCount < 4) fail("the catalogue did not load");
     return count;
   }
@@ -321,8 +324,9 @@ void printLine(const Plugin& plugin, const wchar_t* label, int entries,
 
 // One instance on entry 2 of the sample catalogue at 10 %, all 20 cells
 // holding numbers, as in the portable benchmark.
-void elements(const Plugin& plugin, const CatalogueLibrary& catalg,
-              StrHepToFloatFn* strHepToFloat) {
+Figure elements(const Plugin& plugin, const CatalogueLibrary& catalg,
+                StrHepToFloatFn* strHepToFloat, const char* name = "InitParCompo, sample catalogue",
+                const char* goal = "<= 1.3") {
   HostArrayMemory components(TCompoRec::size, 1);
   std::byte* record = components.record(0);
   put(record, TCompoRec::catalogIndex, std::uint16_t{1});
@@ -346,7 +350,8 @@ void elements(const Plugin& plugin, const CatalogueLibrary& catalg,
                             &idCounter, 0, 9, nullptr, 0);
       });
   if (elementIndex != 3 || idCounter != 4) fail("InitParCompo did not write its four elements");
-  row("InitParCompo, sample catalogue", figure, "<= 1.3");
+  row(name, figure, goal);
+  return figure;
 }
 
 void parameters(const Plugin& plugin) {
@@ -398,6 +403,185 @@ void windowsCosts(HMODULE catalg, HMODULE pluginModule) {
           fail("string 9002 missing");
         }
       }));
+}
+
+// --- The catalogue library ----------------------------------------------------------
+// catalg.dll keeps catalogues in memory; catalg_uncached.dll, the same library
+// keeping none, reads the file at every LoadDB as the library did before. Both
+// in one run, each against its floor: the same library calls made directly,
+// or for LoadDB the one system call it makes, GetFileAttributesExW.
+
+// A catalogue written less than 2 s before a load is read again at every
+// load (the stamp of a file so new may not tell two versions apart): the
+// figures start once the catalogues just written are older.
+void settleCatalogues() { Sleep(2500); }
+
+// XmlLite from the system folder reading `bytes` node by node and nothing
+// more: what reading a catalogue costs at least with it.
+class XmlLiteFloor {
+ public:
+  XmlLiteFloor() {
+    const HMODULE module = LoadLibraryExW(L"xmllite.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    create_ = module == nullptr ? nullptr
+                                : reinterpret_cast<CreateFn*>(reinterpret_cast<void*>(
+                                      GetProcAddress(module, "CreateXmlReader")));
+    if (create_ == nullptr) fail("xmllite.dll is not available");
+  }
+
+  long nodes(const std::string& bytes) const {
+    MemoryStream stream(bytes);
+    IXmlReader* reader = nullptr;
+    if (FAILED(create_(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader), nullptr)))
+      fail("no XmlLite reader");
+    reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit);
+    reader->SetInput(&stream);
+    long count = 0;
+    XmlNodeType node;
+    while (reader->Read(&node) == S_OK) ++count;
+    reader->Release();
+    return count;
+  }
+
+ private:
+  using CreateFn = HRESULT WINAPI(REFIID, void**, IMalloc*);
+
+  // Pieces of 4 KiB, as catalg.dll reads them.
+  class MemoryStream final : public ISequentialStream {
+   public:
+    explicit MemoryStream(const std::string& bytes) : bytes_(bytes) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+      *object = id == __uuidof(IUnknown) || id == __uuidof(ISequentialStream) ? this : nullptr;
+      return *object != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG wanted, ULONG* read) override {
+      const std::size_t count = std::min<std::size_t>({wanted, 4096, bytes_.size() - at_});
+      std::memcpy(buffer, bytes_.data() + at_, count);
+      at_ += count;
+      if (read != nullptr) *read = static_cast<ULONG>(count);
+      return count < wanted ? S_FALSE : S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+
+   private:
+    const std::string& bytes_;
+    std::size_t at_ = 0;
+  };
+
+  CreateFn* create_ = nullptr;
+};
+
+std::string readFile(const std::wstring& path) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) fail("cannot open a catalogue file");
+  std::string bytes(static_cast<std::size_t>(fileSize(path)), '\0');
+  DWORD read = 0;
+  const bool ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                  read == bytes.size();
+  CloseHandle(file);
+  if (!ok) fail("cannot read a catalogue file");
+  return bytes;
+}
+
+void speedUpRow(const char* name, const Figure& before, const Figure& after, const char* goal) {
+  ratioRow(name, before.call / after.call, goal);
+}
+
+// LoadDB + CloseDB of the sample, InitParCompo on it, GetCompo and the print
+// lines of 10 000 entries, with each library; then the first read of a
+// catalogue of 100 000 entries against XmlLite reading it alone.
+void catalogueFigures(const Plugin& plugin, const CatalogueLibrary& cached, HMODULE numconv,
+                      StrHepToFloatFn* strHepToFloat, const std::wstring& tools,
+                      const std::wstring& folder10000, const std::wstring& catalogues,
+                      std::vector<wchar_t>& listingBuffer) {
+  const CatalogueLibrary uncached(load(tools + L"\\catalg_uncached.dll"));
+  const std::wstring sample = tools + L"\\DBXtal.xml";
+  const std::wstring folder100000 = writeCatalogue(catalogues, 100000);
+  settleCatalogues();
+
+  std::printf(
+      "\nThe catalogue library: catalg.dll keeps catalogues in memory, "
+      "catalg_uncached.dll reads the file at every LoadDB\n\n");
+  std::printf("| %-34s | %11s | %11s | %6s | %-10s |\n", "", "per call", "floor", "ratio", "goal");
+  std::printf(
+      "|------------------------------------|-------------|-------------|--------|------------|\n");
+
+  WIN32_FILE_ATTRIBUTE_DATA attributes;
+  const auto loadAndClose = [](const CatalogueLibrary& library) {
+    std::int32_t fieldCount = 0;
+    if (library.loadDB(L"DBXtal.xml", &fieldCount) < 1) fail("a catalogue did not load");
+    library.closeDB();
+  };
+  cached.use(nullptr);
+  uncached.use(nullptr);
+  const Figure loadCached = againstFloor(
+      [&] { GetFileAttributesExW(sample.c_str(), GetFileExInfoStandard, &attributes); },
+      [&] { loadAndClose(cached); });
+  row("LoadDB+CloseDB, sample", loadCached, "<= 10 us");
+  const Figure loadUncached = alone([&] { loadAndClose(uncached); });
+  row("  uncached", loadUncached);
+  speedUpRow("  uncached / cached", loadUncached, loadCached, "");
+
+  const Figure initCached =
+      elements(plugin, cached, strHepToFloat, "InitParCompo, sample", "<= 15 us");
+  bind(plugin, uncached.module, numconv);
+  const Figure initUncached = elements(plugin, uncached, strHepToFloat, "  uncached", "");
+  speedUpRow("  uncached / cached", initUncached, initCached, ">= 50");
+  std::printf("| %-34s | %11s | %11s | %6s | %-10s |\n", "  the plug-in's share, cached",
+              duration(initCached.call - initCached.floor).c_str(), "", "", "");
+
+  cached.use(folder10000.c_str());
+  uncached.use(folder10000.c_str());
+  Figure listings[2], prints[2];
+  wchar_t line[kLineCapacity];
+  double numberA = 0, numberB = 0;
+  std::uint8_t done = 0;
+  for (int u = 0; u < 2; ++u) {
+    const CatalogueLibrary& library = u == 0 ? cached : uncached;
+    bind(plugin, library.module, numconv);
+    listings[u] = againstFloor(
+        [&] { hxbench::listDirectly(library, listingBuffer.data(), listingBuffer.size()); },
+        [&] { plugin.getCompo(listingBuffer.data(), kListingCapacity, 9, 0); });
+    // The print of a listing is one PrintCompo per line, 10 002 of them,
+    // each a whole listing: the line in the middle, times 10 002.
+    const Figure perLine = againstFloor(
+        [&] { hxbench::listDirectly(library, listingBuffer.data(), listingBuffer.size()); },
+        [&] { plugin.printCompo(0, line, kLineCapacity, 5000, 9, 0, &numberA, &numberB, &done); });
+    prints[u] = {perLine.call * 10002, perLine.floor * 10002};
+  }
+  bind(plugin, cached.module, numconv);
+  row("GetCompo, 10 000 entries", listings[0], "<= 3 ms");
+  row("  uncached", listings[1]);
+  speedUpRow("  uncached / cached", listings[1], listings[0], "");
+  row("print of 10 000 entries", prints[0], "<= 30 s");
+  row("  uncached", prints[1]);
+  speedUpRow("  uncached / cached", prints[1], prints[0], "");
+
+  // The first read: LoadDB of a catalogue not yet in memory, 100 000 entries
+  // against the 10 of the sample; per entry beyond the sample's cost.
+  const XmlLiteFloor xmlLite;
+  const std::string sampleBytes = readFile(sample);
+  const std::string largeBytes = readFile(folder100000 + L"\\DBXtal.xml");
+  uncached.use(nullptr);
+  const Figure firstSample =
+      againstFloor([&] { xmlLite.nodes(readFile(sample)); }, [&] { loadAndClose(uncached); });
+  uncached.use(folder100000.c_str());
+  const Figure firstLarge =
+      againstFloor([&] { xmlLite.nodes(readFile(folder100000 + L"\\DBXtal.xml")); },
+                   [&] { loadAndClose(uncached); });
+  const double entries = 100000 - 10;
+  const Figure perEntry = {(firstLarge.call - firstSample.call) / entries,
+                           (firstLarge.floor - firstSample.floor) / entries};
+  row("first read, sample", firstSample);
+  row("first read, 100 000 entries", firstLarge);
+  row("  per entry beyond the sample", perEntry, "<= 0.5 us");
+  std::printf("| %-34s | %11s | %11s | %6s | %-10s |\n", "  the library's own, per entry",
+              duration(perEntry.call - perEntry.floor).c_str(), "", "", "");
+  if (xmlLite.nodes(largeBytes) < 100000 || xmlLite.nodes(sampleBytes) < 10)
+    fail("XmlLite did not read a catalogue");
+  cached.use(nullptr);
 }
 
 const char* wineVersion() {
@@ -455,6 +639,7 @@ int main(int argc, char** argv) {
   const std::wstring folder1000 = writeCatalogue(catalogues + L"\\catalogues", 1000);
   const std::wstring folder10000 = writeCatalogue(catalogues + L"\\catalogues", 10000);
   std::vector<wchar_t> listingBuffer(kListingCapacity);
+  settleCatalogues();
 
   for (const auto& [folder, entries, label] :
        {std::tuple{&folder1000, 1000, L"1 000"}, std::tuple{&folder10000, 10000, L"10 000"}}) {
@@ -480,5 +665,7 @@ int main(int argc, char** argv) {
   parameters(plugin);
   newInstance(plugin);
   windowsCosts(catalgModule, pluginModule);
+  catalogueFigures(plugin, catalg, numconvModule, strHepToFloat, tools, folder10000,
+                   catalogues + L"\\catalogues", listingBuffer);
   return 0;
 }

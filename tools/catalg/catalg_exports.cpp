@@ -1,57 +1,94 @@
-// catalg.dll, the host's catalogue library. LoadDB reads one catalogue file
-// of the catalogue folder into memory; the read calls answer from it until
-// CloseDB or the next LoadDB. Every export takes the library's one lock and
-// lets no C++ exception out.
+// catalg.dll, the host's catalogue library. LoadDB opens one catalogue file of
+// the catalogue folder; the read calls answer from it until CloseDB or the
+// next LoadDB. Catalogues once read stay in memory, shared and immutable, and
+// a LoadDB of an unchanged file is a look-up (catalogue_cache.h). Every export
+// takes the library's one lock and lets no C++ exception out.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
 
-#include "catalogue.h"
+#include "catalogue_cache.h"
 #include "catalogue_file.h"
-#include "catalogue_xml.h"
+#include "load_catalogue.h"
 
 namespace {
 
 using xtal::Catalogue;
 using xtal::CatalogueEntry;
-using xtal::LoadError;
+using xtal::CatalogueError;
 
 // ReadPCharDB is not given the buffer's size: 255 units and the NUL.
 constexpr int32_t kFixedTextCapacity = 256;
 
+// How many catalogues stay in memory; the timing program builds a copy of the
+// library that keeps none, to measure a load that reads the file every time.
+#ifdef XTAL_CATALG_CACHED_CATALOGUES
+constexpr std::size_t kCachedCatalogues = XTAL_CATALG_CACHED_CATALOGUES;
+#else
+constexpr std::size_t kCachedCatalogues = xtal::CatalogueCache::kCatalogues;
+#endif
+
 struct LibraryState {
-  std::mutex lock;
-  std::optional<std::wstring> folder;  // none: the folder of catalg.dll
-  std::optional<Catalogue> catalogue;  // none: nothing open
-  std::wstring loadError;              // empty after a successful load
+  SRWLOCK lock = SRWLOCK_INIT;
+  std::optional<std::wstring> folder;          // none: the folder of catalg.dll
+  std::shared_ptr<const Catalogue> catalogue;  // null: nothing open
+  std::wstring loadError;                      // empty after a successful load
+  std::optional<std::wstring> ownFolder;       // catalg.dll's, once asked
+  // The path of the file last loaded, by name, while the folder stays: a
+  // load of the same file again makes no new strings.
+  std::wstring lastName;
+  std::wstring lastPath;
+  std::u16string lastKey;
+  xtal::CatalogueCache cache{kCachedCatalogues};
 };
+
+// The folder LoadDB reads from; the library's own is asked of the system once.
+const std::wstring& catalogueFolder(LibraryState& library) {
+  if (library.folder) return *library.folder;
+  if (!library.ownFolder) library.ownFolder = xtal::libraryFolder();
+  return *library.ownFolder;
+}
 
 LibraryState& state() {
   static LibraryState instance;
   return instance;
 }
 
-const CatalogueEntry* entryAt(const LibraryState& library, int32_t recordNo) {
+class Hold {
+ public:
+  explicit Hold(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+  ~Hold() { ReleaseSRWLockExclusive(&lock_); }
+  Hold(const Hold&) = delete;
+  Hold& operator=(const Hold&) = delete;
+
+ private:
+  SRWLOCK& lock_;
+};
+
+std::wstring wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+std::optional<CatalogueEntry> entryAt(const LibraryState& library, int32_t recordNo) {
   if (!library.catalogue || recordNo < 1 ||
-      static_cast<std::size_t>(recordNo) > library.catalogue->entries.size())
-    return nullptr;
-  return &library.catalogue->entries[static_cast<std::size_t>(recordNo) - 1];
+      static_cast<std::size_t>(recordNo) > library.catalogue->size())
+    return std::nullopt;
+  return library.catalogue->entry(static_cast<std::size_t>(recordNo) - 1);
 }
 
 // Text field 1 is the entry's name, 2 its source; there are no others.
-const std::wstring* textField(const CatalogueEntry& entry, int32_t fieldNo) {
-  if (fieldNo == 1) return &entry.name;
-  if (fieldNo == 2) return &entry.source;
-  return nullptr;
+std::u16string_view textField(const std::optional<CatalogueEntry>& entry, int32_t fieldNo) {
+  if (!entry) return {};
+  if (fieldNo == 1) return entry->name;
+  if (fieldNo == 2) return entry->source;
+  return {};
 }
 
 // Writes at most capacity - 1 units and a NUL; answers the text's full length.
-int32_t writeText(const std::wstring& text, wchar_t* buffer, int32_t capacity) {
+int32_t writeText(std::u16string_view text, wchar_t* buffer, int32_t capacity) {
   if (buffer != nullptr && capacity > 0) {
     const std::size_t length = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
     std::copy_n(text.data(), length, buffer);
@@ -60,24 +97,43 @@ int32_t writeText(const std::wstring& text, wchar_t* buffer, int32_t capacity) {
   return static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
 }
 
-Catalogue loadCatalogue(const LibraryState& library, const wchar_t* fileName) {
-  if (fileName == nullptr) throw LoadError{L"no catalogue file name given"};
-  const std::wstring name(fileName);
+std::shared_ptr<const Catalogue> loadCatalogue(LibraryState& library, const wchar_t* fileName) {
+  if (fileName == nullptr) throw CatalogueError(u"no catalogue file name given");
+  const std::wstring_view name(fileName);
   if (!xtal::isBareFileName(name))
-    throw LoadError{L"\"" + name + L"\" is not a plain file name of the catalogue folder"};
-  const std::wstring folder = library.folder.value_or(xtal::libraryFolder());
-  xtal::requireFolder(folder);
-  const std::wstring path = xtal::pathInFolder(folder, name);
-  const std::vector<unsigned char> bytes = xtal::readCatalogueFile(path);
-  try {
-    Catalogue catalogue = xtal::parseCatalogueXml(bytes);
-    if (catalogue.entries.size() > INT32_MAX || catalogue.fields.size() > INT32_MAX)
-      throw LoadError{L"too many entries"};
-    return catalogue;
-  } catch (LoadError& error) {
-    error.message = L"\"" + path + L"\": " + error.message;
-    throw;
+    throw CatalogueError(u"\"" + std::u16string(name.begin(), name.end()) +
+                         u"\" is not a plain file name of the catalogue folder");
+  const std::wstring& folder = catalogueFolder(library);
+  if (folder.empty()) xtal::requireFolder(folder);
+  if (library.lastPath.empty() || name != library.lastName) {
+    library.lastName = name;
+    library.lastPath = xtal::pathInFolder(folder, name);
+    library.lastKey.assign(library.lastPath.begin(), library.lastPath.end());
   }
+  const std::wstring& path = library.lastPath;
+  const std::u16string& key = library.lastKey;
+
+  // The file as it was read before, when its stamp says it has not changed.
+  // A file that has a stamp is in an existing folder; without one, the
+  // folder is asked first, to tell which of the two is missing.
+  const std::optional<xtal::FileStamp> stamp = xtal::fileStamp(path);
+  if (stamp) {
+    if (std::shared_ptr<const Catalogue> held = library.cache.find(key, *stamp)) return held;
+  } else {
+    library.cache.forget(key);
+    xtal::requireFolder(folder);
+  }
+
+  const std::uint64_t readAt = xtal::timeNow();
+  const std::string bytes = xtal::readCatalogueFile(path, folder);
+  std::shared_ptr<const Catalogue> catalogue;
+  try {
+    catalogue = std::make_shared<const Catalogue>(xtal::loadCatalogue(bytes));
+  } catch (const CatalogueError& error) {
+    throw error.inFile(key);
+  }
+  if (stamp) library.cache.keep(key, *stamp, readAt, catalogue);
+  return catalogue;
 }
 
 }  // namespace
@@ -91,13 +147,14 @@ extern "C" {
 int32_t SetCatalogFolder(const wchar_t* folder) {
   try {
     LibraryState& library = state();
-    const std::lock_guard<std::mutex> hold(library.lock);
+    const Hold hold(library.lock);
     if (folder == nullptr || *folder == L'\0') {
       library.folder.reset();
     } else {
       library.folder = xtal::absoluteFolder(folder);
     }
-    xtal::requireFolder(library.folder.value_or(xtal::libraryFolder()));
+    library.lastPath.clear();
+    xtal::requireFolder(catalogueFolder(library));
     return 1;
   } catch (...) {
     return 0;
@@ -113,19 +170,23 @@ int32_t LoadDB(const wchar_t* fileName, int32_t* fieldCount) {
   int32_t fields = 0;
   try {
     LibraryState& library = state();
-    const std::lock_guard<std::mutex> hold(library.lock);
+    const Hold hold(library.lock);
     library.catalogue.reset();
     library.loadError.clear();
     try {
-      Catalogue catalogue = loadCatalogue(library, fileName);
-      count = static_cast<int32_t>(catalogue.entries.size());
-      fields = static_cast<int32_t>(catalogue.fields.size());
+      std::shared_ptr<const Catalogue> catalogue = loadCatalogue(library, fileName);
+      if (catalogue->size() > INT32_MAX) throw CatalogueError(u"too many entries");
+      count = static_cast<int32_t>(catalogue->size());
+      fields = static_cast<int32_t>(catalogue->fields().size());
       library.catalogue = std::move(catalogue);
-    } catch (const LoadError& error) {
-      library.loadError = error.message;
+    } catch (const CatalogueError& error) {
+      count = fields = 0;
+      library.loadError = wide(error.message());
     } catch (const std::bad_alloc&) {
+      count = fields = 0;
       library.loadError = L"out of memory while loading the catalogue";
     } catch (...) {
+      count = fields = 0;
       library.loadError = L"the catalogue could not be loaded";
     }
   } catch (...) {
@@ -140,28 +201,21 @@ int32_t LoadDB(const wchar_t* fileName, int32_t* fieldCount) {
 // capacity - 1 units and a NUL into buffer (may be null with capacity 0);
 // answers the message's full length.
 int32_t LoadErrorDB(wchar_t* buffer, int32_t capacity) {
-  try {
-    LibraryState& library = state();
-    const std::lock_guard<std::mutex> hold(library.lock);
-    return writeText(library.loadError, buffer, capacity);
-  } catch (...) {
-    return writeText(std::wstring(), buffer, capacity);
-  }
+  LibraryState& library = state();
+  const Hold hold(library.lock);
+  const std::wstring& error = library.loadError;
+  return writeText(
+      std::u16string_view(reinterpret_cast<const char16_t*>(error.data()), error.size()), buffer,
+      capacity);
 }
 
 // Text field fieldNo of record recordNo (from 1): field 1 the name, 2 the
 // source. Writes at most capacity - 1 units and a NUL; answers the field's
 // full length, 0 for a record or field that does not exist.
 int32_t ReadTextDB(int32_t recordNo, int32_t fieldNo, wchar_t* buffer, int32_t capacity) {
-  try {
-    LibraryState& library = state();
-    const std::lock_guard<std::mutex> hold(library.lock);
-    const CatalogueEntry* entry = entryAt(library, recordNo);
-    const std::wstring* text = entry != nullptr ? textField(*entry, fieldNo) : nullptr;
-    return writeText(text != nullptr ? *text : std::wstring(), buffer, capacity);
-  } catch (...) {
-    return writeText(std::wstring(), buffer, capacity);
-  }
+  LibraryState& library = state();
+  const Hold hold(library.lock);
+  return writeText(textField(entryAt(library, recordNo), fieldNo), buffer, capacity);
 }
 
 // ReadTextDB into a buffer of 256 units: at most 255 units and the NUL.
@@ -174,60 +228,45 @@ void ReadPCharDB(int32_t recordNo, int32_t fieldNo, wchar_t* buffer) {
 // does not declare, is 0. Writes nothing when lastIndex < 0 or values is null.
 void ReadNumDB(int32_t recordNo, double* values, int64_t lastIndex) {
   if (values == nullptr || lastIndex < 0) return;
-  try {
-    LibraryState& library = state();
-    const std::lock_guard<std::mutex> hold(library.lock);
-    const CatalogueEntry* entry = entryAt(library, recordNo);
-    for (int64_t i = 0; i <= lastIndex; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      values[i] =
-          entry != nullptr && k < entry->values.size() ? entry->values[k].value_or(0.0) : 0.0;
-    }
-  } catch (...) {
-    // Only the lock can fail, before anything is written.
+  LibraryState& library = state();
+  const Hold hold(library.lock);
+  std::fill(values, values + lastIndex + 1, 0.0);
+  const std::optional<CatalogueEntry> entry = entryAt(library, recordNo);
+  if (!entry) return;
+  for (const xtal::CatalogueValue& value : entry->values) {
+    if (value.field > static_cast<uint64_t>(lastIndex)) break;  // in field order
+    values[value.field] = value.value;
   }
 }
 
 // How many of the declared numeric fields record recordNo gives; 0 for a
 // record that does not exist.
 int32_t NumCountDB(int32_t recordNo) {
-  try {
-    LibraryState& library = state();
-    const std::lock_guard<std::mutex> hold(library.lock);
-    const CatalogueEntry* entry = entryAt(library, recordNo);
-    if (entry == nullptr) return 0;
-    return static_cast<int32_t>(
-        std::count_if(entry->values.begin(), entry->values.end(),
-                      [](const std::optional<double>& value) { return value.has_value(); }));
-  } catch (...) {
-    return 0;
-  }
+  LibraryState& library = state();
+  const Hold hold(library.lock);
+  const std::optional<CatalogueEntry> entry = entryAt(library, recordNo);
+  return entry ? static_cast<int32_t>(entry->values.size()) : 0;
 }
 
 // The name of numeric field fieldNo (from 0) as the open catalogue declares
 // it, e.g. "R1". Same buffer rule and answer as ReadTextDB.
 int32_t FieldNameDB(int32_t fieldNo, wchar_t* buffer, int32_t capacity) {
-  try {
-    LibraryState& library = state();
-    const std::lock_guard<std::mutex> hold(library.lock);
-    const bool known = library.catalogue && fieldNo >= 0 &&
-                       static_cast<std::size_t>(fieldNo) < library.catalogue->fields.size();
-    return writeText(
-        known ? library.catalogue->fields[static_cast<std::size_t>(fieldNo)].name : std::wstring(),
-        buffer, capacity);
-  } catch (...) {
-    return writeText(std::wstring(), buffer, capacity);
-  }
+  LibraryState& library = state();
+  const Hold hold(library.lock);
+  const bool known = library.catalogue && fieldNo >= 0 &&
+                     static_cast<std::size_t>(fieldNo) < library.catalogue->fields().size();
+  return writeText(known ? std::u16string_view(
+                               library.catalogue->fields()[static_cast<std::size_t>(fieldNo)].name)
+                         : std::u16string_view(),
+                   buffer, capacity);
 }
 
-// Closes the open catalogue, if any. The load error stays readable.
+// Closes the open catalogue, if any; it stays in memory for the next LoadDB
+// of its file. The load error stays readable.
 void CloseDB() {
-  try {
-    LibraryState& library = state();
-    const std::lock_guard<std::mutex> hold(library.lock);
-    library.catalogue.reset();
-  } catch (...) {
-  }
+  LibraryState& library = state();
+  const Hold hold(library.lock);
+  library.catalogue.reset();
 }
 
 }  // extern "C"

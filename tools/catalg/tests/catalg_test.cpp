@@ -3,15 +3,21 @@
 // folders made for each test. Windows only, as catalg itself.
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "hostile_catalogues.h"
 #include "test_host.h"
 
 namespace {
@@ -26,7 +32,9 @@ using ReadTextDBFn = int32_t(int32_t, int32_t, wchar_t*, int32_t);
 using NumCountDBFn = int32_t(int32_t);
 using FieldNameDBFn = int32_t(int32_t, wchar_t*, int32_t);
 
-constexpr double kUnwritten = -7.25;  // what a number buffer holds before a read
+constexpr double kUnwritten = -7.25;
+constexpr std::size_t kLargestFile =
+    16 * 1024 * 1024;  // the format's limit  // what a number buffer holds before a read
 constexpr double kPi = 3.14159265358979323846;
 
 std::string narrow(const std::wstring& text) {
@@ -72,6 +80,16 @@ class ScratchFolder {
     return at(relative);
   }
 
+  // The file's creation and last-write times set to `ticks` (FILETIME units).
+  void setTimes(const std::wstring& relative, std::uint64_t ticks) {
+    HANDLE file = CreateFileW(at(relative).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << narrow(at(relative));
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    EXPECT_TRUE(SetFileTime(file, &time, nullptr, &time));
+    CloseHandle(file);
+  }
+
   void write(const std::wstring& relative, const std::string& bytes) {
     HANDLE file = CreateFileW(at(relative).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -79,7 +97,13 @@ class ScratchFolder {
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
-    created_.push_back(at(relative));
+    remember(at(relative));
+  }
+
+  // A name whose file the test made some other way, to remove with the rest.
+  void remember(const std::wstring& path) {
+    if (std::find(created_.begin(), created_.end(), path) == created_.end())
+      created_.push_back(path);
   }
 
  private:
@@ -354,6 +378,9 @@ TEST_F(CatalgTest, OnlyABareFileNameOpens) {
       L"CON",
       L"COM1",
       L"LPT9.txt",
+      L"COM\u00B9",
+      L"com\u00B2",
+      L"LPT\u00B3.xml",
       L"CONOUT$",
       L"DB*.xml",
       L"DBXtal?.xml",
@@ -425,72 +452,26 @@ TEST_F(CatalgTest, HostChoosesTheCatalogueFolder) {
   EXPECT_NE(loadError().find(L"is not a folder"), std::wstring::npos) << narrow(loadError());
 }
 
-struct BadFile {
-  const char* what;
-  std::optional<std::string> bytes;  // written as DBXtal.xml; none: no file
-  std::vector<std::wstring> reason;  // parts of the load error besides the file name
-};
-
+// Files that cannot be read, or hold no catalogue, open nothing and say why,
+// naming the file. (What the format refuses inside a file is tested with the
+// format, tools/catalogue/tests.)
 TEST_F(CatalgTest, UnreadableOrMalformedCatalogueOpensNothing) {
-  const std::string entryStart = "<entry name=\"X\">";
-  const BadFile files[] = {
+  const struct {
+    const char* what;
+    std::optional<std::string> bytes;  // written as DBXtal.xml; none: no file
+    std::vector<std::wstring> reason;  // parts of the load error besides the file name
+  } files[] = {
       {"missing file", std::nullopt, {L"cannot open"}},
       {"empty file", std::string(), {L"empty"}},
       {"not XML", "R1;C1;C0;L1\n8;27f;5.57p;14.7m\n", {L"line 1"}},
-      {"cut short", catalogueOf("").substr(0, 120), {L"line"}},
-      {"mismatched tags", "<catalogue>\n</catalog>\n", {L"line 2"}},
-      {"two roots", "<catalogue/>\n<catalogue/>\n", {L"line 2"}},
-      {"wrong root", "<crystals/>", {L"<crystals>", L"<catalogue>"}},
-      {"no root", "<?xml version=\"1.0\"?>\n<!-- nothing -->\n", {L"no <catalogue> element"}},
-      {"document type",
-       "<!DOCTYPE catalogue [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n"
-       "<catalogue><entry name=\"&b;\"/></catalogue>",
-       {L"line 1", L"document type declaration"}},
-      {"entry without a name", catalogueOf("<entry><R1>1</R1></entry>\n"), {L"line 5", L"name"}},
-      {"entry with an empty name", catalogueOf("<entry name=\"\"/>\n"), {L"without a name"}},
-      {"undeclared field",
-       catalogueOf(entryStart + "<R2>1</R2></entry>\n"),
-       {L"line 5", L"<R2>", L"not a field"}},
       {"value not a number",
-       catalogueOf(entryStart + "\n<C1>abc</C1></entry>\n"),
-       {L"line 6", L"\"X\"", L"C1", L"\"abc\" is not a number"}},
-      {"scale factor in a value",
-       catalogueOf(entryStart + "<C1>27f</C1></entry>\n"),
-       {L"\"27f\" is not a number"}},
-      {"decimal comma", catalogueOf(entryStart + "<R1>8,5</R1></entry>\n"), {L"\"8,5\""}},
-      {"infinite value", catalogueOf(entryStart + "<R1>inf</R1></entry>\n"), {L"\"inf\""}},
-      {"value beyond a double",
-       catalogueOf(entryStart + "<L1>1e400</L1></entry>\n"),
-       {L"\"1e400\""}},
-      {"empty value", catalogueOf(entryStart + "<R1/></entry>\n"), {L"R1 has no value"}},
-      {"blank value", catalogueOf(entryStart + "<R1> </R1></entry>\n"), {L"R1 has no value"}},
-      {"value given twice",
-       catalogueOf(entryStart + "<R1>1</R1><R1>2</R1></entry>\n"),
-       {L"R1 is given twice"}},
-      {"element inside a value",
-       catalogueOf(entryStart + "<R1><b>1</b></R1></entry>\n"),
-       {L"R1 holds an element"}},
-      {"text inside an entry", catalogueOf(entryStart + "8</entry>\n"), {L"text inside <entry>"}},
-      {"field declared twice",
-       "<catalogue><field name=\"R1\"/><field name=\"R1\"/></catalogue>",
-       {L"\"R1\" is declared twice"}},
-      {"field after an entry",
-       "<catalogue><field name=\"R1\"/><entry name=\"X\"/><field name=\"C1\"/></catalogue>",
-       {L"<field> after the first <entry>"}},
-      {"field without a name",
-       "<catalogue><field unit=\"F\"/></catalogue>",
-       {L"<field> without a name"}},
-      {"field with content",
-       "<catalogue><field name=\"R1\">ohm</field></catalogue>",
-       {L"<field> holds no content"}},
-      {"unknown element", catalogueOf("<crystal name=\"X\"/>\n"), {L"<crystal>"}},
-      {"text inside the catalogue", catalogueOf("8 MHz\n"), {L"text inside <catalogue>"}},
+       catalogueOf("<entry name=\"X\">\n<C1>abc</C1></entry>\n"),
+       {L"line 6, column 2", L"\"X\"", L"C1", L"\"abc\" is not a number"}},
   };
-  for (const BadFile& file : files) {
+  for (const auto& file : files) {
     SCOPED_TRACE(file.what);
     ScratchFolder scratch;
     if (file.bytes) scratch.write(L"DBXtal.xml", *file.bytes);
-    ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
     ASSERT_EQ(setCatalogFolder(nullptr), 1);
     ASSERT_EQ(load().count, 10);  // the sample open, which the failure must close
     ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
@@ -499,7 +480,7 @@ TEST_F(CatalgTest, UnreadableOrMalformedCatalogueOpensNothing) {
     EXPECT_EQ(failed.count, 0);
     EXPECT_EQ(failed.fieldCount, 0);
     const std::wstring error = loadError();
-    EXPECT_NE(error.find(scratch.at(L"DBXtal.xml")), std::wstring::npos) << narrow(error);
+    EXPECT_EQ(error.rfind(L"\"" + scratch.at(L"DBXtal.xml") + L"\": ", 0), 0u) << narrow(error);
     for (const std::wstring& part : file.reason)
       EXPECT_NE(error.find(part), std::wstring::npos)
           << "got \"" << narrow(error) << "\", expected it to hold \"" << narrow(part) << "\"";
@@ -513,42 +494,261 @@ TEST_F(CatalgTest, UnreadableOrMalformedCatalogueOpensNothing) {
   EXPECT_NE(loadError().find(L"cannot open"), std::wstring::npos) << narrow(loadError());
 }
 
-TEST_F(CatalgTest, ReadsWhatXmlAllows) {
+// Every hostile file is answered within a time limit, with the row's name or
+// load error. A load that does not finish ends the program: the stuck thread
+// holds the library's lock.
+TEST_F(CatalgTest, HostileCataloguesAreAnsweredInTime) {
   ScratchFolder scratch;
   ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+  for (const xtaltest::HostileCatalogue& row : xtaltest::hostileCatalogues()) {
+    SCOPED_TRACE(row.what);
+    scratch.write(L"DBXtal.xml", row.bytes);
+    Loaded loaded{};
+    if (!hxtest::finishesOnOtherThread([&] { loaded = load(); }, 60000)) {
+      std::fprintf(stderr, "LoadDB of \"%s\" has not finished after 60 s\n", row.what);
+      std::fflush(stderr);
+      std::_Exit(EXIT_FAILURE);
+    }
+    const std::wstring error = loadError();
+    if (row.firstName) {
+      EXPECT_EQ(loaded.count, 1) << narrow(error);
+      const std::wstring expected(row.firstName->begin(), row.firstName->end());
+      EXPECT_EQ(readName(1), expected);
+    } else {
+      EXPECT_EQ(loaded.count, 0) << "loaded, first name \"" << narrow(readName(1)) << "\"";
+      for (const std::u16string& part : row.reason) {
+        const std::wstring wanted(part.begin(), part.end());
+        EXPECT_NE(error.find(wanted), std::wstring::npos)
+            << "got \"" << narrow(error) << "\", expected it to hold \"" << narrow(wanted) << "\"";
+      }
+    }
+  }
+}
 
-  // Fields by name in any order, comments, CDATA, character references and
-  // whitespace around values; unknown attributes are left alone.
-  scratch.write(L"DBXtal.xml",
-                catalogueOf("<!-- first -->\n<entry name=\"A &amp; B &#x3A9;\" note=\"x\">\n"
-                            "  <L1>\n 4e-3 \n</L1><!-- c --><C0><![CDATA[3.5e-12]]></C0>\n"
-                            "  <R1>+12</R1><C1>-.5</C1>\n</entry>\n<entry name=\"Empty\"/>\n"));
-  ASSERT_EQ(load().count, 2) << narrow(loadError());
-  EXPECT_EQ(readName(1), L"A & B \u03A9");
-  EXPECT_EQ(readNumbers(1, 3), (std::vector<double>{12, -0.5, 3.5e-12, 4e-3}));
-  EXPECT_EQ(readTextDB(1, 2, nullptr, 0), 0) << "no source given";
-  EXPECT_EQ(numCountDB(2), 0);
-  EXPECT_EQ(readNumbers(2, 3), std::vector<double>(4, 0.0));
+std::uint64_t ticksNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return (std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
 
-  // UTF-16 with a byte-order mark.
-  const std::wstring text =
-      L"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
-      L"<catalogue><field name=\"R1\"/>"
-      L"<entry name=\"Quarz 8\u00A0MHz \u00B5\"><R1>8</R1></entry></catalogue>";
-  scratch.write(L"DBXtal.xml",
-                std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-  const Loaded utf16 = load();
-  ASSERT_EQ(utf16.count, 1) << narrow(loadError());
-  EXPECT_EQ(utf16.fieldCount, 1);
-  EXPECT_EQ(readName(1), L"Quarz 8\u00A0MHz \u00B5");
-  EXPECT_EQ(readNumbers(1, 1), (std::vector<double>{8, 0}));
+constexpr std::uint64_t kTicksPerSecond = 10000000;
 
-  // An empty catalogue is not a failure.
-  scratch.write(L"DBXtal.xml", "<catalogue/>");
-  const Loaded empty = load();
-  EXPECT_EQ(empty.count, 0);
-  EXPECT_EQ(empty.fieldCount, 0);
-  EXPECT_EQ(loadError(), L"");
+// `link` in the scratch folder made a symbolic link to `target` (relative to
+// the folder): by CreateSymbolicLinkW where the system makes one, else by the
+// system's own ln, which Wine runs. False when neither can.
+bool makeLink(ScratchFolder& scratch, const std::wstring& link, const std::wstring& target) {
+  const std::wstring path = scratch.at(link);
+  std::wstring windowsTarget = target;
+  std::replace(windowsTarget.begin(), windowsTarget.end(), L'/', L'\\');
+  if (CreateSymbolicLinkW(path.c_str(), windowsTarget.c_str(), 0) &&
+      GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    scratch.remember(path);
+    return true;
+  }
+  std::wstring unixLink = link;
+  std::replace(unixLink.begin(), unixLink.end(), L'\\', L'/');
+  std::wstring command = L"ln -s " + target + L" " + unixLink;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      scratch.path().c_str(), &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  scratch.remember(path);
+  // Wine starts a program of the system on its own; its end is not waited for.
+  for (int wait = 0; wait < 100; ++wait) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+// A link in the catalogue folder is not followed out of it.
+TEST_F(CatalgTest, LinksOutOfTheFolderAreRefused) {
+  ScratchFolder scratch;
+  const std::wstring folder = scratch.folder(L"catalogues");
+  scratch.folder(L"outside");
+  scratch.write(L"outside\\DBXtal.xml", kOneEntry);
+  scratch.write(L"catalogues\\inside.xml", kOneEntry);
+  if (!makeLink(scratch, L"catalogues\\link.xml", L"../outside/DBXtal.xml"))
+    GTEST_SKIP() << "no symbolic link can be made here";
+  ASSERT_EQ(setCatalogFolder(folder.c_str()), 1);
+  ASSERT_EQ(load(L"inside.xml").count, 1) << narrow(loadError());
+
+  const Loaded refused = load(L"link.xml");
+  EXPECT_EQ(refused.count, 0);
+  EXPECT_EQ(refused.fieldCount, 0);
+  const std::wstring error = loadError();
+  EXPECT_EQ(error.rfind(L"\"" + folder + L"\\link.xml\": ", 0), 0u) << narrow(error);
+  EXPECT_TRUE(error.find(L"leads outside the catalogue folder") != std::wstring::npos ||
+              error.find(L"is a link") != std::wstring::npos)
+      << narrow(error);
+  expectNothingOpen();
+}
+
+// A value of 15 MiB that is not a number is named by an excerpt.
+TEST_F(CatalgTest, LongTextIsEchoedInPart) {
+  ScratchFolder scratch;
+  const std::string value(15 * 1024 * 1024, '7');
+  scratch.write(L"DBXtal.xml", catalogueOf("<entry name=\"X\"><C1>" + value + "x</C1></entry>\n"));
+  ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+  EXPECT_EQ(load().count, 0);
+  const std::wstring error = loadError();
+  EXPECT_LT(error.size(), 400u) << narrow(error.substr(0, 400));
+  EXPECT_NE(error.find(L"line 5"), std::wstring::npos) << narrow(error.substr(0, 400));
+  EXPECT_NE(error.find(L"\"77777777"), std::wstring::npos) << narrow(error.substr(0, 400));
+  EXPECT_NE(
+      error.find(L"(" + std::to_wstring(value.size() + 1) + L" characters)\" is not a number"),
+      std::wstring::npos)
+      << narrow(error.substr(0, 400));
+}
+
+std::size_t privateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                       sizeof counters);
+  return std::max(counters.PrivateUsage, counters.PagefileUsage);
+}
+
+// Entries that give no values take no room for the fields they leave out:
+// 100 fields and a million empty entries once took 1.6 GiB.
+TEST_F(CatalgTest, MemoryFollowsTheFileNotTheFieldsDeclared) {
+  ScratchFolder scratch;
+  std::string xml = "<catalogue>\n";
+  for (int field = 0; field < 100; ++field)
+    xml += "<field name=\"F" + std::to_string(field) + "\"/>";
+  xml += "\n";
+  const std::string entry = "<entry name=\"e\"/>\n";
+  const std::size_t entries = (kLargestFile - xml.size() - 20) / entry.size();
+  xml.reserve(kLargestFile);
+  for (std::size_t i = 0; i < entries; ++i) xml += entry;
+  xml += "</catalogue>\n";
+  scratch.write(L"DBXtal.xml", xml);
+  ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+
+  const std::size_t before = privateBytes();
+  const Loaded loaded = load();
+  const std::size_t after = privateBytes();
+  EXPECT_EQ(static_cast<std::size_t>(loaded.count), entries) << narrow(loadError());
+  EXPECT_EQ(loaded.fieldCount, 100);
+  EXPECT_LT(after - std::min(before, after), 4 * xml.size())
+      << "private bytes grew from " << before << " to " << after << " for a file of " << xml.size();
+  closeDB();
+}
+
+// Catalogues stay in memory between loads; an edit, a replacement by
+// rename and a removal are each seen by the next LoadDB.
+TEST_F(CatalgTest, ChangesBetweenLoadsAreSeen) {
+  ScratchFolder scratch;
+  ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+  const std::uint64_t longAgo = ticksNow() - 3600 * kTicksPerSecond;
+  const auto named = [](const std::string& name) {
+    return catalogueOf("<entry name=\"" + name + "\"><R1>1</R1></entry>\n");
+  };
+  scratch.write(L"DBXtal.xml", named("first"));
+  scratch.setTimes(L"DBXtal.xml", longAgo);
+  ASSERT_EQ(load().count, 1) << narrow(loadError());
+  EXPECT_EQ(readName(1), L"first");
+  closeDB();
+
+  // Unchanged, it is not read again: a load succeeds while no one may open the file.
+  {
+    const HANDLE locked = CreateFileW(scratch.at(L"DBXtal.xml").c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(load().count, 1) << narrow(loadError());
+    EXPECT_EQ(readName(1), L"first");
+    CloseHandle(locked);
+  }
+
+  // Edited in place: the same size, a later write time.
+  scratch.write(L"DBXtal.xml", named("edit1"));
+  scratch.setTimes(L"DBXtal.xml", longAgo + kTicksPerSecond);
+  ASSERT_EQ(load().count, 1) << narrow(loadError());
+  EXPECT_EQ(readName(1), L"edit1");
+
+  // Edited in place to another size, with the time put back as it was.
+  scratch.write(L"DBXtal.xml", named("edited, longer"));
+  scratch.setTimes(L"DBXtal.xml", longAgo + kTicksPerSecond);
+  ASSERT_EQ(load().count, 1) << narrow(loadError());
+  EXPECT_EQ(readName(1), L"edited, longer");
+
+  // Replaced by renaming another file over it.
+  scratch.write(L"next.xml", named("renamed"));
+  scratch.setTimes(L"next.xml", longAgo + 2 * kTicksPerSecond);
+  ASSERT_TRUE(MoveFileExW(scratch.at(L"next.xml").c_str(), scratch.at(L"DBXtal.xml").c_str(),
+                          MOVEFILE_REPLACE_EXISTING));
+  ASSERT_EQ(load().count, 1) << narrow(loadError());
+  EXPECT_EQ(readName(1), L"renamed");
+
+  // Written twice within moments, with size and times the same both times:
+  // a file written so recently is read again at every load.
+  const std::uint64_t justNow = ticksNow();
+  scratch.write(L"DBXtal.xml", named("quick1"));
+  scratch.setTimes(L"DBXtal.xml", justNow);
+  ASSERT_EQ(load().count, 1) << narrow(loadError());
+  EXPECT_EQ(readName(1), L"quick1");
+  scratch.write(L"DBXtal.xml", named("quick2"));
+  scratch.setTimes(L"DBXtal.xml", justNow);
+  ASSERT_EQ(load().count, 1) << narrow(loadError());
+  EXPECT_EQ(readName(1), L"quick2");
+
+  // Removed.
+  ASSERT_TRUE(DeleteFileW(scratch.at(L"DBXtal.xml").c_str()));
+  EXPECT_EQ(load().count, 0);
+  EXPECT_NE(loadError().find(L"cannot open"), std::wstring::npos) << narrow(loadError());
+  expectNothingOpen();
+}
+
+// Host threads call the library at once, with no lock of their own, while
+// the catalogues change: every answer is one that some catalogue gives, and
+// every call returns.
+TEST_F(CatalgTest, ThreadsCallAtOnceWhileFilesChange) {
+  ScratchFolder scratch;
+  ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+  const std::uint64_t longAgo = ticksNow() - 3600 * kTicksPerSecond;
+  const std::wstring names[] = {L"a.xml", L"b.xml", L"c.xml"};
+  for (int i = 0; i < 3; ++i) {
+    scratch.write(names[i], catalogueOf("<entry name=\"" + std::string(1, char('a' + i)) +
+                                        "\"><R1>" + std::to_string(i + 1) + "</R1></entry>\n"));
+    scratch.setTimes(names[i], longAgo);
+  }
+  std::atomic<int> wrong{0};
+  const auto work = [&](int thread) {
+    for (int round = 0; round < 300; ++round) {
+      const int i = (round + thread) % 3;
+      int32_t fieldCount = 0;
+      const int32_t count = loadDB(names[i].c_str(), &fieldCount);
+      if (count != 0 && count != 1) ++wrong;
+      wchar_t name[256] = L"#";
+      readPCharDB(1, 1, name);
+      const std::wstring got(name);
+      if (got != L"" && got != L"a" && got != L"b" && got != L"c") ++wrong;
+      double values[4] = {-1, -1, -1, -1};
+      readNumDB(1, values, 3);
+      if (values[0] != 0 && values[0] != 1 && values[0] != 2 && values[0] != 3) ++wrong;
+      if (round % 50 == 0 && thread == 0) {
+        // A new version of c.xml, once settled only by its changed times.
+        scratch.write(L"c.xml", catalogueOf("<entry name=\"c\"><R1>3</R1></entry>\n"));
+        scratch.setTimes(L"c.xml",
+                         longAgo + static_cast<std::uint64_t>(round + 1) * kTicksPerSecond);
+      }
+      closeDB();
+    }
+  };
+  ASSERT_TRUE(hxtest::finishesOnOtherThread(
+      [&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) threads.emplace_back(work, t);
+        for (std::thread& thread : threads) thread.join();
+      },
+      60000))
+      << "the threads did not finish: a lock is left held";
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

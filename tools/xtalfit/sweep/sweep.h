@@ -1,5 +1,6 @@
 // A measured sweep as the readers hand it to the fit: one row per frequency,
 // frequencies strictly increasing, values as measured (no fixture removed).
+// z0Ohm is the reference of S-parameters; an Impedance sweep leaves it 50.
 #pragma once
 
 #include <complex>
@@ -25,6 +26,11 @@ struct Sweep {
   // vector has one value per frequency.
   std::vector<Complex> s11, s21, s12, s22;
   std::vector<Complex> zOhm;
+
+  // What the reader had to assume or change to read the file, one sentence
+  // each, for the user (for instance frequencies rebuilt on the uniform grid
+  // that the file's too short numbers round from).
+  std::vector<std::string> notes;
 
   std::size_t size() const { return frequencyHz.size(); }
 };

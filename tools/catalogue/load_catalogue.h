@@ -1,0 +1,26 @@
+// Loading a catalogue file by the catalogue library's rules (docs/catalogue.md):
+// the code catalg.dll runs, for host-side tools that read or write catalogues.
+// XmlLite reads the XML on Windows, libxml2 elsewhere; both are given the same
+// checked text and report it to the same rules.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "catalogue.h"
+#include "catalogue_error.h"
+#include "catalogue_text.h"
+
+namespace xtal {
+
+// The catalogue that `bytes`, a whole catalogue file, holds. Throws
+// CatalogueError with the line and column of the first fault, or without a
+// place for bytes beyond kLargestCatalogueFile; the error names no file.
+Catalogue loadCatalogue(std::string_view bytes);
+
+// The catalogue file at `path`. Throws CatalogueError naming the file: one
+// that cannot be read (with the system's reason), is not a regular file or is
+// larger than kLargestCatalogueFile, or whatever loadCatalogue refuses.
+Catalogue loadCatalogueFile(const std::filesystem::path& path);
+
+}  // namespace xtal

@@ -1,0 +1,156 @@
+// Catalogue files that once hung, ended or fooled the catalogue library, and
+// their neighbours: text that is not valid in its encoding, characters XML
+// does not allow, documents cut short where the XML reader stumbles. Each row
+// says what a load must answer: the first entry's name, or the parts of the
+// load error (its line and column among them). Read by the loader's tests on
+// both targets and by catalg's tests under Wine.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xtaltest {
+
+struct HostileCatalogue {
+  const char* what;
+  std::string bytes;
+  std::optional<std::u16string> firstName;  // loads, and this is entry 1's name
+  std::vector<std::u16string> reason;       // refused: parts of the load error
+};
+
+// UTF-16 text as the bytes of a file, with its byte-order mark.
+inline std::string utf16le(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  }
+  return bytes;
+}
+
+inline std::string utf16be(const std::u16string& text) {
+  std::string bytes = "\xFE\xFF";
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<char>(unit >> 8));
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+  }
+  return bytes;
+}
+
+// One field, one entry named `name` (raw bytes, placed as they are).
+inline std::string oneEntry(const std::string& name) {
+  return "<catalogue>\n<field name=\"R1\"/>\n<entry name=\"" + name +
+         "\"><R1>8</R1></entry>\n"
+         "</catalogue>\n";
+}
+
+// A catalogue declaring `fields` fields F0, F1, ..., one a line.
+inline std::string declaring(std::size_t fields) {
+  std::string xml = "<catalogue>\n";
+  for (std::size_t i = 0; i < fields; ++i) xml += "<field name=\"F" + std::to_string(i) + "\"/>\n";
+  return xml + "</catalogue>\n";
+}
+
+inline std::vector<HostileCatalogue> hostileCatalogues() {
+  using namespace std::string_literals;
+  const std::u16string utf16Catalogue =
+      u"<catalogue>\n<field name=\"R1\"/>\n<entry name=\"Quarz \u00B5\"><R1>8</R1></entry>\n"
+      u"</catalogue>\n";
+  return {
+      // U+0000 anywhere: Wine's XmlLite once answered the same node for ever.
+      {"U+0000 in whitespace",
+       "<catalogue>\n<field name=\"R1\"/>\n\0<entry name=\"e\"/></catalogue>"s,
+       {},
+       {u"line 3, column 1", u"U+0000"}},
+      {"U+0000 in a comment",
+       "<catalogue>\n  <!-- a\0b -->\n</catalogue>\n"s,
+       {},
+       {u"line 2, column 9"}},
+      {"U+0000 in a value",
+       "<catalogue><field name=\"R1\"/>\n<entry name=\"e\"><R1>8\0</R1></entry></catalogue>"s,
+       {},
+       {u"line 2, column 22", u"U+0000"}},
+      {"U+0000 in UTF-16 whitespace",
+       utf16le(u"<catalogue>\n<field name=\"R1\"/>\n"s + u'\0' +
+               u"<entry name=\"e\"/></catalogue>"),
+       {},
+       {u"line 3, column 1", u"U+0000"}},
+      {"U+0000 after the root", "<catalogue/>\0"s, {}, {u"line 1, column 13", u"U+0000"}},
+      // Documents Wine's XmlLite ended the process on, or looped on.
+      {"byte-order mark alone", "\xEF\xBB\xBF", {}, {u"line 1, column 1", u"no document"}},
+      {"byte-order mark and <", "\xEF\xBB\xBF<", {}, {u"line 1"}},
+      {"XML declaration alone", "<?xml version=\"1.0\"?>", {}, {u"no <catalogue> element"}},
+      {"XML declaration cut short", "<?xml", {}, {u"line 1"}},
+      {"UTF-16 byte-order mark alone", "\xFF\xFE", {}, {u"no document"}},
+      {"whitespace alone", " \n\t", {}, {u"no document"}},
+      {"two byte-order marks",
+       "\xFF\xFE" + utf16le(u"<catalogue/>"),
+       {},
+       {u"second byte-order mark"}},
+      {"two UTF-8 byte-order marks",
+       "\xEF\xBB\xBF\xEF\xBB\xBF<catalogue/>",
+       {},
+       {u"second byte-order mark"}},
+      {"cut after the root's start tag", "<catalogue>", {}, {u"ends inside"}},
+      {"cut inside a CDATA value",
+       "<catalogue><field name=\"R1\"/><entry name=\"e\"><R1><![CDATA[8",
+       {},
+       {u"line 1"}},
+      {"cut after an entry's start tag",
+       "<catalogue>\n<field name=\"R1\"/>\n<entry name=\"e\">",
+       {},
+       {u"ends inside"}},
+      // Bytes that are not valid text of their encoding.
+      {"overlong UTF-8", oneEntry("a\xC0\xAF"), {}, {u"line 3, column 15", u"not valid UTF-8"}},
+      {"overlong UTF-8 of three bytes", oneEntry("\xE0\x80\xAF"), {}, {u"not valid UTF-8"}},
+      {"UTF-8 of a surrogate", oneEntry("\xED\xA0\x80"), {}, {u"line 3", u"not valid UTF-8"}},
+      {"UTF-8 cut short inside a name", oneEntry("ab\xE2\x82"), {}, {u"line 3, column 16"}},
+      {"UTF-8 cut short at the end", "<catalogue/>\xE2\x82", {}, {u"not valid UTF-8"}},
+      {"UTF-8 beyond U+10FFFF", oneEntry("\xF4\x90\x80\x80"), {}, {u"not valid UTF-8"}},
+      {"a byte that UTF-8 never uses", oneEntry("\xFF"), {}, {u"not valid UTF-8"}},
+      {"a continuation byte alone", oneEntry("\x80"), {}, {u"not valid UTF-8"}},
+      {"lone UTF-16 surrogate",
+       utf16le(u"<catalogue>\n<field name=\"R1\"/>\n<entry name=\"a\xD800\"/></catalogue>"),
+       {},
+       {u"line 3, column 15", u"not valid UTF-16"}},
+      {"UTF-16 of an odd length", utf16le(u"<catalogue/>") + "\n", {}, {u"not valid UTF-16"}},
+      {"UTF-8 under a UTF-16 declaration",
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + oneEntry("\xC2\xB5"),
+       {},
+       {u"line 1", u"UTF-16"}},
+      {"an encoding that is neither UTF-8 nor UTF-16",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + oneEntry("\xB5"),
+       {},
+       {u"line 1", u"ISO-8859-1"}},
+      {"a control character", oneEntry("a\x01"), {}, {u"line 3, column 15", u"U+0001"}},
+      {"U+FFFE", oneEntry("\xEF\xBF\xBE"), {}, {u"U+FFFE"}},
+      {"a reference to a surrogate", oneEntry("&#xD800;"), {}, {u"line 3", u"U+D800"}},
+      {"a reference beyond U+10FFFF", oneEntry("&#x11F600;"), {}, {u"line 3"}},
+      {"a reference to U+0000", oneEntry("&#0;"), {}, {u"line 3"}},
+      // Field declarations beyond the limit, once looked up one by one.
+      {"257 fields", declaring(257), {}, {u"line 258", u"more than 256 fields"}},
+      {"50 000 fields", declaring(50000), {}, {u"line 258", u"more than 256 fields"}},
+      // Text that must load, and load right.
+      {"UTF-16 big-endian with its byte-order mark", utf16be(utf16Catalogue), u"Quarz \u00B5", {}},
+      {"UTF-16 little-endian with its byte-order mark",
+       utf16le(utf16Catalogue),
+       u"Quarz \u00B5",
+       {}},
+      {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF" + oneEntry("\xC2\xB5"), u"\u00B5", {}},
+      {"UTF-8 under a UTF-8 declaration",
+       "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + oneEntry("\xC2\xB5"),
+       u"\u00B5",
+       {}},
+      {"the last code point, U+10FFFF", oneEntry("\xF4\x8F\xBF\xBF"), u"\U0010FFFF", {}},
+      {"a reference to the last code point", oneEntry("&#x10FFFF;"), u"\U0010FFFF", {}},
+      {"a reference beyond the first plane",
+       oneEntry("a&#x1F600;b&#128512;"),
+       u"a\U0001F600b\U0001F600",
+       {}},
+      {"U+FFFD itself", oneEntry("\xEF\xBF\xBD"), u"\uFFFD", {}},
+  };
+}
+
+}  // namespace xtaltest

@@ -1,0 +1,189 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+
+#include "source_text.h"
+
+namespace xtalfit {
+
+namespace {
+
+constexpr const char* kVersion = "xtalfit " HEPXTAL_VERSION;
+
+struct Prefix {
+  char letter;
+  double scale;
+};
+constexpr Prefix kPrefixes[] = {{'f', 1e-15}, {'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6},
+                                {'m', 1e-3},  {'k', 1e3},   {'M', 1e6},  {'G', 1e9}};
+
+std::string numberText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+double quantityOrFail(const std::string& option, const std::string& text, const std::string& unit) {
+  const std::optional<double> value = parseQuantity(text, unit);
+  if (!value || !(*value > 0)) {
+    throw UsageError(option + ": \"" + text + "\" is not a positive quantity in " + unit +
+                     " (for instance 10.5M or 10500000" + unit + ")");
+  }
+  return *value;
+}
+
+FrequencyWindow windowOrFail(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) {
+    throw UsageError("--window: \"" + text + "\" is not F1:F2 (for instance 9.995M:10.01M)");
+  }
+  FrequencyWindow window;
+  window.lowHz = quantityOrFail("--window", text.substr(0, colon), "Hz");
+  window.highHz = quantityOrFail("--window", text.substr(colon + 1), "Hz");
+  if (!(window.lowHz < window.highHz)) {
+    throw UsageError("--window: the first frequency must be below the second");
+  }
+  return window;
+}
+
+}  // namespace
+
+std::optional<double> parseQuantity(const std::string& text, const std::string& unit) {
+  std::string number = text;
+  if (number.size() > unit.size() &&
+      lowerAscii(number.substr(number.size() - unit.size())) == lowerAscii(unit)) {
+    number.resize(number.size() - unit.size());
+  }
+  double scale = 1.0;
+  if (!number.empty()) {
+    for (const Prefix& prefix : kPrefixes) {
+      if (number.back() == prefix.letter) {
+        scale = prefix.scale;
+        number.pop_back();
+        break;
+      }
+    }
+  }
+  const std::optional<double> value = parseDecimal(number);
+  if (!value || !std::isfinite(*value * scale)) return std::nullopt;
+  return *value * scale;
+}
+
+std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, CommandLine& line) {
+  CLI::App app{
+      "xtalfit: fits a quartz crystal's equivalent circuit (R1, L1, C1 and C0, with their "
+      "uncertainties) to a measured sweep, shows the classic estimates beside it, and can add "
+      "the crystal to a catalogue, draw the fit and write an ngspice deck.",
+      "xtalfit"};
+  app.set_version_flag("--version", kVersion);
+  // CLI11 takes "/x" for an option on Windows; here it is a path.
+  app.allow_windows_style_options(false);
+  app.footer(
+      "Files: Touchstone 1.x (.s1p, .s2p), Touchstone 2.0 (.ts, one or two ports), or a CSV of "
+      "the crystal's impedance (f_hz with r_ohm and x_ohm, or with z_ohm and phase_deg).\n"
+      "Exit status: 0 done, 1 a file unreadable, malformed or not fittable, or an output not "
+      "written (nothing is written then), 2 usage.");
+
+  std::string fixture, window, match, nominal, loadCapacitance, termination;
+  bool json = false, csv = false;
+  app.add_option("FILE", line.files, "measured sweeps; several are fitted side by side")
+      ->required();
+  app.add_flag("--dump", line.dump,
+               "print what was read from the one FILE as CSV: f_hz and the real and imaginary "
+               "part of s11 (one port) or s11, s21, s12, s22 (two ports), or r_ohm and x_ohm");
+  app.add_option("--fixture", fixture,
+                 "how the crystal was measured: series, shunt, reflection, pi or impedance "
+                 "(default: reflection for one port, series for two, impedance for a CSV)");
+  CLI::Option* terminationOption =
+      app.add_option("--termination", termination,
+                     "the resistance each side of the pi network, ohms (default " +
+                         numberText(kPiTerminationOhm) + ")");
+  app.add_flag("--magnitude", line.fit.magnitudeOnly,
+               "fit the magnitude only, for scalar instruments or a phase that cannot be used");
+  app.add_option("--window", window,
+                 "fit only F1:F2, in Hz with an optional prefix (default: around fs and fp)");
+  app.add_flag("--strays", line.fit.strays,
+               "fit the fixture's stray capacitance across the crystal and series resistance too");
+  app.add_flag("--json", json, "print one JSON object per file (an array for several)");
+  app.add_flag("--csv", csv, "print one CSV row per file, sorted by fs");
+  app.add_option("--match", match,
+                 "group the crystals whose fs lie within this many Hz of each other");
+  app.add_option("-o,--output", line.output, "write the report to this file instead");
+  app.add_option("--plot", line.plot, "draw the measurement, the fit and its residuals (PNG)");
+  app.add_option("--spice", line.spice,
+                 "write the fitted crystal as a subcircuit in its fixture, an ngspice deck");
+  app.add_option("--add-to", line.addTo, "add the fitted crystal to this catalogue (DBXtal.xml)");
+  app.add_option("--name", line.name, "the catalogue entry's name (and the deck's subcircuit)");
+  app.add_flag("--replace", line.replace, "replace an entry of the same name");
+  app.add_option("--nominal", nominal,
+                 "the crystal's nominal frequency for the catalogue, Hz (default: the fitted fs)");
+  app.add_option("--load-capacitance", loadCapacitance,
+                 "the load capacitance the nominal frequency is for, F (default 0: series "
+                 "resonance)");
+  app.add_option("--jobs", line.jobs, "threads for several files (default 0: one per core)")
+      ->check(CLI::Range(0u, 1024u));
+
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+    if (!fixture.empty()) {
+      line.fit.fixture = fixtureFromName(fixture);
+      if (!line.fit.fixture) {
+        throw UsageError("--fixture: \"" + fixture +
+                         "\" is none of series, shunt, reflection, pi, impedance");
+      }
+    }
+    if (terminationOption->count() > 0) {
+      if (line.fit.fixture != Fixture::Pi) throw UsageError("--termination needs --fixture pi");
+      line.fit.terminationOhm = quantityOrFail("--termination", termination, "ohm");
+    }
+    if (!window.empty()) line.fit.window = windowOrFail(window);
+    if (!match.empty()) line.matchHz = quantityOrFail("--match", match, "Hz");
+    if (json && csv) throw UsageError("--json and --csv: choose one");
+    line.format = json ? ReportFormat::Json : csv ? ReportFormat::Csv : ReportFormat::Table;
+    if (!nominal.empty()) line.nominalHz = quantityOrFail("--nominal", nominal, "Hz");
+    if (!loadCapacitance.empty()) {
+      const std::optional<double> farad = parseQuantity(loadCapacitance, "F");
+      if (!farad || !(*farad >= 0) || *farad > 1e-6) {
+        throw UsageError("--load-capacitance: \"" + loadCapacitance +
+                         "\" is not a capacitance in F from 0 to 1u (for instance 18p)");
+      }
+      line.loadCapacitanceF = *farad;
+    }
+    const bool one = line.files.size() == 1;
+    if (line.dump && (!one || json || csv || line.matchHz || !line.plot.empty() ||
+                      !line.spice.empty() || !line.addTo.empty())) {
+      throw UsageError("--dump reads one FILE and does nothing else (but --output)");
+    }
+    if (!one && !line.plot.empty()) throw UsageError("--plot draws one FILE");
+    if (!one && !line.spice.empty()) throw UsageError("--spice writes the deck of one FILE");
+    if (!one && !line.addTo.empty()) throw UsageError("--add-to adds one FILE's crystal");
+    if (!line.addTo.empty() && line.name.empty()) throw UsageError("--add-to needs --name");
+    if (line.addTo.empty() && (line.replace || line.nominalHz || line.loadCapacitanceF)) {
+      throw UsageError("--replace, --nominal and --load-capacitance go with --add-to");
+    }
+    if (!line.name.empty() && line.addTo.empty() && line.spice.empty()) {
+      throw UsageError("--name goes with --add-to or --spice");
+    }
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n", error.what());
+    return kUsage;
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n", error.what());
+    return kUsage;
+  }
+  return std::nullopt;
+}
+
+}  // namespace xtalfit

@@ -1,0 +1,387 @@
+#include "classic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fixture_response.h"
+#include "frequency_text.h"
+
+namespace xtalfit::detail {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool transmission(Fixture fixture) { return fixture == Fixture::Series || fixture == Fixture::Pi; }
+
+// Median of the five values around each point (fewer at the ends): isolated
+// spikes do not make a peak or a dip.
+std::vector<double> medianOfFive(const std::vector<double>& values) {
+  std::vector<double> smoothed(values.size());
+  const std::size_t n = values.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t first = i < 2 ? 0 : i - 2;
+    const std::size_t last = std::min(n - 1, i + 2);
+    double window[5];
+    std::size_t count = 0;
+    for (std::size_t j = first; j <= last; ++j) window[count++] = values[j];
+    std::nth_element(window, window + count / 2, window + count);
+    smoothed[i] = window[count / 2];
+  }
+  return smoothed;
+}
+
+// The frequency of an extreme at index i, from a parabola through its
+// neighbours when they bracket it.
+double refinedFrequency(const std::vector<double>& f, const std::vector<double>& g, std::size_t i) {
+  if (i == 0 || i + 1 >= g.size()) return f[i];
+  const double left = g[i - 1], mid = g[i], right = g[i + 1];
+  const double curvature = left - 2.0 * mid + right;
+  if (curvature == 0.0) return f[i];
+  const double shift = 0.5 * (left - right) / curvature;  // in steps, within +-0.5
+  if (!(std::fabs(shift) <= 0.5)) return f[i];
+  const double step = shift < 0 ? f[i] - f[i - 1] : f[i + 1] - f[i];
+  return f[i] + shift * step;
+}
+
+// Where g crosses `level` between points i and i + 1, linearly.
+double crossing(const std::vector<double>& f, const std::vector<double>& g, std::size_t i,
+                double level) {
+  const double t = (level - g[i]) / (g[i + 1] - g[i]);
+  return f[i] + std::clamp(t, 0.0, 1.0) * (f[i + 1] - f[i]);
+}
+
+// The index of the largest raw value within two points of index i.
+std::size_t rawExtreme(const std::vector<double>& g, std::size_t i, bool largest) {
+  const std::size_t first = i < 2 ? 0 : i - 2;
+  const std::size_t last = std::min(g.size() - 1, i + 2);
+  std::size_t best = i;
+  for (std::size_t j = first; j <= last; ++j) {
+    if (largest ? g[j] > g[best] : g[j] < g[best]) best = j;
+  }
+  return best;
+}
+
+// The response at frequency x, linearly between the points around it.
+double interpolated(const std::vector<double>& f, const std::vector<double>& g, double x) {
+  const auto above = std::lower_bound(f.begin(), f.end(), x);
+  if (above == f.begin()) return g.front();
+  if (above == f.end()) return g.back();
+  const std::size_t i = static_cast<std::size_t>(above - f.begin());
+  const double t = (x - f[i - 1]) / (f[i] - f[i - 1]);
+  return g[i - 1] + t * (g[i] - g[i - 1]);
+}
+
+// A trail starts within this many -3 dB widths of fs, exceeds its mirror
+// image by this factor, and runs on for at least this many widths; it reaches
+// from the peak for as long as the response stays this factor above its
+// mirror, a few points below it (the beat of the ringing) not ending it.
+constexpr double kTrailStartBandwidths = 2.0;
+constexpr double kTrailRatio = 1.5;
+constexpr double kTrailMinimumBandwidths = 2.0;
+constexpr double kTrailExtentRatio = 1.1;
+constexpr std::size_t kTrailGap = 5;
+constexpr double kTrailSigmas = 4.0;
+
+// The trail on one side of the peak: direction +1 above fs, -1 below.
+std::optional<Trail> trailOnSide(const std::vector<double>& f, const std::vector<double>& g,
+                                 const std::vector<double>& noise, const ResonanceFeatures& r,
+                                 int direction) {
+  const double fs = r.peakHz, bandwidth = r.bandwidthHz;
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(f.size());
+  bool open = false, strong = false;
+  std::size_t first = 0, last = 0, quiet = 0;
+  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(r.peakIndex) + direction; i >= 0 && i < n;
+       i += direction) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const double mirror = 2.0 * fs - f[k];
+    if (mirror < f.front() || mirror > f.back()) break;
+    const double image = interpolated(f, g, mirror);
+    const double ratio = g[k] / image;
+    // Beyond the noise of both points, as well as by the ratio.
+    const bool significant = g[k] - image > kTrailSigmas * noise[k] * g[k];
+    const bool near = std::fabs(f[k] - fs) <= kTrailStartBandwidths * bandwidth;
+    strong = strong || (near && ratio > kTrailRatio && significant);
+    if (ratio > kTrailExtentRatio && significant) {
+      if (!open) first = k;
+      open = true;
+      last = k;
+      quiet = 0;
+    } else if (!open && !near) {
+      break;
+    } else if (open && ++quiet > kTrailGap) {
+      // A stretch that never became strong is no trail; one may still
+      // start further on, within reach of fs.
+      if (strong || !near) break;
+      open = false;
+      quiet = 0;
+    }
+  }
+  if (!strong || !open || std::fabs(f[last] - fs) < kTrailMinimumBandwidths * bandwidth) {
+    return std::nullopt;
+  }
+  return Trail{std::min(first, last), std::max(first, last)};
+}
+
+// A second peak stands this far from fs in -3 dB widths, is the highest
+// point within this many points, and rises by this factor and this many times
+// its noise above the lower of the valleys either side of it.
+constexpr double kSecondPeakGuardBandwidths = 5.0;
+constexpr std::size_t kSecondPeakReach = 3;
+constexpr double kSecondPeakProminence = 1.4;
+constexpr double kSecondPeakSigmas = 10.0;
+
+ClassicEstimate unknownEstimate(const char* method) {
+  return {method, kNaN, kNaN, kNaN, kNaN, kNaN};
+}
+
+void motionalFromQ(ClassicEstimate& e, double q) {
+  const double omega = kTwoPi * e.fsHz;
+  e.l1H = q * e.r1Ohm / omega;
+  e.c1F = 1.0 / (omega * omega * e.l1H);
+}
+
+// R1 from the peak of the conductance-like quantity.
+double r1FromPeak(const WindowData& data, double peak) {
+  if (!data.magnitudeOnly) return 1.0 / peak;
+  if (!transmission(data.frame.fixture) || !(peak < 1.0)) return kNaN;
+  return loopResistance(data.frame) * (1.0 / peak - 1.0);
+}
+
+// The capacitance the crystal shows at the window's lowest frequency.
+double capacitanceAtLowEdge(const WindowData& data) {
+  const double omega = kTwoPi * data.frequencyHz.front();
+  const Complex m = data.measured.front();
+  if (!data.magnitudeOnly) {
+    const Complex y = 1.0 / impedanceFromResponse(data.frame, m);
+    return y.imag() / omega;
+  }
+  if (!transmission(data.frame.fixture) || !(std::abs(m) < 1.0)) return kNaN;
+  const double reactance = loopResistance(data.frame) * std::sqrt(1.0 / std::norm(m) - 1.0);
+  return 1.0 / (omega * reactance);
+}
+
+// The -3 dB method: on a transmission fixture the width of the peak of |S21|,
+// that of the crystal loaded by the fixture's resistance; otherwise the width
+// of the peak of |Y|, the crystal's own.
+ClassicEstimate bandwidthEstimate(const WindowData& data, const ResonanceFeatures& features) {
+  ClassicEstimate e = unknownEstimate(kClassicBandwidth3Db);
+  e.fsHz = features.peakHz;
+  if (transmission(data.frame.fixture)) {
+    WindowData magnitudes = data;
+    magnitudes.magnitudeOnly = true;
+    const ResonanceFeatures peak = findResonance(magnitudes);
+    e.fsHz = peak.peakHz;
+    e.r1Ohm = r1FromPeak(magnitudes, peak.peakValue);
+    if (std::isfinite(e.r1Ohm) && e.r1Ohm > 0) {
+      const double loop = loopResistance(data.frame);
+      motionalFromQ(e, peak.peakHz / peak.bandwidthHz * (e.r1Ohm + loop) / e.r1Ohm);
+    }
+    return e;
+  }
+  e.r1Ohm = r1FromPeak(data, features.peakValue);
+  if (!data.magnitudeOnly) motionalFromQ(e, features.peakHz / features.bandwidthHz);
+  return e;
+}
+
+ClassicEstimate phaseEstimate(const WindowData& data, const ResonanceFeatures& features) {
+  ClassicEstimate e = unknownEstimate(kClassicPhase45);
+  if (data.magnitudeOnly) return e;
+  const std::vector<double>& f = data.frequencyHz;
+  const std::size_t n = f.size();
+  std::vector<double> reactance(n), phase(n), resistance(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Complex z = impedanceFromResponse(data.frame, data.measured[i]);
+    reactance[i] = z.imag();
+    resistance[i] = z.real();
+    phase[i] = std::arg(z);
+  }
+  // The zero of the reactance rising through fs, nearest the peak.
+  std::optional<std::size_t> zero;
+  for (std::size_t d = 0; d < n && !zero; ++d) {
+    for (std::size_t i :
+         {features.peakIndex - std::min(d, features.peakIndex), features.peakIndex + d}) {
+      if (i + 1 < n && reactance[i] <= 0.0 && reactance[i + 1] > 0.0) {
+        zero = i;
+        break;
+      }
+    }
+  }
+  if (!zero) return e;
+  const std::size_t k = *zero;
+  const double t = -reactance[k] / (reactance[k + 1] - reactance[k]);
+  e.fsHz = f[k] + t * (f[k + 1] - f[k]);
+  e.r1Ohm = resistance[k] + t * (resistance[k + 1] - resistance[k]);
+
+  const double quarter = std::atan(1.0);
+  std::optional<double> lower, upper;
+  for (std::size_t i = k + 1; i-- > 0;) {
+    if (phase[i] <= -quarter) {
+      lower = crossing(f, phase, i, -quarter);
+      break;
+    }
+  }
+  for (std::size_t i = k; i + 1 < n; ++i) {
+    if (phase[i + 1] >= quarter) {
+      upper = crossing(f, phase, i, quarter);
+      break;
+    }
+    if (features.dipIndex && i + 1 >= *features.dipIndex) break;
+  }
+  if (lower && upper && *upper > *lower && e.r1Ohm > 0) {
+    motionalFromQ(e, e.fsHz / (*upper - *lower));
+  }
+  return e;
+}
+
+ClassicEstimate resonancePairEstimate(const WindowData& data, const ResonanceFeatures& features) {
+  ClassicEstimate e = unknownEstimate(kClassicFsFp);
+  e.fsHz = features.peakHz;
+  e.r1Ohm = r1FromPeak(data, features.peakValue);
+  const double fLow = data.frequencyHz.front();
+  const double cLow = capacitanceAtLowEdge(data);
+  if (!features.dipIndex || !(cLow > 0) || !(fLow < e.fsHz)) return e;
+  // fp^2 = fs^2 (1 + C1/C0), and below fs the motional arm adds C1 / (1 - (f/fs)^2)
+  // to the capacitance C0 seen at the edge.
+  const double ratio = (features.dipHz / e.fsHz) * (features.dipHz / e.fsHz) - 1.0;
+  const double u = fLow / e.fsHz;
+  e.c0F = cLow / (1.0 + ratio / (1.0 - u * u));
+  e.c1F = ratio * e.c0F;
+  const double omega = kTwoPi * e.fsHz;
+  e.l1H = 1.0 / (omega * omega * e.c1F);
+  return e;
+}
+
+}  // namespace
+
+std::vector<double> conductanceLike(const WindowData& data) {
+  std::vector<double> g(data.measured.size());
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    const Complex m = data.measured[i];
+    const double magnitude = std::max(std::abs(m), 1e-300);
+    if (!data.magnitudeOnly) {
+      g[i] = 1.0 / std::max(std::abs(impedanceFromResponse(data.frame, m)), 1e-300);
+      continue;
+    }
+    switch (data.frame.fixture) {
+      case Fixture::Series:
+      case Fixture::Pi:
+        g[i] = magnitude;
+        break;
+      case Fixture::Shunt:
+      case Fixture::Impedance:
+        g[i] = 1.0 / magnitude;
+        break;
+      case Fixture::Reflection:
+        g[i] = 1.0 - magnitude;
+        break;
+    }
+  }
+  return g;
+}
+
+ResonanceFeatures findResonance(const WindowData& data) {
+  const std::vector<double>& f = data.frequencyHz;
+  const std::size_t n = f.size();
+  const std::string where = frequencyRangeText(f.front(), f.back());
+  const std::vector<double> g = conductanceLike(data);
+  const std::vector<double> smooth = medianOfFive(g);
+
+  ResonanceFeatures r;
+  const std::size_t peak =
+      static_cast<std::size_t>(std::max_element(smooth.begin(), smooth.end()) - smooth.begin());
+  if (peak == 0 || peak + 1 == n) {
+    throw FitError("no resonance in " + where + ": the strongest response lies on its edge");
+  }
+  std::vector<double> sorted = smooth;
+  std::nth_element(sorted.begin(), sorted.begin() + n / 2, sorted.end());
+  if (!(smooth[peak] > 2.0 * sorted[n / 2])) {
+    throw FitError("no resonance in " + where + ": no peak stands out of the sweep");
+  }
+  r.peakIndex = rawExtreme(g, peak, true);
+  r.peakHz = refinedFrequency(f, g, r.peakIndex);
+  r.peakValue = g[r.peakIndex];
+
+  const std::size_t dip = static_cast<std::size_t>(
+      std::min_element(smooth.begin() + peak + 1, smooth.end()) - smooth.begin());
+  if (dip + 1 < n) {
+    r.dipIndex = rawExtreme(g, dip, false);
+    r.dipHz = refinedFrequency(f, g, *r.dipIndex);
+  }
+
+  const double level = r.peakValue / std::sqrt(2.0);
+  std::optional<double> lower, upper;
+  for (std::size_t i = r.peakIndex; i-- > 0;) {
+    if (smooth[i] < level) {
+      lower = crossing(f, smooth, i, level);
+      break;
+    }
+  }
+  const std::size_t end = r.dipIndex ? *r.dipIndex : n - 1;
+  for (std::size_t i = r.peakIndex; i < end; ++i) {
+    if (smooth[i + 1] < level) {
+      upper = crossing(f, smooth, i, level);
+      break;
+    }
+  }
+  r.bandwidthHz = lower && upper && *upper > *lower ? *upper - *lower
+                                                    : std::numeric_limits<double>::quiet_NaN();
+  return r;
+}
+
+std::optional<Trail> findTrail(const WindowData& data, const ResonanceFeatures& features,
+                               const std::vector<double>& relativeNoise) {
+  if (!std::isfinite(features.bandwidthHz)) return std::nullopt;
+  const std::vector<double> g = medianOfFive(conductanceLike(data));
+  const std::vector<double>& f = data.frequencyHz;
+  if (auto above = trailOnSide(f, g, relativeNoise, features, +1)) return above;
+  return trailOnSide(f, g, relativeNoise, features, -1);
+}
+
+std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeatures& features,
+                                     const std::vector<double>& relativeNoise) {
+  if (!std::isfinite(features.bandwidthHz)) return std::nullopt;
+  const std::vector<double>& f = data.frequencyHz;
+  const std::vector<double> g = medianOfFive(conductanceLike(data));
+  const std::size_t n = g.size();
+  const double guard = kSecondPeakGuardBandwidths * features.bandwidthHz;
+  std::optional<double> found;
+  double strongest = 0;
+  for (std::size_t i = kSecondPeakReach; i + kSecondPeakReach < n; ++i) {
+    if (std::fabs(f[i] - features.peakHz) <= guard || data.leftOut[i]) continue;
+    bool top = true;
+    for (std::size_t j = i - kSecondPeakReach; j <= i + kSecondPeakReach && top; ++j) {
+      top = g[j] <= g[i];
+    }
+    if (!top) continue;
+    // The valley on each side: towards the main peak it ends there, away from
+    // it at the window's edge.
+    double towardMain = g[i], away = g[i];
+    const bool above = i > features.peakIndex;
+    for (std::size_t j = i; j != features.peakIndex; above ? --j : ++j) {
+      towardMain = std::min(towardMain, g[j]);
+    }
+    for (std::size_t j = i; j < n; above ? ++j : --j) {
+      away = std::min(away, g[j]);
+      if (j == 0) break;
+    }
+    const double valley = std::max(towardMain, away);
+    const bool prominent = g[i] > kSecondPeakProminence * valley &&
+                           g[i] - valley > kSecondPeakSigmas * relativeNoise[i] * g[i];
+    if (prominent && g[i] / valley > strongest) {
+      strongest = g[i] / valley;
+      found = f[i];
+    }
+  }
+  return found;
+}
+
+std::vector<ClassicEstimate> classicEstimates(const WindowData& data,
+                                              const ResonanceFeatures& features) {
+  return {bandwidthEstimate(data, features), phaseEstimate(data, features),
+          resonancePairEstimate(data, features)};
+}
+
+}  // namespace xtalfit::detail

@@ -1,0 +1,691 @@
+// The fit of a crystal's circuit to a sweep: the window, the seed from the
+// classic estimates, the weighted Levenberg-Marquardt descent, the
+// uncertainties and the warnings.
+#include "fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "classic.h"
+#include "fixture_response.h"
+#include "frequency_text.h"
+#include "levenberg_marquardt.h"
+#include "residuals.h"
+#include "unknowns.h"
+
+namespace xtalfit {
+
+namespace {
+
+using namespace detail;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = 3.141592653589793;
+constexpr std::size_t kMinimumPoints = 10;
+
+// The automatic window reaches beyond fs and fp by the larger of their gap
+// and this many -3 dB widths of the resonance.
+constexpr double kWindowBandwidths = 20.0;
+// Descents, each weighted by the noise the previous one's residuals showed.
+constexpr int kReweightings = 1;
+// Bounds of the descent: beyond any crystal or fixture.
+constexpr double kLowestR1Ohm = 1e-3, kHighestR1Ohm = 1e7;
+constexpr double kLowestC1F = 1e-19, kHighestC1F = 1e-10;
+constexpr double kLowestC0F = 1e-16, kHighestC0F = 1e-8;
+constexpr double kHighestCpF = 1e-8, kHighestRsOhm = 1e6;
+// C0 of real crystals, their holders and fixtures.
+constexpr double kPlausibleC0LowF = 0.1e-12;
+constexpr double kPlausibleC0HighF = 100e-12;
+// C0 known to better than this is reported without a word; without phase,
+// C0 known no better than the second is held (as the spread of ln C0).
+constexpr double kWeakC0 = 0.05;
+constexpr double kUntoldC0 = 0.25;
+// The phase is unusable when the model misses it by this factor more than the
+// magnitude (in the same units), and by more than this many radians.
+constexpr double kPhaseMismatch = 5.0;
+constexpr double kPhaseScatterRad = 0.035;
+// Off resonance the crystal's admittance must lie within this many degrees of
+// a capacitor's.
+constexpr double kCapacitivePhaseDeg = 45.0;
+constexpr double kPhaseCheckSigmas = 5.0;
+// A fit whose residuals exceed the data's own scatter by this factor misses
+// structure of the data.
+constexpr double kPoorFit = 4.0;
+// A resonance changing the response by less than this many times the noise
+// is too weak to fit with confidence.
+constexpr double kWeakResonance = 10.0;
+// Relative roughness above which a point is lost in noise.
+constexpr double kLostInNoise = 0.3;
+
+struct IndexRange {
+  std::size_t first = 0;
+  std::size_t last = 0;  // inclusive
+  std::size_t size() const { return last - first + 1; }
+};
+
+void checkSweep(const Sweep& sweep, const std::vector<Complex>& measured) {
+  const std::size_t n = sweep.size();
+  if (n < kMinimumPoints) {
+    throw FitError("too few points to fit: " + std::to_string(n) + ", at least " +
+                   std::to_string(kMinimumPoints));
+  }
+  if (!(sweep.z0Ohm > 0) || !std::isfinite(sweep.z0Ohm)) {
+    throw FitError("the reference impedance must be a positive number of ohms");
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double f = sweep.frequencyHz[i];
+    if (!(f > 0) || !std::isfinite(f)) {
+      throw FitError("point " + std::to_string(i + 1) + ": the frequency must be positive");
+    }
+    if (i > 0 && !(f > sweep.frequencyHz[i - 1])) {
+      throw FitError("point " + std::to_string(i + 1) + ": the frequencies must rise");
+    }
+    if (!std::isfinite(measured[i].real()) || !std::isfinite(measured[i].imag())) {
+      throw FitError("point " + std::to_string(i + 1) + ": the value is not a finite number");
+    }
+  }
+}
+
+IndexRange rangeOf(const std::vector<double>& f, double lowHz, double highHz) {
+  const auto first = std::lower_bound(f.begin(), f.end(), lowHz);
+  const auto end = std::upper_bound(f.begin(), f.end(), highHz);
+  if (first >= end) return {1, 0};
+  return {static_cast<std::size_t>(first - f.begin()),
+          static_cast<std::size_t>(end - f.begin()) - 1};
+}
+
+WindowData sliceOf(const Model& frame, bool magnitudeOnly, const Sweep& sweep,
+                   const std::vector<Complex>& measured, IndexRange range) {
+  WindowData data;
+  data.frame = frame;
+  data.magnitudeOnly = magnitudeOnly;
+  data.frequencyHz.assign(sweep.frequencyHz.begin() + range.first,
+                          sweep.frequencyHz.begin() + range.last + 1);
+  data.measured.assign(measured.begin() + range.first, measured.begin() + range.last + 1);
+  data.leftOut.assign(data.measured.size(), false);
+  return data;
+}
+
+std::string clippedWarning(double wantedLow, double wantedHigh, const Sweep& sweep) {
+  return "window clipped by the data: " + frequencyRangeText(wantedLow, wantedHigh) +
+         " wanted, the sweep holds " +
+         frequencyRangeText(sweep.frequencyHz.front(), sweep.frequencyHz.back());
+}
+
+std::string percentText(double fraction) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2g %%", 100.0 * fraction);
+  return text;
+}
+
+// The points to fit: the user's window, or the resonance pair with room on
+// either side.
+IndexRange chooseWindow(const Sweep& sweep, const std::vector<Complex>& measured,
+                        const Model& frame, bool magnitudeOnly, const FitOptions& options,
+                        std::vector<std::string>& warnings) {
+  const std::vector<double>& f = sweep.frequencyHz;
+  const IndexRange all{0, f.size() - 1};
+  if (options.window) {
+    const FrequencyWindow w = *options.window;
+    if (!(w.lowHz < w.highHz) || !std::isfinite(w.lowHz) || !std::isfinite(w.highHz)) {
+      throw FitError("the window must run from a lower to a higher frequency");
+    }
+    const IndexRange range = rangeOf(f, w.lowHz, w.highHz);
+    if (range.first > range.last || range.size() < kMinimumPoints) {
+      throw FitError("the window " + frequencyRangeText(w.lowHz, w.highHz) + " holds " +
+                     std::to_string(range.first > range.last ? 0 : range.size()) +
+                     " points of the sweep (" + frequencyRangeText(f.front(), f.back()) +
+                     "), at least " + std::to_string(kMinimumPoints));
+    }
+    if (w.lowHz < f.front() || w.highHz > f.back()) {
+      warnings.push_back(clippedWarning(w.lowHz, w.highHz, sweep));
+    }
+    return range;
+  }
+
+  const ResonanceFeatures r = findResonance(sliceOf(frame, magnitudeOnly, sweep, measured, all));
+  if (!std::isfinite(r.bandwidthHz)) return all;
+  const double gap = r.dipIndex ? r.dipHz - r.peakHz : 0.0;
+  const double reach = std::max(gap, kWindowBandwidths * r.bandwidthHz);
+  const double top = r.dipIndex ? r.dipHz : r.peakHz;
+  const double low = r.peakHz - reach, high = top + reach;
+  if (low < f.front() || high > f.back()) warnings.push_back(clippedWarning(low, high, sweep));
+  const IndexRange range = rangeOf(f, low, high);
+  return range.size() >= kMinimumPoints ? range : all;
+}
+
+bool plausibleC0(double c0F) { return c0F >= kPlausibleC0LowF && c0F <= kPlausibleC0HighF; }
+
+double firstFinite(std::initializer_list<double> values, double otherwise) {
+  for (double v : values) {
+    if (std::isfinite(v) && v > 0) return v;
+  }
+  return otherwise;
+}
+
+// Where a descent may start: from what the resonance's shape shows, and from
+// each classic estimate that tells fs, R1 and C1. C0 from the fs/fp estimate
+// where it has one.
+std::vector<Model> seedModels(const WindowData& data, const ResonanceFeatures& r,
+                              const std::vector<ClassicEstimate>& classic) {
+  const ClassicEstimate& pair = classic[2];
+  Model shape = data.frame;
+  const double fs = r.peakHz;
+  const double omega = kTwoPi * fs;
+
+  // R1 from the height of the peak; without phase in a shunt or reflection
+  // fixture from the depth of the dip in |S|, taking R1 below Z0.
+  double r1 = firstFinite({classic[0].r1Ohm, pair.r1Ohm}, kNaN);
+  double load = data.magnitudeOnly ? loopResistance(data.frame) : 0.0;
+  if (!std::isfinite(r1)) {
+    const double z0 = data.frame.z0Ohm;
+    if (data.frame.fixture == Fixture::Shunt) {
+      r1 = r.peakValue > 1 ? z0 / (2.0 * (r.peakValue - 1.0)) : z0;
+      load = z0 / 2;
+    } else {
+      const double s = std::clamp(1.0 - r.peakValue, 0.0, 0.999);
+      r1 = z0 * (1.0 - s) / (1.0 + s);
+      load = z0;
+    }
+  }
+  r1 = std::max(r1, kLowestR1Ohm);
+  const double bandwidth = r.bandwidthHz > 0 ? r.bandwidthHz : 1e-4 * fs;
+  const double l1 = (fs / bandwidth) * (r1 + load) / omega;
+  const double c1 = 1.0 / (omega * omega * l1);
+  const double gap = r.dipIndex ? r.dipHz - r.peakHz : 0.0;
+  const double c0 =
+      plausibleC0(pair.c0F) ? pair.c0F : (gap > 0 ? c1 * fs / (2.0 * gap) : 200.0 * c1);
+  shape.crystal = {r1, l1, c1, c0};
+  shape.strays = {};
+
+  std::vector<Model> seeds{shape};
+  for (const ClassicEstimate& e : classic) {
+    if (!(e.fsHz > 0 && e.r1Ohm > 0 && e.c1F > 0) || !std::isfinite(e.l1H)) continue;
+    Model seed = shape;
+    const double w = kTwoPi * e.fsHz;
+    seed.crystal = {e.r1Ohm, 1.0 / (w * w * e.c1F), e.c1F, c0};
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
+std::vector<Complex> responsesOf(const UnknownsMap& map, const Unknowns& p,
+                                 const std::vector<double>& f) {
+  std::vector<Complex> out(f.size());
+  const CircuitAt circuit(map, p);
+  for (std::size_t i = 0; i < f.size(); ++i) out[i] = circuit.response(f[i]);
+  return out;
+}
+
+// What one weighted fit of one window leaves: the solution, its weights and
+// covariance.
+struct Descended {
+  Solution solution;
+  Roughness roughness;
+  NoiseModel noise;
+  NormalMatrix covariance = NormalMatrix::Zero();
+  UnknownMask free{};
+};
+
+// The covariance of the fitted unknowns, J^T J^-1 (sum r^2 g g^T) J^T J^-1
+// over the free ones: the spread the residuals actually show, right whether or
+// not the weights were the noise's exactly.
+NormalMatrix covarianceOf(const Solution& s, const NormalMatrix& spread, const UnknownMask& free,
+                          std::size_t residuals) {
+  std::vector<int> index;
+  for (int k = 0; k < kUnknownCount; ++k) {
+    if (free[k]) index.push_back(k);
+  }
+  const int n = static_cast<int>(index.size());
+  Eigen::MatrixXd a(n, n), middle(n, n);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      a(i, j) = s.jtj(index[i], index[j]);
+      middle(i, j) = spread(index[i], index[j]);
+    }
+  }
+  // Inverted through the unit-diagonal form, so that scale does not pass
+  // for degeneracy; directions the data does not tell keep an eigenvalue
+  // at the floor, and so a huge but finite variance.
+  Eigen::VectorXd d = a.diagonal().cwiseMax(1e-300).cwiseSqrt().cwiseInverse();
+  const Eigen::MatrixXd unit = d.asDiagonal() * a * d.asDiagonal();
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(unit);
+  Eigen::VectorXd values = eigen.eigenvalues();
+  const double floor = 1e-14 * std::max(values.maxCoeff(), 1e-300);
+  for (int i = 0; i < n; ++i) values[i] = 1.0 / std::max(values[i], floor);
+  const Eigen::MatrixXd inverse = d.asDiagonal() * eigen.eigenvectors() * values.asDiagonal() *
+                                  eigen.eigenvectors().transpose() * d.asDiagonal();
+  // The residuals' spread falls short of the noise's by the unknowns fitted.
+  const double m = static_cast<double>(residuals);
+  const double dof = m / std::max(m - n, 1.0);
+  const Eigen::MatrixXd c = dof * inverse * middle * inverse;
+  NormalMatrix covariance = NormalMatrix::Zero();
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) covariance(index[i], index[j]) = c(i, j);
+  }
+  return covariance;
+}
+
+// A crystal with fs at `fsHz` and the other values given.
+Model boundModel(const Model& frame, double fsHz, double r1Ohm, double c1F, double c0F,
+                 Strays strays) {
+  Model m = frame;
+  const double omega = kTwoPi * fsHz;
+  m.crystal = {r1Ohm, 1.0 / (omega * omega * c1F), c1F, c0F};
+  m.strays = strays;
+  return m;
+}
+
+Descended descend(const WindowData& data, const Roughness& roughness, const UnknownsMap& map,
+                  const Unknowns& start, bool strays, bool holdC0) {
+  Descent descent;
+  descent.start = start;
+  descent.fitted = {true, true, true, !holdC0, strays, strays};
+  // fs within the window; the rest within what any crystal and fixture
+  // could be, so that a descent lost on bad data ends on a bound, not in
+  // overflow.
+  const Model& frame = data.frame;
+  descent.lower = map.unknownsOf(
+      boundModel(frame, data.frequencyHz.front(), kLowestR1Ohm, kLowestC1F, kLowestC0F, {}));
+  descent.upper =
+      map.unknownsOf(boundModel(frame, data.frequencyHz.back(), kHighestR1Ohm, kHighestC1F,
+                                kHighestC0F, {kHighestCpF, kHighestRsOhm}));
+
+  Descended d;
+  d.roughness = roughness;
+  d.noise = initialNoise(data, d.roughness);
+  for (int pass = 0; pass <= kReweightings; ++pass) {
+    const WeightedResiduals residuals(data, map, d.noise);
+    d.solution = levenbergMarquardt(residuals, descent);
+    descent.start = d.solution.p;
+    d.noise =
+        noiseFromResiduals(data, d.roughness, responsesOf(map, d.solution.p, data.frequencyHz));
+  }
+  // The last weights are those of the last residuals: the covariance is
+  // taken with them, at the solution.
+  const WeightedResiduals residuals(data, map, d.noise);
+  Unknowns gradient;
+  d.solution.cost = residuals.normalEquations(d.solution.p, d.solution.jtj, gradient);
+  for (int k = 0; k < kUnknownCount; ++k) d.free[k] = descent.fitted[k] && !d.solution.atBound[k];
+  d.covariance =
+      covarianceOf(d.solution, residuals.residualSpread(d.solution.p), d.free, residuals.count());
+  return d;
+}
+
+// The standard deviation of a function of the unknowns with gradient g.
+double sigmaAlong(const NormalMatrix& covariance, const Unknowns& g) {
+  return std::sqrt(std::max(g.dot(covariance * g), 0.0));
+}
+
+void reportValues(const UnknownsMap& map, const Descended& d, bool strays, FitResult& result) {
+  const Unknowns& p = d.solution.p;
+  const Model model = map.modelOf(p);
+  const Crystal& c = model.crystal;
+  result.model = model;
+  Parameters& v = result.value;
+  v.fsHz = seriesResonanceHz(c);
+  v.fpHz = parallelResonanceHz(c);
+  v.r1Ohm = c.r1Ohm;
+  v.l1H = c.l1H;
+  v.c1F = c.c1F;
+  v.c0F = c.c0F;
+  v.q = qualityFactor(c);
+
+  const double dFs = 1e-6 * map.fsReferenceHz();  // d fs / d unknown
+  const double ratio = c.c1F / c.c0F;
+  const double fpShare = 0.5 * ratio / (1.0 + ratio);
+  auto along = [&](std::initializer_list<std::pair<Unknown, double>> terms) {
+    Unknowns g = Unknowns::Zero();
+    for (const auto& [k, value] : terms) g[k] = value;
+    return sigmaAlong(d.covariance, g);
+  };
+  Parameters& s = result.sigma;
+  s.fsHz = along({{kFs, dFs}});
+  s.fpHz = along({{kFs, v.fpHz / v.fsHz * dFs}, {kC1, v.fpHz * fpShare}, {kC0, -v.fpHz * fpShare}});
+  s.r1Ohm = along({{kR1, v.r1Ohm}});
+  s.l1H = along({{kFs, -2.0 * v.l1H / v.fsHz * dFs}, {kC1, -v.l1H}});
+  s.c1F = along({{kC1, v.c1F}});
+  s.c0F = along({{kC0, v.c0F}});
+  if (!d.free[kC0]) {
+    // Held, not fitted: nothing tells how far off it is, nor fp.
+    s.c0F = kNaN;
+    s.fpHz = kNaN;
+  }
+  s.q = along({{kFs, -v.q / v.fsHz * dFs}, {kR1, -v.q}, {kC1, -v.q}});
+
+  result.straysFitted = strays;
+  if (strays) {
+    result.strays = model.strays;
+    result.straysSigma.rsOhm = d.free[kRs] ? along({{kRs, 1.0}}) : kNaN;
+    result.straysSigma.cpF = d.free[kCp] ? along({{kCp, 1e-12}}) : kNaN;
+  } else {
+    result.model.strays = {};
+  }
+}
+
+double rmsOf(const WindowData& data, const std::vector<Complex>& model) {
+  double sum = 0;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (data.leftOut[i]) continue;
+    ++used;
+    const Complex m = data.measured[i];
+    double e;
+    if (data.magnitudeOnly) {
+      e = std::abs(model[i]) - std::abs(m);
+    } else {
+      e = std::abs(model[i] - m);
+    }
+    if (data.frame.fixture == Fixture::Impedance) e /= std::abs(m);
+    sum += e * e;
+  }
+  return std::sqrt(sum / static_cast<double>(used));
+}
+
+void addWarnings(const WindowData& data, const Descended& d, const std::vector<Complex>& model,
+                 const ResonanceFeatures& features, FitResult& result) {
+  std::vector<std::string>& w = result.warnings;
+  const Parameters& v = result.value;
+  const Parameters& s = result.sigma;
+  const char* quantity = measuredName(data.frame.fixture);
+
+  if (!d.solution.converged) {
+    w.push_back("the fit did not converge: the values are those of its last step");
+  }
+  if (!(v.c0F >= kPlausibleC0LowF && v.c0F <= kPlausibleC0HighF)) {
+    w.push_back("C0 = " + siText(v.c0F, "F", 3) +
+                " is physically implausible: outside 0.1 pF to 100 pF");
+  }
+  if (s.c0F > kWeakC0 * v.c0F) {
+    w.push_back("C0 is weakly determined by the data: " + siText(v.c0F, "F", 3) + " +- " +
+                percentText(s.c0F / v.c0F) + " (1 sigma)");
+  }
+  if (result.straysFitted) {
+    if (d.solution.atBound[kRs]) w.push_back("Rs is at its limit, 0 ohm: the data shows none");
+    if (d.solution.atBound[kCp]) w.push_back("Cp is at its limit, 0 F: the data shows none");
+    if (d.free[kCp] && d.free[kC0]) {
+      const double correlation =
+          d.covariance(kC0, kCp) / std::sqrt(d.covariance(kC0, kC0) * d.covariance(kCp, kCp));
+      if (std::fabs(correlation) > 0.95) {
+        w.push_back("C0 and Cp are not told apart by the data: only their sum, " +
+                    siText(v.c0F + result.strays.cpF, "F", 4) + ", is determined");
+      }
+    }
+  }
+  const double low = data.frequencyHz.front(), high = data.frequencyHz.back();
+  if (v.fsHz < low || v.fsHz > high) {
+    w.push_back("fs = " + frequencyText(v.fsHz) + " lies outside the window");
+  }
+  if (v.fpHz > high) {
+    w.push_back("fp = " + frequencyText(v.fpHz) +
+                " lies above the window: C0 rests on the response below it");
+  }
+  // How far the resonance stands out of the noise: the largest difference the
+  // motional arm makes to the response, in units of the noise there.
+  Model withoutArm = result.model;
+  withoutArm.crystal.r1Ohm = 1e18;
+  std::vector<double> weighted;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (!data.leftOut[i]) {
+      weighted.push_back((std::abs(data.measured[i]) - std::abs(model[i])) /
+                         d.noise.radialSigma[i]);
+    }
+  }
+  const double scale = std::max(robustScale(weighted), 1e-300);
+  double standout = 0;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    if (data.leftOut[i]) continue;
+    const Complex off = responseOf(withoutArm, data.frequencyHz[i]);
+    const double change = data.magnitudeOnly ? std::fabs(std::abs(model[i]) - std::abs(off))
+                                             : std::abs(model[i] - off);
+    standout = std::max(standout, change / (d.noise.radialSigma[i] * scale));
+  }
+  if (standout < kWeakResonance) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "the resonance barely stands out of the noise (%.1f times it at most): the "
+                  "values may be far off whatever their uncertainties say",
+                  standout);
+    w.push_back(text);
+  }
+  if (data.magnitudeOnly && data.frame.fixture == Fixture::Reflection) {
+    const double mirror = data.frame.z0Ohm * data.frame.z0Ohm / v.r1Ohm;
+    w.push_back("|S11| alone cannot tell R1 = " + siText(v.r1Ohm, "ohm", 4) +
+                " from Z0^2 / R1 = " + siText(mirror, "ohm", 4) + ": only the phase can");
+  }
+  if (const auto f = findSecondPeak(data, features, relativeRoughness(conductanceLike(data)))) {
+    w.push_back("a second resonance in the window, near " + frequencyText(*f) +
+                ": the fit does not model it");
+  }
+  // Where the fixture's response dips at fp, the dip must stand out of the
+  // noise to tell fp.
+  const Fixture fixture = data.frame.fixture;
+  if ((fixture == Fixture::Series || fixture == Fixture::Pi) && v.fpHz <= high && v.fpHz >= low) {
+    const std::size_t atFp = static_cast<std::size_t>(
+        std::lower_bound(data.frequencyHz.begin(), data.frequencyHz.end(), v.fpHz) -
+        data.frequencyHz.begin());
+    if (d.roughness.radial[std::min(atFp, data.frequencyHz.size() - 1)] > kLostInNoise) {
+      w.push_back(std::string("noise floor reached near fp: |") + quantity +
+                  "| there is lost in noise, fp and C0 rest on the response around it");
+    }
+  }
+  const double missRadial = d.noise.scale.radial / d.roughness.typical.radial;
+  const double missTangential =
+      data.magnitudeOnly ? 0.0 : d.noise.scale.tangential / d.roughness.typical.tangential;
+  const double miss = std::max(missRadial, missTangential);
+  if (miss > kPoorFit) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "poor fit: the residuals are %.0f times the scatter of the data, which holds "
+                  "more than the model",
+                  miss);
+    w.push_back(text);
+  }
+}
+
+// The descent from the seed that fits best at the start; when it ends on a
+// bound of fs, R1 or C1 (lost on the way), from the next seed, keeping the
+// one that ends lowest.
+Descended descendFromBest(const WindowData& data, const Roughness& roughness,
+                          const UnknownsMap& map, const std::vector<Model>& seeds, bool strays) {
+  const WeightedResiduals first(data, map, initialNoise(data, roughness));
+  std::vector<std::pair<double, Unknowns>> starts;
+  for (const Model& seed : seeds) {
+    Unknowns p = map.unknownsOf(seed);
+    const double cost = first.cost(p);
+    if (std::isfinite(cost)) starts.emplace_back(cost, p);
+  }
+  if (starts.empty()) starts.emplace_back(0.0, Unknowns::Zero());
+  std::stable_sort(starts.begin(), starts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::optional<Descended> best;
+  for (const auto& start : starts) {
+    Descended d = descend(data, roughness, map, start.second, strays, false);
+    const bool lost = d.solution.atBound[kFs] || d.solution.atBound[kR1] || d.solution.atBound[kC1];
+    if (!lost) return d;
+    if (!best || d.solution.cost < best->solution.cost) best = std::move(d);
+  }
+  return *best;
+}
+
+struct HeldC0 {
+  double valueF;
+  std::string warning;
+};
+
+// Without phase C0 rests on the level off resonance and the place of the dip
+// at fp, which a fixture's loss or a disturbed sweep can leave saying
+// little. When the fit cannot tell it (implausible, on a bound, or known to
+// no better than kUntoldC0), C0 is held at the classic estimate instead.
+std::optional<HeldC0> untoldC0(const UnknownsMap& map, const Descended& d, const Model& seed,
+                               const std::vector<ClassicEstimate>& classic) {
+  const double c0 = map.modelOf(d.solution.p).crystal.c0F;
+  const double spread = std::sqrt(std::max(d.covariance(kC0, kC0), 0.0));  // of ln C0
+  if (plausibleC0(c0) && !d.solution.atBound[kC0] && spread <= kUntoldC0) return std::nullopt;
+  const double pair = classic[2].c0F;
+  const bool fromPair = plausibleC0(pair);
+  const double held =
+      fromPair ? pair : std::clamp(seed.crystal.c0F, kPlausibleC0LowF, kPlausibleC0HighF);
+  std::string fitted = siText(c0, "F", 3);
+  if (!d.solution.atBound[kC0]) fitted += " +- " + percentText(spread);
+  return HeldC0{
+      held, "C0 cannot be told from the magnitude alone (the fit gives " + fitted + "): held at " +
+                siText(held, "F", 3) +
+                (fromPair ? ", the fs/fp estimate" : ", an estimate from the response's shape")};
+}
+
+bool phaseUnusable(const Scales& s) {
+  return s.tangential > kPhaseMismatch * s.radial && s.tangential > kPhaseScatterRad;
+}
+
+// Away from its resonances a crystal is a capacitor: the admittance the
+// fixture shows there, averaged so that the trace noise cancels, has a phase
+// near +90 degrees. A phase far from that is the instrument's or the fixture's, not the
+// crystal's. Empty when the phase passes, else why not.
+std::optional<std::string> phaseProblem(const WindowData& data, const ResonanceFeatures& r) {
+  // Half the fs-fp gap away from either, the motional arm is a reactance far
+  // above R1 and adds to the capacitance; nearer, its resistance shows.
+  if (!r.dipIndex) return std::nullopt;
+  const double half = 0.5 * (r.dipHz - r.peakHz);
+  Complex sum = 0.0;
+  double squares = 0.0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < data.measured.size(); ++i) {
+    const double f = data.frequencyHz[i];
+    if (f > r.peakHz - half && f < r.dipHz + half) continue;
+    const Complex y = inverse(impedanceFromResponse(data.frame, data.measured[i]));
+    sum += y;
+    squares += std::norm(y);
+    ++count;
+  }
+  if (count < 5) return std::nullopt;
+  // Where the noise hides the admittance's phase even in the mean, this
+  // cannot tell; the fit's own check of the phase still can.
+  const Complex mean = sum / static_cast<double>(count);
+  const double spread = std::sqrt(std::max(squares / count - std::norm(mean), 0.0));
+  if (std::abs(mean) < kPhaseCheckSigmas * spread / std::sqrt(static_cast<double>(count))) {
+    return std::nullopt;
+  }
+  const double degrees = std::arg(mean) * 180.0 / kPi;
+  if (std::fabs(degrees - 90.0) <= kCapacitivePhaseDeg) return std::nullopt;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "off resonance the crystal's admittance shows %.0f degrees, not a capacitor's 90",
+                degrees);
+  return std::string(text);
+}
+
+std::string trailWarning(const WindowData& data, const ResonanceFeatures& features,
+                         const Trail& trail) {
+  // The ring-down time of the resonance the -3 dB width shows.
+  const double tauMs = 1e3 / (kPi * features.bandwidthHz);
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "the response %s fs trails: the sweep was faster than the crystal's ring-down "
+                "(%.2g ms), so the %zu points from %s to %s were left out of the fit and its "
+                "RMS; a slower sweep would show them",
+                trail.first > features.peakIndex ? "above" : "below", tauMs,
+                trail.last - trail.first + 1, frequencyText(data.frequencyHz[trail.first]).c_str(),
+                frequencyText(data.frequencyHz[trail.last]).c_str());
+  return text;
+}
+
+// One fit of the sweep, with phase or without. Empty, with the reason, when
+// the phase turns out unusable.
+std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>& measured,
+                                 const Model& frame, const FitOptions& options, bool magnitudeOnly,
+                                 std::string& phaseReason) {
+  FitResult result;
+  result.fixture = frame.fixture;
+  result.magnitudeOnly = magnitudeOnly;
+  const IndexRange range =
+      chooseWindow(sweep, measured, frame, magnitudeOnly, options, result.warnings);
+  WindowData data = sliceOf(frame, magnitudeOnly, sweep, measured, range);
+  const ResonanceFeatures features = findResonance(data);
+  if (!magnitudeOnly) {
+    if (auto problem = phaseProblem(data, features)) {
+      phaseReason = *problem;
+      return std::nullopt;
+    }
+  }
+  result.classic = classicEstimates(data, features);
+  result.window = {data.frequencyHz.front(), data.frequencyHz.back()};
+  const Roughness roughness = roughnessOf(data);
+  // A ring-down's trail shows in the magnitude; with the phase, the phase
+  // check below catches it.
+  const std::optional<Trail> trail =
+      magnitudeOnly ? findTrail(data, features, roughness.radial) : std::nullopt;
+  if (trail) {
+    for (std::size_t i = trail->first; i <= trail->last; ++i) data.leftOut[i] = true;
+    result.warnings.push_back(trailWarning(data, features, *trail));
+  }
+  result.pointsUsed =
+      static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
+
+  const std::vector<Model> seeds = seedModels(data, features, result.classic);
+  const UnknownsMap map(seeds.front());
+  Descended d = descendFromBest(data, roughness, map, seeds, options.strays);
+  if (!magnitudeOnly && phaseUnusable(d.noise.scale)) {
+    char text[80];
+    std::snprintf(text, sizeof text, "the model misses it by %.1f degrees",
+                  d.noise.scale.tangential * 180.0 / kPi);
+    phaseReason = text;
+    return std::nullopt;
+  }
+  if (magnitudeOnly) {
+    if (auto held = untoldC0(map, d, seeds.front(), result.classic)) {
+      Unknowns start = d.solution.p;
+      start[kC0] = std::log(held->valueF / seeds.front().crystal.c0F);
+      d = descend(data, roughness, map, start, options.strays, true);
+      result.warnings.push_back(held->warning);
+    }
+  }
+  reportValues(map, d, options.strays, result);
+  const std::vector<Complex> model = responsesOf(map, d.solution.p, data.frequencyHz);
+  result.rms = rmsOf(data, model);
+  addWarnings(data, d, model, features, result);
+  return result;
+}
+
+}  // namespace
+
+FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
+  const Fixture fixture = options.fixture ? *options.fixture : defaultFixture(sweep);
+  const std::vector<Complex> measured = measuredQuantity(sweep, fixture);
+  checkSweep(sweep, measured);
+  if (fixture == Fixture::Pi &&
+      (!(options.terminationOhm > 0) || !std::isfinite(options.terminationOhm))) {
+    throw FitError("the termination must be a positive number of ohms");
+  }
+  Model frame;
+  frame.fixture = fixture;
+  frame.z0Ohm = sweep.z0Ohm;
+  frame.terminationOhm = options.terminationOhm;
+
+  std::string reason;
+  if (!options.magnitudeOnly) {
+    try {
+      if (auto withPhase = fitWith(sweep, measured, frame, options, false, reason)) {
+        return *withPhase;
+      }
+    } catch (const FitError& e) {
+      reason = e.what();
+    }
+  }
+  // Without phase, asked for or because the phase fits no crystal (scattered,
+  // or turned by a fixture the calibration left in): the magnitude alone may
+  // still tell.
+  FitResult result = *fitWith(sweep, measured, frame, options, true, reason);
+  if (!options.magnitudeOnly) {
+    const char* quantity = measuredName(fixture);
+    result.warnings.insert(result.warnings.begin(), std::string("the phase of ") + quantity +
+                                                        " is not usable (" + reason + "): |" +
+                                                        quantity + "| alone fitted");
+  }
+  return result;
+}
+
+}  // namespace xtalfit

@@ -1,0 +1,47 @@
+#include "frequency_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace xtalfit::detail {
+
+namespace {
+
+struct Prefix {
+  double scale;
+  const char* name;
+};
+
+constexpr Prefix kPrefixes[] = {{1e9, "G"},  {1e6, "M"},  {1e3, "k"},   {1.0, ""},    {1e-3, "m"},
+                                {1e-6, "u"}, {1e-9, "n"}, {1e-12, "p"}, {1e-15, "f"}, {1e-18, "a"}};
+
+const Prefix& prefixOf(double value) {
+  const double magnitude = std::fabs(value);
+  for (const Prefix& prefix : kPrefixes) {
+    if (magnitude >= prefix.scale) return prefix;
+  }
+  return kPrefixes[sizeof kPrefixes / sizeof kPrefixes[0] - 1];
+}
+
+std::string withPrefix(double value, const Prefix& prefix, int digits, const char* unit) {
+  if (!std::isfinite(value)) return std::string("unknown ") + unit;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*g %s%s", digits, value / prefix.scale, prefix.name, unit);
+  return text;
+}
+
+}  // namespace
+
+std::string siText(double value, const char* unit, int digits) {
+  if (value == 0.0) return std::string("0 ") + unit;
+  return withPrefix(value, prefixOf(value), digits, unit);
+}
+
+std::string frequencyText(double hz) { return siText(hz, "Hz", 10); }
+
+std::string frequencyRangeText(double lowHz, double highHz) {
+  const Prefix& prefix = prefixOf(highHz);
+  return withPrefix(lowHz, prefix, 10, "Hz") + " to " + withPrefix(highHz, prefix, 10, "Hz");
+}
+
+}  // namespace xtalfit::detail

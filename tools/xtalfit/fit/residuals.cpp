@@ -1,0 +1,273 @@
+#include "residuals.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fixture_response.h"
+
+namespace xtalfit::detail {
+
+namespace {
+
+// Points each side whose roughness sets a point's own.
+constexpr std::size_t kRoughnessNeighbours = 25;
+// The median of the square of a standard normal variable.
+constexpr double kMedianOfSquare = 0.45493642311957;
+// Below this the data is smooth to rounding: a noiseless sweep.
+constexpr double kNoiseless = 1e-15;
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  auto middle = values.begin() + values.size() / 2;
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// Each point's scale of the values within `neighbours` of it: their mean
+// absolute value, which for normal noise is sqrt(2/pi) times its standard
+// deviation. A running sum makes it linear in the number of points.
+std::vector<double> localScale(const std::vector<double>& z, std::size_t neighbours) {
+  const std::size_t n = z.size();
+  std::vector<double> prefix(n + 1, 0.0), scale(n);
+  for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + std::fabs(z[i]);
+  const double toSigma = std::sqrt(3.141592653589793 / 2.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t first = i < neighbours ? 0 : i - neighbours;
+    const std::size_t end = std::min(n, i + neighbours + 1);
+    scale[i] = toSigma * (prefix[end] - prefix[first]) / static_cast<double>(end - first);
+  }
+  return scale;
+}
+
+Complex acrossOf(Complex measured) {
+  const double size = magnitude(measured);
+  return size > 0 ? std::conj(measured) / size : Complex(1.0, 0.0);
+}
+
+// sigma = magnitude * max(roughness, typical roughness).
+std::vector<double> sigmaOf(const std::vector<double>& magnitude,
+                            const std::vector<double>& roughness, double typical) {
+  std::vector<double> sigma(magnitude.size());
+  for (std::size_t i = 0; i < sigma.size(); ++i) {
+    sigma[i] = std::max(magnitude[i] * std::max(roughness[i], typical), 1e-300);
+  }
+  return sigma;
+}
+
+}  // namespace
+
+double robustScale(std::vector<double> values) {
+  for (double& v : values) v *= v;
+  return std::sqrt(median(std::move(values)) / kMedianOfSquare);
+}
+
+namespace {
+
+// A third difference of white noise has twenty times its variance.
+const double kTwentyfold = std::sqrt(20.0);
+
+// The first of the four points whose third difference stands for point i.
+std::size_t thirdDifferenceStart(std::size_t i, std::size_t n) {
+  return std::min(i == 0 ? 0 : i - 1, n - 4);
+}
+
+}  // namespace
+
+std::vector<double> relativeRoughness(const std::vector<double>& values) {
+  const std::size_t n = values.size();
+  std::vector<double> z(n);
+  auto ln = [&](std::size_t k) { return std::log(std::max(std::fabs(values[k]), 1e-300)); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t a = thirdDifferenceStart(i, n);
+    z[i] = (ln(a) - 3.0 * ln(a + 1) + 3.0 * ln(a + 2) - ln(a + 3)) / kTwentyfold;
+  }
+  return localScale(z, kRoughnessNeighbours);
+}
+
+Roughness roughnessOf(const WindowData& data) {
+  const std::vector<Complex>& m = data.measured;
+  const std::size_t n = m.size();
+  Roughness r;
+  if (data.magnitudeOnly) {
+    std::vector<double> magnitude(n);
+    for (std::size_t i = 0; i < n; ++i) magnitude[i] = std::abs(m[i]);
+    r.radial = relativeRoughness(magnitude);
+    r.typical.radial = std::max(median(r.radial), kNoiseless);
+    return r;
+  }
+  std::vector<double> radial(n), tangential(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t a = thirdDifferenceStart(i, n);
+    const double magnitude = std::max(std::abs(m[i]), 1e-300);
+    const Complex d = (m[a] - 3.0 * m[a + 1] + 3.0 * m[a + 2] - m[a + 3]) * acrossOf(m[i]) /
+                      (magnitude * kTwentyfold);
+    radial[i] = d.real();
+    tangential[i] = d.imag();
+  }
+  r.radial = localScale(radial, kRoughnessNeighbours);
+  r.typical.radial = std::max(median(r.radial), kNoiseless);
+  r.tangential = localScale(tangential, kRoughnessNeighbours);
+  r.typical.tangential = std::max(median(r.tangential), kNoiseless);
+  return r;
+}
+
+NoiseModel initialNoise(const WindowData& data, const Roughness& roughness) {
+  const std::size_t n = data.measured.size();
+  std::vector<double> magnitude(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // Median of three neighbours: one wild point does not set its own weight.
+    const double a = std::abs(data.measured[i == 0 ? i : i - 1]), b = std::abs(data.measured[i]),
+                 c = std::abs(data.measured[i + 1 < n ? i + 1 : i]);
+    magnitude[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+  }
+  NoiseModel noise;
+  noise.base = magnitude;
+  noise.radialSigma = data.magnitudeOnly
+                          ? std::vector<double>(n, 1.0)
+                          : sigmaOf(magnitude, roughness.radial, roughness.typical.radial);
+  if (!data.magnitudeOnly) {
+    noise.tangentialSigma = sigmaOf(magnitude, roughness.tangential, roughness.typical.tangential);
+  }
+  return noise;
+}
+
+NoiseModel noiseFromResiduals(const WindowData& data, const Roughness& roughness,
+                              const std::vector<Complex>& model) {
+  const std::size_t n = data.measured.size();
+  std::vector<double> radial(n), tangential(n), magnitude(n);
+  const NoiseModel measuredScale = initialNoise(data, roughness);
+  for (std::size_t i = 0; i < n; ++i) {
+    magnitude[i] = std::max(std::abs(model[i]), 1e-300);
+    if (data.magnitudeOnly) {
+      radial[i] = (magnitude[i] - std::abs(data.measured[i])) / magnitude[i];
+    } else {
+      const Complex d = (model[i] - data.measured[i]) * acrossOf(data.measured[i]) / magnitude[i];
+      radial[i] = d.real();
+      tangential[i] = d.imag();
+    }
+  }
+  // How well the model follows the points it was fitted to.
+  std::vector<double> usedRadial, usedTangential;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (data.leftOut[i]) continue;
+    usedRadial.push_back(radial[i]);
+    if (!data.magnitudeOnly) usedTangential.push_back(tangential[i]);
+  }
+  NoiseModel noise;
+  noise.scale.radial = robustScale(usedRadial);
+  // The noise follows the larger of the response and the measured value: a
+  // model passing under the data (a dip where the data has none) does not
+  // make those points count more.
+  for (std::size_t i = 0; i < n; ++i) magnitude[i] = std::max(magnitude[i], measuredScale.base[i]);
+  noise.radialSigma = data.magnitudeOnly
+                          ? std::vector<double>(n, 1.0)
+                          : sigmaOf(magnitude, roughness.radial, roughness.typical.radial);
+  if (!data.magnitudeOnly) {
+    noise.scale.tangential = robustScale(usedTangential);
+    noise.tangentialSigma = sigmaOf(magnitude, roughness.tangential, roughness.typical.tangential);
+  }
+  return noise;
+}
+
+WeightedResiduals::WeightedResiduals(const WindowData& data, const UnknownsMap& map,
+                                     const NoiseModel& noise)
+    : data_(data), map_(map) {
+  const std::size_t n = data.measured.size();
+  across_.resize(n);
+  radialWeight_.resize(n);
+  tangentialWeight_.assign(n, 0.0);
+  measuredMagnitude_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    across_[i] = acrossOf(data.measured[i]);
+    measuredMagnitude_[i] = magnitude(data.measured[i]);
+    if (data.leftOut[i]) {
+      radialWeight_[i] = 0.0;
+      continue;
+    }
+    radialWeight_[i] = 1.0 / noise.radialSigma[i];
+    if (!data.magnitudeOnly) tangentialWeight_[i] = 1.0 / noise.tangentialSigma[i];
+  }
+}
+
+std::size_t WeightedResiduals::count() const {
+  const std::size_t used =
+      static_cast<std::size_t>(std::count(data_.leftOut.begin(), data_.leftOut.end(), false));
+  return used * (data_.magnitudeOnly ? 1 : 2);
+}
+
+double WeightedResiduals::cost(const Unknowns& p) const {
+  double sum = 0;
+  const std::size_t n = data_.measured.size();
+  const CircuitAt circuit(map_, p);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (data_.leftOut[i]) continue;
+    const Complex t = circuit.response(data_.frequencyHz[i]);
+    if (data_.magnitudeOnly) {
+      const double r = (magnitude(t) - measuredMagnitude_[i]) * radialWeight_[i];
+      sum += r * r;
+    } else {
+      const Complex d = (t - data_.measured[i]) * across_[i];
+      const double rr = d.real() * radialWeight_[i], rt = d.imag() * tangentialWeight_[i];
+      sum += rr * rr + rt * rt;
+    }
+  }
+  return sum;
+}
+
+// Calls add(r, gradient of r) for every residual at p.
+template <typename Add>
+void forEachResidual(const WindowData& data, const UnknownsMap& map, const Unknowns& p,
+                     const std::vector<Complex>& across,
+                     const std::vector<double>& measuredMagnitude,
+                     const std::vector<double>& radialWeight,
+                     const std::vector<double>& tangentialWeight, Add add) {
+  const std::size_t n = data.measured.size();
+  const CircuitAt circuit(map, p);
+  Unknowns row, rowTangential;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (data.leftOut[i]) continue;
+    const ResponseAndDerivatives e = circuit.evaluate(data.frequencyHz[i]);
+    if (data.magnitudeOnly) {
+      const double size = magnitude(e.value);
+      const double w = radialWeight[i];
+      const Complex toward = std::conj(e.value) / size;
+      for (int k = 0; k < kUnknownCount; ++k) row[k] = (toward * e.derivative[k]).real() * w;
+      add((size - measuredMagnitude[i]) * w, row);
+      continue;
+    }
+    const Complex d = (e.value - data.measured[i]) * across[i];
+    const double wr = radialWeight[i], wt = tangentialWeight[i];
+    for (int k = 0; k < kUnknownCount; ++k) {
+      const Complex dk = e.derivative[k] * across[i];
+      row[k] = dk.real() * wr;
+      rowTangential[k] = dk.imag() * wt;
+    }
+    add(d.real() * wr, row);
+    add(d.imag() * wt, rowTangential);
+  }
+}
+
+double WeightedResiduals::normalEquations(const Unknowns& p, NormalMatrix& jtj,
+                                          Unknowns& jtr) const {
+  jtj.setZero();
+  jtr.setZero();
+  double sum = 0;
+  forEachResidual(data_, map_, p, across_, measuredMagnitude_, radialWeight_, tangentialWeight_,
+                  [&](double r, const Unknowns& row) {
+                    jtj.noalias() += row * row.transpose();
+                    jtr += r * row;
+                    sum += r * r;
+                  });
+  return sum;
+}
+
+NormalMatrix WeightedResiduals::residualSpread(const Unknowns& p) const {
+  NormalMatrix spread = NormalMatrix::Zero();
+  forEachResidual(data_, map_, p, across_, measuredMagnitude_, radialWeight_, tangentialWeight_,
+                  [&](double r, const Unknowns& row) {
+                    spread.noalias() += (r * r) * (row * row.transpose());
+                  });
+  return spread;
+}
+
+}  // namespace xtalfit::detail

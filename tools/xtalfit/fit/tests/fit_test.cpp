@@ -1,0 +1,254 @@
+// The fit on sweeps of known crystals: what it recovers in each fixture, with
+// and without phase and strays, the sweeps it refuses, the classic estimates,
+// and many fits at once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fit.h"
+#include "synthetic_sweep.h"
+
+namespace xtalfit {
+namespace {
+
+using testing::TraceNoise;
+
+const Crystal kTenMegahertz = testing::crystalOf(8.5, 0.0102, 2.49e-14, 3.2e-12);
+
+// A sweep over both resonances with room either side and a dense stretch
+// across fs, as the accuracy test takes them, but shorter.
+std::vector<double> gridAround(const Crystal& c, std::size_t coarse = 2001,
+                               std::size_t dense = 1001) {
+  const double fs = seriesResonanceHz(c), fp = parallelResonanceHz(c);
+  const double gap = fp - fs;
+  return testing::mergedGrids(testing::uniformGrid(fs - 1.5 * gap, fp + 1.5 * gap, coarse),
+                              testing::uniformGrid(fs - 5e3, fs + 5e3, dense));
+}
+
+Model modelIn(Fixture fixture, const Crystal& c, double terminationOhm = kPiTerminationOhm) {
+  Model m;
+  m.fixture = fixture;
+  m.crystal = c;
+  m.terminationOhm = terminationOhm;
+  return m;
+}
+
+void expectCrystal(const FitResult& r, const Crystal& c, double relative) {
+  EXPECT_NEAR(r.value.fsHz / seriesResonanceHz(c), 1.0, 1e-3 * relative);
+  EXPECT_NEAR(r.value.r1Ohm / c.r1Ohm, 1.0, relative);
+  EXPECT_NEAR(r.value.l1H / c.l1H, 1.0, relative);
+  EXPECT_NEAR(r.value.c1F / c.c1F, 1.0, relative);
+  EXPECT_NEAR(r.value.c0F / c.c0F, 1.0, relative);
+  EXPECT_NEAR(r.value.fpHz / parallelResonanceHz(c), 1.0, 1e-3 * relative);
+  EXPECT_NEAR(r.value.q / qualityFactor(c), 1.0, relative);
+}
+
+TEST(Fit, RecoversTheCrystalInEveryFixture) {
+  struct Row {
+    const char* name;
+    Fixture fixture;
+    double termination;
+    bool magnitudeOnly;
+  };
+  const Row rows[] = {
+      {"series", Fixture::Series, kPiTerminationOhm, false},
+      {"series |S21|", Fixture::Series, kPiTerminationOhm, true},
+      {"shunt", Fixture::Shunt, kPiTerminationOhm, false},
+      {"reflection", Fixture::Reflection, kPiTerminationOhm, false},
+      {"pi", Fixture::Pi, kPiTerminationOhm, false},
+      {"pi |S21|, 25 ohm", Fixture::Pi, 25.0, true},
+      {"impedance", Fixture::Impedance, kPiTerminationOhm, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Sweep s = testing::sweepOf(modelIn(row.fixture, kTenMegahertz, row.termination),
+                                     gridAround(kTenMegahertz), TraceNoise{0.005, 0.05}, 7);
+    FitOptions options;
+    options.fixture = row.fixture;
+    options.terminationOhm = row.termination;
+    options.magnitudeOnly = row.magnitudeOnly;
+    const FitResult r = fitSweep(s, options);
+    EXPECT_EQ(r.fixture, row.fixture);
+    EXPECT_EQ(r.magnitudeOnly, row.magnitudeOnly);
+    expectCrystal(r, kTenMegahertz, 2e-3);
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    EXPECT_GT(r.sigma.r1Ohm, 0);
+    EXPECT_FALSE(r.straysFitted);
+    // The model follows the sweep to its noise of 0.06 %.
+    EXPECT_LT(r.rms, 0.003);
+    EXPECT_EQ(r.pointsUsed, static_cast<std::size_t>(std::count_if(
+                                s.frequencyHz.begin(), s.frequencyHz.end(), [&](double f) {
+                                  return f >= r.window.lowHz && f <= r.window.highHz;
+                                })));
+  }
+}
+
+TEST(Fit, SigmaShrinksWithTheNoise) {
+  const Model m = modelIn(Fixture::Series, kTenMegahertz);
+  const FitResult quiet = fitSweep(testing::sweepOf(m, gridAround(kTenMegahertz), {0.01, 0.1}));
+  const FitResult loud = fitSweep(testing::sweepOf(m, gridAround(kTenMegahertz), {0.1, 1.0}));
+  for (double ratio : {loud.sigma.fsHz / quiet.sigma.fsHz, loud.sigma.r1Ohm / quiet.sigma.r1Ohm,
+                       loud.sigma.c0F / quiet.sigma.c0F}) {
+    EXPECT_GT(ratio, 6.0);
+    EXPECT_LT(ratio, 15.0);
+  }
+}
+
+// With phase, Rs outside C0 changes the depth of the dip at fp but not the
+// peak at fs, so R1 and Rs part; Cp beside C0 cannot part from it.
+TEST(Fit, StraysPartRsFromR1ButNotCpFromC0) {
+  Model m = modelIn(Fixture::Series, kTenMegahertz);
+  m.strays = {0.8e-12, 3.0};
+  FitOptions options;
+  options.strays = true;
+  const FitResult r =
+      fitSweep(testing::sweepOf(m, gridAround(kTenMegahertz), {0.01, 0.1}, 3), options);
+  ASSERT_TRUE(r.straysFitted);
+  EXPECT_NEAR(r.strays.rsOhm, 3.0, 3 * r.straysSigma.rsOhm);
+  EXPECT_NEAR(r.value.r1Ohm, 8.5, 3 * r.sigma.r1Ohm);
+  EXPECT_LT(r.straysSigma.rsOhm, 0.5);
+  EXPECT_NEAR((r.value.c0F + r.strays.cpF) / 4.0e-12, 1.0, 1e-3);
+  bool told = false;
+  for (const std::string& w : r.warnings)
+    told = told || w.find("C0 and Cp are not told apart") == 0;
+  EXPECT_TRUE(told);
+}
+
+TEST(Fit, UserWindowChoosesThePoints) {
+  const Sweep s = testing::sweepOf(modelIn(Fixture::Series, kTenMegahertz),
+                                   gridAround(kTenMegahertz), {0.01, 0.1});
+  FitOptions options;
+  const double fs = seriesResonanceHz(kTenMegahertz);
+  options.window = FrequencyWindow{fs - 20e3, fs + 60e3};
+  const FitResult r = fitSweep(s, options);
+  std::size_t inside = 0;
+  for (double f : s.frequencyHz) inside += f >= fs - 20e3 && f <= fs + 60e3;
+  EXPECT_EQ(r.pointsUsed, inside);
+  EXPECT_GE(r.window.lowHz, fs - 20e3);
+  EXPECT_LE(r.window.highHz, fs + 60e3);
+  expectCrystal(r, kTenMegahertz, 2e-3);
+}
+
+TEST(Fit, RefusesSweepsItCannotFit) {
+  const Model m = modelIn(Fixture::Series, kTenMegahertz);
+  const Sweep good = testing::sweepOf(m, gridAround(kTenMegahertz));
+  const double fs = seriesResonanceHz(kTenMegahertz);
+  struct Row {
+    const char* name;
+    Sweep sweep;
+    FitOptions options;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"five points", testing::sweepOf(m, testing::uniformGrid(9.9e6, 10.1e6, 5)), {}});
+  Sweep falling = good;
+  std::swap(falling.frequencyHz[10], falling.frequencyHz[11]);
+  rows.push_back({"falling frequencies", falling, {}});
+  Sweep nan = good;
+  nan.s21[100] = Complex(std::nan(""), 0);
+  rows.push_back({"a value not a number", nan, {}});
+  Sweep zero = good;
+  zero.frequencyHz[0] = 0;
+  rows.push_back({"a frequency of zero", zero, {}});
+  Sweep flat = good;
+  for (Complex& v : flat.s21) v = 0.5;
+  rows.push_back({"no resonance", flat, {}});
+  FitOptions outside;
+  outside.window = FrequencyWindow{20e6, 21e6};
+  rows.push_back({"window outside the sweep", good, outside});
+  FitOptions narrow;
+  narrow.window = FrequencyWindow{fs, fs + 1.0};
+  rows.push_back({"window of one point", good, narrow});
+  FitOptions backwards;
+  backwards.window = FrequencyWindow{fs + 1e3, fs - 1e3};
+  rows.push_back({"window backwards", good, backwards});
+  FitOptions pi;
+  pi.fixture = Fixture::Pi;
+  pi.terminationOhm = 0;
+  rows.push_back({"termination of zero", good, pi});
+  FitOptions reflectionOfImpedance;
+  reflectionOfImpedance.fixture = Fixture::Impedance;
+  rows.push_back({"impedance fixture on S-parameters", good, reflectionOfImpedance});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    try {
+      fitSweep(row.sweep, row.options);
+      ADD_FAILURE() << "fitted";
+    } catch (const FitError& e) {
+      EXPECT_FALSE(std::string(e.what()).empty());
+    }
+  }
+}
+
+// On a clean sweep each classic method lands near the truth in what it can
+// tell, and says NaN where it cannot.
+TEST(Classic, EachMethodTellsWhatItCan) {
+  const FitResult r = fitSweep(testing::sweepOf(modelIn(Fixture::Series, kTenMegahertz),
+                                                gridAround(kTenMegahertz, 4001, 4001)));
+  ASSERT_EQ(r.classic.size(), 3u);
+  EXPECT_EQ(r.classic[0].method, kClassicBandwidth3Db);
+  EXPECT_EQ(r.classic[1].method, kClassicPhase45);
+  EXPECT_EQ(r.classic[2].method, kClassicFsFp);
+  const double fs = seriesResonanceHz(kTenMegahertz);
+  for (const ClassicEstimate& e : r.classic) {
+    SCOPED_TRACE(e.method);
+    EXPECT_NEAR(e.fsHz / fs, 1.0, 2e-6);
+    EXPECT_NEAR(e.r1Ohm / 8.5, 1.0, 0.05);
+    EXPECT_NEAR(e.l1H / 0.0102, 1.0, 0.05);
+    EXPECT_NEAR(e.c1F / 2.49e-14, 1.0, 0.05);
+  }
+  EXPECT_TRUE(std::isnan(r.classic[0].c0F));
+  EXPECT_TRUE(std::isnan(r.classic[1].c0F));
+  EXPECT_NEAR(r.classic[2].c0F / 3.2e-12, 1.0, 0.02);
+
+  FitOptions magnitude;
+  magnitude.magnitudeOnly = true;
+  const FitResult m =
+      fitSweep(testing::sweepOf(modelIn(Fixture::Series, kTenMegahertz), gridAround(kTenMegahertz)),
+               magnitude);
+  EXPECT_TRUE(std::isnan(m.classic[1].fsHz));  // the phase method needs the phase
+  EXPECT_NEAR(m.classic[0].l1H / 0.0102, 1.0, 0.05);
+}
+
+TEST(Parallel, ManySweepsAtOnceMatchOneByOne) {
+  std::vector<Sweep> sweeps;
+  const Model m = modelIn(Fixture::Series, kTenMegahertz);
+  for (int seed = 0; seed < 12; ++seed) {
+    sweeps.push_back(testing::sweepOf(m, gridAround(kTenMegahertz, 1001, 501), {0.05, 0.5}, seed));
+  }
+  sweeps[5].s21.assign(sweeps[5].size(), 0.5);  // one without a resonance
+  const std::vector<FitOutcome> outcomes = fitSweeps(sweeps, {}, 4);
+  ASSERT_EQ(outcomes.size(), sweeps.size());
+  for (std::size_t i = 0; i < sweeps.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (i == 5) {
+      EXPECT_FALSE(outcomes[i].result.has_value());
+      EXPECT_NE(outcomes[i].error.find("no resonance"), std::string::npos) << outcomes[i].error;
+      continue;
+    }
+    ASSERT_TRUE(outcomes[i].result.has_value()) << outcomes[i].error;
+    const FitResult alone = fitSweep(sweeps[i]);
+    EXPECT_EQ(outcomes[i].result->value.fsHz, alone.value.fsHz);
+    EXPECT_EQ(outcomes[i].result->value.c0F, alone.value.c0F);
+  }
+}
+
+TEST(Parallel, RunsEachJobOnceAndPassesOnTheFirstError) {
+  std::vector<std::atomic<int>> runs(100);
+  forEachInParallel(runs.size(), 0, [&](std::size_t i) { ++runs[i]; });
+  for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+
+  EXPECT_THROW(forEachInParallel(50, 3,
+                                 [](std::size_t i) {
+                                   if (i == 7) throw std::runtime_error("seven");
+                                 }),
+               std::runtime_error);
+  forEachInParallel(0, 4, [](std::size_t) { FAIL() << "no jobs"; });
+}
+
+}  // namespace
+}  // namespace xtalfit

@@ -1,0 +1,199 @@
+// Each warning on a sweep made to call for it, and none on a clean sweep.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fit.h"
+#include "synthetic_sweep.h"
+
+namespace xtalfit {
+namespace {
+
+using testing::TraceNoise;
+
+const Crystal kTenMegahertz = testing::crystalOf(8.5, 0.0102, 2.49e-14, 3.2e-12);
+const double kFs = seriesResonanceHz(kTenMegahertz);
+const double kFp = parallelResonanceHz(kTenMegahertz);
+const double kGap = kFp - kFs;
+
+std::vector<double> fullGrid() {
+  return testing::mergedGrids(testing::uniformGrid(kFs - 1.5 * kGap, kFp + 1.5 * kGap, 3001),
+                              testing::uniformGrid(kFs - 5e3, kFs + 5e3, 1001));
+}
+
+Model seriesModel(const Crystal& c = kTenMegahertz) {
+  Model m;
+  m.crystal = c;
+  return m;
+}
+
+Sweep cleanSweep() { return testing::sweepOf(seriesModel(), fullGrid(), {0.02, 0.2}, 5); }
+
+// A spurious mode: a second motional arm across the crystal.
+Sweep withSpuriousMode() {
+  Sweep s = cleanSweep();
+  Model m = seriesModel();
+  const double fSpur = kFs + 0.6 * kGap;
+  const double l = 0.05, c = 1.0 / (std::pow(2 * M_PI * fSpur, 2) * l), r = 1500.0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double w = 2 * M_PI * s.frequencyHz[i];
+    const Complex zCrystal = impedanceOf(m.crystal, {}, s.frequencyHz[i]);
+    const Complex zSpur(r, w * l - 1.0 / (w * c));
+    const Complex z = 1.0 / (1.0 / zCrystal + 1.0 / zSpur);
+    s.s21[i] *= (100.0 / (100.0 + z)) / responseOf(m, s.frequencyHz[i]);
+  }
+  return s;
+}
+
+// An analyser's noise floor: a complex noise of fixed size added to S21.
+Sweep withNoiseFloor() {
+  Sweep s = cleanSweep();
+  std::mt19937_64 random(11);
+  std::normal_distribution<double> normal(0.0, 3e-3);
+  for (Complex& v : s.s21) v += Complex(normal(random), normal(random));
+  return s;
+}
+
+// The phase of a fixture the calibration left in: S21 turned by a delay.
+Sweep withUncalibratedPhase() {
+  Sweep s = cleanSweep();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    s.s21[i] *= std::polar(1.0, -2 * M_PI * s.frequencyHz[i] * 40e-9);
+  }
+  return s;
+}
+
+// A response the crystal's circuit cannot follow: a gain that tilts 20 %
+// across the sweep.
+Sweep withTilt() {
+  Sweep s = cleanSweep();
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    s.s21[i] *= 1.0 + 0.2 * (s.frequencyHz[i] - kFs) / kGap;
+  }
+  return s;
+}
+
+// A sweep faster than the crystal: above fs the magnitude trails off as the
+// stored energy rings down, beating with the drive.
+Sweep withRingDown() {
+  Sweep s = cleanSweep();
+  const double loaded = (8.5 + 100.0) / (2 * M_PI * 0.0102);
+  const double peak = 100.0 / 108.5;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double above = s.frequencyHz[i] - kFs;
+    if (above <= 0) continue;
+    const double ring = peak * std::exp(-above / (6 * loaded)) * (0.9 + 0.1 * std::cos(above / 50));
+    s.s21[i] = std::polar(std::max(std::abs(s.s21[i]), ring), std::arg(s.s21[i]));
+  }
+  return s;
+}
+
+struct Case {
+  const char* name;
+  Sweep sweep;
+  FitOptions options;
+  const char* warning;  // a part of the expected warning
+};
+
+std::vector<Case> cases() {
+  std::vector<Case> c;
+  FitOptions magnitude;
+  magnitude.magnitudeOnly = true;
+
+  c.push_back({"sweep narrower than the window",
+               testing::sweepOf(seriesModel(), testing::uniformGrid(kFs - 4e3, kFs + 8e3, 2001),
+                                {0.02, 0.2}),
+               {},
+               "window clipped by the data"});
+  FitOptions wide;
+  wide.window = FrequencyWindow{kFs - 3 * kGap, kFp + 3 * kGap};
+  c.push_back({"window beyond the sweep", cleanSweep(), wide, "window clipped by the data"});
+  c.push_back({"fp beyond the sweep",
+               testing::sweepOf(seriesModel(), testing::uniformGrid(kFs - 4e3, kFs + 8e3, 2001),
+                                {0.02, 0.2}),
+               {},
+               "fp = "});
+  Crystal tiny = kTenMegahertz;
+  tiny.c0F = 0.05e-12;
+  c.push_back({"C0 of 0.05 pF",
+               testing::sweepOf(seriesModel(tiny),
+                                testing::uniformGrid(kFs - 2e5, kFs + 1.2e6, 6001), {0.02, 0.2}),
+               {},
+               "is physically implausible: outside 0.1 pF to 100 pF"});
+  c.push_back({"spurious mode", withSpuriousMode(), {}, "a second resonance in the window"});
+  c.push_back({"noise floor", withNoiseFloor(), {}, "noise floor reached near fp"});
+  c.push_back(
+      {"uncalibrated phase", withUncalibratedPhase(), {}, "the phase of S21 is not usable"});
+  c.push_back({"tilted gain", withTilt(), {}, "poor fit"});
+  c.push_back({"ring-down", withRingDown(), magnitude, "the response above fs trails"});
+  Model reflection = seriesModel();
+  reflection.fixture = Fixture::Reflection;
+  const Sweep s11 = testing::sweepOf(reflection, fullGrid(), {0.02, 0.2});
+  c.push_back({"|S11| and C0", s11, magnitude, "C0 cannot be told from the magnitude alone"});
+  c.push_back({"|S11| and R1", s11, magnitude, "|S11| alone cannot tell R1"});
+  Model weak;
+  weak.fixture = Fixture::Reflection;
+  weak.crystal = testing::crystalOf(5000, 21.1086, 1.2e-15, 1e-12);
+  const double f1 = seriesResonanceHz(weak.crystal);
+  c.push_back({"weak resonance",
+               testing::sweepOf(weak, testing::uniformGrid(f1 - 2e3, f1 + 2e3, 4001), {0.1, 1.0}),
+               {},
+               "the resonance barely stands out of the noise"});
+  return c;
+}
+
+bool has(const FitResult& r, const std::string& part) {
+  for (const std::string& w : r.warnings) {
+    if (w.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string listed(const FitResult& r) {
+  std::string all;
+  for (const std::string& w : r.warnings) all += "\n  " + w;
+  return all.empty() ? " none" : all;
+}
+
+TEST(Warnings, EachOnASweepThatCallsForIt) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const FitResult r = fitSweep(c.sweep, c.options);
+    EXPECT_TRUE(has(r, c.warning)) << "expected \"" << c.warning << "...\", got:" << listed(r);
+  }
+}
+
+TEST(Warnings, NoneOnACleanSweep) {
+  const FitResult r = fitSweep(cleanSweep());
+  EXPECT_TRUE(r.warnings.empty()) << listed(r);
+  EXPECT_FALSE(r.magnitudeOnly);
+}
+
+// Two warnings that must not mistake a clean resonance: without phase the fit
+// neither sees a trail nor holds C0 when the sweep tells it.
+TEST(Warnings, NoneOnACleanSweepWithoutPhase) {
+  FitOptions magnitude;
+  magnitude.magnitudeOnly = true;
+  const FitResult r = fitSweep(cleanSweep(), magnitude);
+  EXPECT_TRUE(r.warnings.empty()) << listed(r);
+  EXPECT_FALSE(std::isnan(r.sigma.c0F));
+}
+
+TEST(Warnings, HeldC0HasNoSigma) {
+  Model reflection = seriesModel();
+  reflection.fixture = Fixture::Reflection;
+  FitOptions magnitude;
+  magnitude.magnitudeOnly = true;
+  const FitResult r = fitSweep(testing::sweepOf(reflection, fullGrid(), {0.02, 0.2}), magnitude);
+  ASSERT_TRUE(has(r, "C0 cannot be told")) << listed(r);
+  EXPECT_TRUE(std::isnan(r.sigma.c0F));
+  EXPECT_TRUE(std::isnan(r.sigma.fpHz));
+  EXPECT_GE(r.value.c0F, 0.1e-12);
+  EXPECT_LE(r.value.c0F, 100e-12);
+}
+
+}  // namespace
+}  // namespace xtalfit

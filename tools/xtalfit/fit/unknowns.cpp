@@ -1,0 +1,105 @@
+#include "unknowns.h"
+
+#include <cmath>
+
+#include "fixture_response.h"
+
+namespace xtalfit::detail {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPpm = 1e-6;
+constexpr double kPico = 1e-12;
+const Complex kJ(0.0, 1.0);
+
+}  // namespace
+
+UnknownsMap::UnknownsMap(const Model& seed)
+    : frame_(seed),
+      fsReferenceHz_(seriesResonanceHz(seed.crystal)),
+      r1ReferenceOhm_(seed.crystal.r1Ohm),
+      c1ReferenceF_(seed.crystal.c1F),
+      c0ReferenceF_(seed.crystal.c0F) {}
+
+Unknowns UnknownsMap::unknownsOf(const Model& model) const {
+  Unknowns p;
+  p[kFs] = (seriesResonanceHz(model.crystal) / fsReferenceHz_ - 1.0) / kPpm;
+  p[kR1] = std::log(model.crystal.r1Ohm / r1ReferenceOhm_);
+  p[kC1] = std::log(model.crystal.c1F / c1ReferenceF_);
+  p[kC0] = std::log(model.crystal.c0F / c0ReferenceF_);
+  p[kRs] = model.strays.rsOhm;
+  p[kCp] = model.strays.cpF / kPico;
+  return p;
+}
+
+Model UnknownsMap::modelOf(const Unknowns& p) const {
+  Model model = frame_;
+  const double fs = fsReferenceHz_ * (1.0 + kPpm * p[kFs]);
+  const double omegaS = kTwoPi * fs;
+  model.crystal.r1Ohm = r1ReferenceOhm_ * std::exp(p[kR1]);
+  model.crystal.c1F = c1ReferenceF_ * std::exp(p[kC1]);
+  model.crystal.l1H = 1.0 / (omegaS * omegaS * model.crystal.c1F);
+  model.crystal.c0F = c0ReferenceF_ * std::exp(p[kC0]);
+  model.strays.rsOhm = p[kRs];
+  model.strays.cpF = p[kCp] * kPico;
+  return model;
+}
+
+CircuitAt::CircuitAt(const UnknownsMap& map, const Unknowns& p)
+    : frame_(map.frame_),
+      dFsDUnknown_(kPpm * map.fsReferenceHz_),
+      fs_(map.fsReferenceHz_ * (1.0 + kPpm * p[kFs])),
+      r1_(map.r1ReferenceOhm_ * std::exp(p[kR1])),
+      c1_(map.c1ReferenceF_ * std::exp(p[kC1])),
+      c0_(map.c0ReferenceF_ * std::exp(p[kC0])),
+      rs_(p[kRs]),
+      cp_(p[kCp] * kPico) {}
+
+// The motional reactance is written as (f - fs)(f + fs) / (fs^2 omega C1), which
+// equals omega L1 - 1 / (omega C1) without the cancellation of two large terms
+// near resonance.
+ResponseAndDerivatives CircuitAt::evaluate(double f) const {
+  const double omega = kTwoPi * f;
+  const double reactance = (f - fs_) * (f + fs_) / (fs_ * fs_ * omega * c1_);
+  const Complex motional(r1_, reactance);
+  const Complex dMotionalDFs = kJ * (-2.0 * f * f / (fs_ * fs_ * fs_ * omega * c1_)) * dFsDUnknown_;
+  const Complex dMotionalDR1 = r1_;
+  const Complex dMotionalDC1 = -kJ * reactance;
+
+  const Complex motionalY = inverse(motional);
+  const Complex crystalZ = inverse(motionalY + kJ * omega * c0_);
+  const Complex dCrystalDMotional = (crystalZ * motionalY) * (crystalZ * motionalY);
+  const Complex dCrystalDC0 = -crystalZ * crystalZ * kJ * omega * c0_;
+
+  const Complex leg = rs_ + crystalZ;
+  const Complex dInverse = inverse(1.0 + kJ * omega * cp_ * leg);
+  const Complex z = leg * dInverse;
+  const Complex dZDLeg = dInverse * dInverse;
+  const Complex dZDCp = -kJ * omega * leg * leg * dZDLeg * kPico;
+
+  const FixtureResponse fixture = fixtureResponse(frame_, z);
+  const Complex viaLeg = fixture.derivative * dZDLeg;
+  const Complex viaMotional = viaLeg * dCrystalDMotional;
+
+  ResponseAndDerivatives out;
+  out.value = fixture.value;
+  out.derivative[kFs] = viaMotional * dMotionalDFs;
+  out.derivative[kR1] = viaMotional * dMotionalDR1;
+  out.derivative[kC1] = viaMotional * dMotionalDC1;
+  out.derivative[kC0] = viaLeg * dCrystalDC0;
+  out.derivative[kRs] = viaLeg;
+  out.derivative[kCp] = fixture.derivative * dZDCp;
+  return out;
+}
+
+Complex CircuitAt::response(double f) const {
+  const double omega = kTwoPi * f;
+  const Complex motional(r1_, (f - fs_) * (f + fs_) / (fs_ * fs_ * omega * c1_));
+  const Complex crystalZ = inverse(inverse(motional) + kJ * omega * c0_);
+  const Complex leg = rs_ + crystalZ;
+  const Complex z = leg * inverse(1.0 + kJ * omega * cp_ * leg);
+  return fixtureResponse(frame_, z).value;
+}
+
+}  // namespace xtalfit::detail

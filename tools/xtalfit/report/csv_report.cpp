@@ -1,0 +1,61 @@
+#include <string>
+
+#include "quantity_text.h"
+#include "reports.h"
+
+namespace xtalfit {
+
+namespace {
+
+// A cell as CSV needs it: quoted, quotes doubled, when it holds a separator,
+// a quote, a line end or blanks at its ends.
+std::string cell(const std::string& text) {
+  const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
+                     (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  if (!quote) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+constexpr const char* kHeader =
+    "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
+    "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warnings";
+
+std::string rowOf(const FittedFile& fit) {
+  const FitResult& r = fit.result;
+  const Parameters& v = r.value;
+  const Parameters& s = r.sigma;
+  std::string warnings;
+  for (const std::string& warning : fit.warnings) {
+    warnings += (warnings.empty() ? "" : "; ") + warning;
+  }
+  std::string row =
+      cell(fit.file) + "," + fixtureName(r.fixture) + "," + std::to_string(r.pointsUsed);
+  for (double value : {v.fsHz, s.fsHz, v.fpHz, s.fpHz, v.r1Ohm, s.r1Ohm, v.l1H, s.l1H, v.c1F, s.c1F,
+                       v.c0F, s.c0F, v.q, s.q, r.rms}) {
+    row += "," + exactNumber(value);
+  }
+  return row + "," + cell(warnings) + "\n";
+}
+
+}  // namespace
+
+std::string csvReport(const std::vector<FittedFile>& fits) {
+  std::string out = std::string(kHeader) + "\n";
+  for (std::size_t index : orderByFs(fits)) out += rowOf(fits[index]);
+  return out;
+}
+
+std::string csvReport(const std::vector<FittedFile>& fits, const CrystalGroups& groups) {
+  std::string out = std::string("group,") + kHeader + "\n";
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t index : groups[g]) out += std::to_string(g + 1) + "," + rowOf(fits[index]);
+  }
+  return out;
+}
+
+}  // namespace xtalfit

@@ -1,0 +1,60 @@
+#include <nlohmann/json.hpp>
+
+#include "reports.h"
+
+namespace xtalfit {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// NaN and infinities are not JSON numbers: a value not known is null.
+Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+Json parameters(const Parameters& p) {
+  return Json{{"fs_hz", number(p.fsHz)}, {"fp_hz", number(p.fpHz)}, {"r1_ohm", number(p.r1Ohm)},
+              {"l1_h", number(p.l1H)},   {"c1_f", number(p.c1F)},   {"c0_f", number(p.c0F)},
+              {"q", number(p.q)}};
+}
+
+Json objectOf(const FittedFile& fit) {
+  const FitResult& r = fit.result;
+  Json object = {
+      {"file", fit.file}, {"fixture", fixtureName(r.fixture)}, {"points_used", r.pointsUsed}};
+  const Json values = parameters(r.value);
+  for (const auto& [key, value] : values.items()) object[key] = value;
+  object["sigma"] = parameters(r.sigma);
+  object["rms"] = number(r.rms);
+  Json classic = Json::object();
+  for (const ClassicEstimate& estimate : r.classic) {
+    classic[estimate.method] = {{"fs_hz", number(estimate.fsHz)},
+                                {"r1_ohm", number(estimate.r1Ohm)},
+                                {"l1_h", number(estimate.l1H)},
+                                {"c1_f", number(estimate.c1F)},
+                                {"c0_f", number(estimate.c0F)}};
+  }
+  object["classic"] = classic;
+  object["warnings"] = fit.warnings;
+  return object;
+}
+
+}  // namespace
+
+std::string jsonReport(const std::vector<FittedFile>& fits) {
+  if (fits.size() == 1) return objectOf(fits.front()).dump(2) + "\n";
+  Json all = Json::array();
+  for (const FittedFile& fit : fits) all.push_back(objectOf(fit));
+  return all.dump(2) + "\n";
+}
+
+std::string jsonReport(const std::vector<FittedFile>& fits, const CrystalGroups& groups) {
+  Json all = Json::array();
+  for (const std::vector<std::size_t>& group : groups) {
+    Json members = Json::array();
+    for (std::size_t index : group) members.push_back(objectOf(fits[index]));
+    all.push_back(members);
+  }
+  return all.dump(2) + "\n";
+}
+
+}  // namespace xtalfit

@@ -1,0 +1,118 @@
+#include "plot.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdio>
+#include <vector>
+
+#include "fit.h"
+#include "output_file.h"
+#include "quantity_text.h"
+
+namespace xtalfit {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// text as a gnuplot string in single quotes, where only the quote itself is
+// special (written twice).
+std::string gnuplotString(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      throw FileError("cannot draw " + text + ": the name holds a control character");
+    }
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+// A title: control characters dropped rather than refused, it is only shown.
+std::string titleString(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return gnuplotString(text);
+}
+
+}  // namespace
+
+std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::string& outputPath) {
+  const FitResult& r = fit.result;
+  const bool impedance = r.fixture == Fixture::Impedance;
+  const bool phase = !r.magnitudeOnly;
+  const std::string measured = measuredName(r.fixture);
+  const std::vector<Complex> values = measuredQuantity(sweep, r.fixture);
+  const double fs = r.value.fsHz;
+
+  std::string script;
+  script += "set terminal pngcairo noenhanced size 1000," + std::string(phase ? "900" : "700") +
+            " font 'sans,10'\n";
+  script += "set output " + gnuplotString(outputPath) + "\n";
+  // Columns: f - fs, measured and fitted magnitude, measured and fitted phase
+  // in degrees, residual.
+  script += "$data << EOD\n";
+  char row[256];
+  for (std::size_t i = 0; i < sweep.size(); ++i) {
+    const double f = sweep.frequencyHz[i];
+    if (f < r.window.lowHz || f > r.window.highHz) continue;
+    const Complex m = values[i];
+    const Complex model = responseOf(r.model, f);
+    double residual = r.magnitudeOnly ? std::abs(m) - std::abs(model) : std::abs(m - model);
+    if (impedance) residual /= std::abs(model);
+    std::snprintf(row, sizeof row, "%.6f %.9g %.9g %.6g %.6g %.6g\n", f - fs, std::abs(m),
+                  std::abs(model), std::arg(m) * 180 / kPi, std::arg(model) * 180 / kPi, residual);
+    script += row;
+  }
+  script += "EOD\n";
+  char summary[128];
+  std::snprintf(summary, sizeof summary, ", Q %.0f, rms %.3g", r.value.q, r.rms);
+  script += "set multiplot layout " + std::string(phase ? "3" : "2") + ",1 title " +
+            titleString(fit.file + ": " + fixtureName(r.fixture) + " fixture, fs " + hertz(fs) +
+                        summary) +
+            "\n";
+  script += "set grid\nset key top right\nset xlabel 'frequency - fs (Hz)'\n";
+  script += "set ylabel '|" + measured + "|" + std::string(impedance ? " (ohm)" : "") + "'\n";
+  if (impedance) script += "set logscale y\n";
+  script +=
+      "plot $data using 1:2 with points pointtype 7 pointsize 0.3 linecolor 'gray40' title "
+      "'measured', \\\n     $data using 1:3 with lines linewidth 2 linecolor 'navy' title "
+      "'fit'\n";
+  if (impedance) script += "unset logscale y\n";
+  if (phase) {
+    script += "set ylabel 'phase of " + measured + " (deg)'\n";
+    script +=
+        "plot $data using 1:4 with points pointtype 7 pointsize 0.3 linecolor 'gray40' "
+        "title 'measured', \\\n     $data using 1:5 with lines linewidth 2 linecolor "
+        "'dark-orange' title 'fit'\n";
+  }
+  const std::string residual = r.magnitudeOnly ? "|measured| - |fit|" : "|measured - fit|";
+  script += "set ylabel '" + residual + std::string(impedance ? " / |fit|" : "") + "'\n";
+  script += "plot $data using 1:6 with lines linecolor 'dark-red' title 'residual'\n";
+  script += "unset multiplot\nset output\n";
+  return script;
+}
+
+std::unique_ptr<OutputFile> drawPlot(const FittedFile& fit, const Sweep& sweep,
+                                     const std::string& pngPath) {
+  auto png = std::make_unique<OutputFile>(pngPath);
+  png->finish();
+  OutputFile script(pngPath + ".gp");
+  script.write(plotScript(fit, sweep, png->temporaryPath()));
+  script.finish();
+  const int status = runProgram("gnuplot", {script.temporaryPath()});
+  if (status != 0) {
+    throw FileError("cannot draw " + pngPath + ": gnuplot ended with status " +
+                    std::to_string(status));
+  }
+  // gnuplot may end well without drawing; a PNG starts with its signature.
+  const std::string drawn = readWholeFile(png->temporaryPath(), 256u << 20);
+  if (drawn.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+    throw FileError("cannot draw " + pngPath + ": gnuplot wrote no PNG");
+  }
+  return png;
+}
+
+}  // namespace xtalfit

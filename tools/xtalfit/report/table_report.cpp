@@ -1,0 +1,164 @@
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "quantity_text.h"
+#include "reports.h"
+
+namespace xtalfit {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string padded(const std::string& text, std::size_t width) {
+  // Widths count bytes; the texts are ASCII.
+  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+std::string relative(double sigma, double value, bool ppm) {
+  if (!std::isfinite(sigma) || !std::isfinite(value) || value == 0) return "-";
+  char text[32];
+  const double share = std::abs(sigma / value);
+  if (ppm) {
+    std::snprintf(text, sizeof text, "%.2g ppm", share * 1e6);
+  } else {
+    std::snprintf(text, sizeof text, "%.2g %%", share * 100);
+  }
+  return text;
+}
+
+// What a classic method tells, with fp and Q where its figures give them.
+struct ClassicColumn {
+  const char* heading;
+  double fsHz, fpHz, r1Ohm, l1H, c1F, c0F, q;
+};
+
+ClassicColumn columnOf(const ClassicEstimate& estimate) {
+  const char* heading = estimate.method == kClassicBandwidth3Db ? "-3 dB"
+                        : estimate.method == kClassicPhase45    ? "+-45 deg"
+                        : estimate.method == kClassicFsFp       ? "fs/fp"
+                                                                : estimate.method.c_str();
+  const double fp = estimate.fsHz * std::sqrt(1.0 + estimate.c1F / estimate.c0F);
+  const double q = 2 * kPi * estimate.fsHz * estimate.l1H / estimate.r1Ohm;
+  return {heading, estimate.fsHz, fp, estimate.r1Ohm, estimate.l1H, estimate.c1F, estimate.c0F, q};
+}
+
+std::string plain(double value) {
+  if (!std::isfinite(value)) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+void appendFile(std::string& out, const FittedFile& fit) {
+  const FitResult& r = fit.result;
+  char line[512];
+  out += fit.file + "\n";
+  const std::string measured = r.magnitudeOnly
+                                   ? std::string("|") + measuredName(r.fixture) + "| only"
+                                   : std::string(measuredName(r.fixture));
+  std::snprintf(line, sizeof line, "  %s fixture, %s; %zu points from %s to %s; rms %.3g\n",
+                fixtureName(r.fixture), measured.c_str(), r.pointsUsed,
+                hertz(r.window.lowHz).c_str(), hertz(r.window.highHz).c_str(), r.rms);
+  out += std::string(line) + "\n";
+
+  std::vector<ClassicColumn> classic;
+  for (const ClassicEstimate& estimate : r.classic) classic.push_back(columnOf(estimate));
+  std::string heading =
+      "  " + padded("", 4) + padded("fit", 20) + padded("1 sigma", 13) + padded("relative", 12);
+  for (const ClassicColumn& column : classic) heading += padded(column.heading, 20);
+  while (!heading.empty() && heading.back() == ' ') heading.pop_back();
+  out += heading + "\n";
+
+  struct Row {
+    const char* name;
+    double value, sigma;
+    bool frequency;
+    const char* unit;
+    double ClassicColumn::*classic;
+  };
+  const Row rows[] = {
+      {"fs", r.value.fsHz, r.sigma.fsHz, true, "Hz", &ClassicColumn::fsHz},
+      {"fp", r.value.fpHz, r.sigma.fpHz, true, "Hz", &ClassicColumn::fpHz},
+      {"R1", r.value.r1Ohm, r.sigma.r1Ohm, false, "ohm", &ClassicColumn::r1Ohm},
+      {"L1", r.value.l1H, r.sigma.l1H, false, "H", &ClassicColumn::l1H},
+      {"C1", r.value.c1F, r.sigma.c1F, false, "F", &ClassicColumn::c1F},
+      {"C0", r.value.c0F, r.sigma.c0F, false, "F", &ClassicColumn::c0F},
+      {"Q", r.value.q, r.sigma.q, false, "", &ClassicColumn::q},
+  };
+  for (const Row& row : rows) {
+    const bool isQ = row.unit[0] == '\0';
+    std::string text = "  " + padded(row.name, 4);
+    text += padded(row.frequency ? hertz(row.value)
+                   : isQ         ? plain(row.value)
+                                 : engineering(row.value, row.unit),
+                   20);
+    text += padded(isQ ? plain(row.sigma) : engineering(row.sigma, row.unit, 2), 13);
+    text += padded(relative(row.sigma, row.value, row.frequency), 12);
+    for (const ClassicColumn& column : classic) {
+      const double value = column.*(row.classic);
+      text += padded(row.frequency ? hertz(value)
+                     : isQ         ? plain(value)
+                                   : engineering(value, row.unit),
+                     20);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out += text + "\n";
+  }
+  if (r.straysFitted) {
+    const struct {
+      const char* name;
+      double value, sigma;
+      const char* unit;
+    } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, "F"},
+                  {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, "ohm"}};
+    for (const auto& stray : strays) {
+      std::string text = "  " + padded(stray.name, 4) +
+                         padded(engineering(stray.value, stray.unit), 20) +
+                         padded(engineering(stray.sigma, stray.unit, 2), 13) +
+                         relative(stray.sigma, stray.value, false);
+      out += text + "\n";
+    }
+  }
+  if (fit.warnings.empty()) {
+    out += "  no warnings\n";
+    return;
+  }
+  out += "  warnings:\n";
+  for (const std::string& warning : fit.warnings) out += "  - " + warning + "\n";
+}
+
+}  // namespace
+
+std::string tableReport(const std::vector<FittedFile>& fits) {
+  std::string out;
+  for (std::size_t i = 0; i < fits.size(); ++i) {
+    if (i > 0) out += "\n";
+    appendFile(out, fits[i]);
+  }
+  return out;
+}
+
+std::string groupsReport(const std::vector<FittedFile>& fits, const CrystalGroups& groups,
+                         double withinHz) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%zu group%s of crystals whose fs lie within %s of each other\n",
+                groups.size(), groups.size() == 1 ? "" : "s", hertz(withinHz).c_str());
+  std::string out = line;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::vector<std::size_t>& group = groups[g];
+    const double low = fits[group.front()].result.value.fsHz;
+    const double high = fits[group.back()].result.value.fsHz;
+    std::snprintf(line, sizeof line, "group %zu: %zu crystal%s, fs from %s to %s (%s apart)\n",
+                  g + 1, group.size(), group.size() == 1 ? "" : "s", hertz(low).c_str(),
+                  hertz(high).c_str(), hertz(high - low).c_str());
+    out += line;
+    for (std::size_t index : group) {
+      out += "  " + padded(hertz(fits[index].result.value.fsHz), 20) + fits[index].file + "\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace xtalfit

@@ -1,0 +1,269 @@
+#include "impedance_csv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frequency_grid.h"
+#include "source_text.h"
+#include "sweep_error.h"
+
+namespace xtalfit {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+enum class Quantity { Frequency, Resistance, Reactance, Magnitude, Phase };
+
+struct Column {
+  Quantity quantity;
+  double scale;  // to Hz, ohms or radians
+  std::size_t column;
+};
+
+struct Unit {
+  const char* name;
+  Quantity kind;  // Frequency, Resistance (any impedance) or Phase
+  double scale;
+};
+
+constexpr Unit kUnits[] = {
+    {"hz", Quantity::Frequency, 1.0},           {"khz", Quantity::Frequency, 1e3},
+    {"mhz", Quantity::Frequency, 1e6},          {"ghz", Quantity::Frequency, 1e9},
+    {"ohm", Quantity::Resistance, 1.0},         {"ohms", Quantity::Resistance, 1.0},
+    {"\xCE\xA9", Quantity::Resistance, 1.0},    {"kohm", Quantity::Resistance, 1e3},
+    {"k\xCE\xA9", Quantity::Resistance, 1e3},   {"deg", Quantity::Phase, kPi / 180.0},
+    {"degree", Quantity::Phase, kPi / 180.0},   {"degrees", Quantity::Phase, kPi / 180.0},
+    {"\xC2\xB0", Quantity::Phase, kPi / 180.0}, {"rad", Quantity::Phase, 1.0},
+    {"radian", Quantity::Phase, 1.0},           {"radians", Quantity::Phase, 1.0},
+};
+
+struct Name {
+  const char* name;
+  Quantity quantity;
+};
+
+constexpr Name kNames[] = {
+    {"f", Quantity::Frequency},
+    {"freq", Quantity::Frequency},
+    {"frequency", Quantity::Frequency},
+    {"r", Quantity::Resistance},
+    {"re(z)", Quantity::Resistance},
+    {"real(z)", Quantity::Resistance},
+    {"re_z", Quantity::Resistance},
+    {"z_re", Quantity::Resistance},
+    {"resistance", Quantity::Resistance},
+    {"x", Quantity::Reactance},
+    {"im(z)", Quantity::Reactance},
+    {"imag(z)", Quantity::Reactance},
+    {"im_z", Quantity::Reactance},
+    {"z_im", Quantity::Reactance},
+    {"reactance", Quantity::Reactance},
+    {"|z|", Quantity::Magnitude},
+    {"z", Quantity::Magnitude},
+    {"mag(z)", Quantity::Magnitude},
+    {"z_mag", Quantity::Magnitude},
+    {"mag_z", Quantity::Magnitude},
+    {"zmag", Quantity::Magnitude},
+    {"phase", Quantity::Phase},
+    {"arg", Quantity::Phase},
+    {"arg(z)", Quantity::Phase},
+    {"phase(z)", Quantity::Phase},
+    {"z_phase", Quantity::Phase},
+    {"phase_z", Quantity::Phase},
+};
+
+constexpr const char* kHeaderHelp =
+    "a CSV sweep has f_hz (or f_khz, f_mhz, f_ghz) with r_ohm and x_ohm, or with z_ohm and "
+    "phase_deg";
+
+const Unit* findUnit(std::string_view text) {
+  for (const Unit& unit : kUnits) {
+    if (text == unit.name) return &unit;
+  }
+  return nullptr;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The cells of a line, unquoted and trimmed, each with its column. Trailing
+// empty cells are dropped.
+std::vector<Token> cellsOf(const SourceText& source, char separator) {
+  const std::string_view line = source.line();
+  std::vector<Token> cells;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = std::min(line.find(separator, start), line.size());
+    const std::string_view raw = line.substr(start, end - start);
+    std::string_view cell = trimmed(raw);
+    std::size_t column = start + static_cast<std::size_t>(cell.data() - raw.data()) + 1;
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
+      cell = trimmed(cell.substr(1, cell.size() - 2));
+      column += 1;
+    }
+    for (std::size_t i = 0; i < cell.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(cell[i]);
+      if (c < 0x20 || c == 0x7F || c == '"') {
+        source.fail(column + i,
+                    c == '"' ? "a stray quote in a cell" : "a control character in a cell");
+      }
+    }
+    cells.push_back({cell, column});
+    if (end == line.size()) break;
+    start = end + 1;
+  }
+  while (!cells.empty() && cells.back().text.empty()) cells.pop_back();
+  return cells;
+}
+
+bool isSkipped(std::string_view line) {
+  const std::string_view text = trimmed(line);
+  return text.empty() || text.front() == '#' || text.front() == '!';
+}
+
+// A header cell as its quantity and scale: the name before an optional unit
+// ("f_hz", "f (Hz)", "f [Hz]", "f/Hz").
+Column columnOf(const SourceText& source, const Token& cell) {
+  const std::string text = lowerAscii(cell.text);
+  std::string name = text;
+  const Unit* unit = nullptr;
+  const auto trySplit = [&](std::size_t nameEnd, std::size_t unitBegin, std::size_t unitEnd) {
+    if (unit != nullptr || nameEnd == 0 || nameEnd == std::string::npos) return;
+    const Unit* found =
+        findUnit(trimmed(std::string_view(text).substr(unitBegin, unitEnd - unitBegin)));
+    if (found == nullptr) return;
+    unit = found;
+    name = std::string(trimmed(std::string_view(text).substr(0, nameEnd)));
+  };
+  if (!text.empty() && (text.back() == ')' || text.back() == ']')) {
+    const std::size_t open = text.rfind(text.back() == ')' ? '(' : '[');
+    trySplit(open, open + 1, text.size() - 1);
+  }
+  const std::size_t slash = text.rfind('/');
+  trySplit(slash, slash + 1, text.size());
+  const std::size_t underscore = text.rfind('_');
+  trySplit(underscore, underscore + 1, text.size());
+
+  const Name* known = nullptr;
+  for (const Name& candidate : kNames) {
+    if (name == candidate.name) known = &candidate;
+  }
+  if (known == nullptr) {
+    source.fail(cell, "unknown column \"" + quoted(cell.text) + "\": " + kHeaderHelp);
+  }
+  const Quantity quantity = known->quantity;
+  const Quantity unitKind = quantity == Quantity::Reactance || quantity == Quantity::Magnitude
+                                ? Quantity::Resistance
+                                : quantity;
+  if (unit == nullptr) {
+    if (quantity == Quantity::Frequency) {
+      source.fail(cell, "the frequency column names no unit: f_hz, f_khz, f_mhz or f_ghz");
+    }
+    return {quantity, quantity == Quantity::Phase ? kPi / 180.0 : 1.0, cell.column};
+  }
+  if (unit->kind != unitKind) {
+    source.fail(cell, "\"" + quoted(cell.text) + "\" has a unit of another quantity");
+  }
+  return {quantity, unit->scale, cell.column};
+}
+
+char separatorOf(const SourceText& source) {
+  const std::string_view line = source.line();
+  for (char separator : {',', ';', '\t'}) {
+    if (line.find(separator) != std::string_view::npos) return separator;
+  }
+  source.fail(1, std::string("a header of several columns expected: ") + kHeaderHelp);
+}
+
+}  // namespace
+
+Sweep readImpedanceCsv(std::string_view bytes, const std::string& file) {
+  SourceText source(file, bytes);
+  Sweep sweep;
+  sweep.file = file;
+  sweep.kind = Sweep::Kind::Impedance;
+
+  bool headerFound = false;
+  while (!headerFound && source.nextLine()) headerFound = !isSkipped(source.line());
+  if (!headerFound) {
+    source.failAt(std::max<std::size_t>(source.lineNumber(), 1), 1,
+                  std::string("no header: ") + kHeaderHelp);
+  }
+  const char separator = separatorOf(source);
+  std::vector<Column> columns;
+  std::optional<std::size_t> position[5];
+  for (const Token& cell : cellsOf(source, separator)) {
+    const Column column = columnOf(source, cell);
+    auto& slot = position[static_cast<int>(column.quantity)];
+    if (slot) source.fail(cell, "a second column of this quantity");
+    slot = columns.size();
+    columns.push_back(column);
+  }
+  const auto has = [&](Quantity q) { return position[static_cast<int>(q)].has_value(); };
+  const bool rectangular = has(Quantity::Resistance) && has(Quantity::Reactance);
+  const bool polar = has(Quantity::Magnitude) && has(Quantity::Phase);
+  if (!has(Quantity::Frequency) || rectangular == polar || columns.size() != 3) {
+    source.fail(1, std::string("these columns do not make an impedance sweep: ") + kHeaderHelp);
+  }
+  const std::size_t headerLine = source.lineNumber();
+  const std::size_t frequencyAt = *position[static_cast<int>(Quantity::Frequency)];
+  const std::size_t firstAt =
+      *position[static_cast<int>(rectangular ? Quantity::Resistance : Quantity::Magnitude)];
+  const std::size_t secondAt =
+      *position[static_cast<int>(rectangular ? Quantity::Reactance : Quantity::Phase)];
+
+  std::vector<double> resolutionHz;  // of each frequency as written
+  std::size_t firstRepeatLine = 0, firstRepeatColumn = 0;
+  while (source.nextLine()) {
+    if (isSkipped(source.line())) continue;
+    const std::vector<Token> cells = cellsOf(source, separator);
+    if (cells.size() != columns.size()) {
+      source.fail(
+          cells.size() > columns.size() ? cells[columns.size()].column : source.line().size() + 1,
+          std::to_string(columns.size()) + " cells expected, as in the header on line " +
+              std::to_string(headerLine) + ", found " + std::to_string(cells.size()));
+    }
+    const Token& fCell = cells[frequencyAt];
+    const double hz = decimalOrFail(source, fCell, "a frequency") * columns[frequencyAt].scale;
+    if (!(hz >= 0) || !std::isfinite(hz))
+      source.fail(fCell, "a frequency must be 0 or above and finite");
+    if (sweep.size() > 0 && hz < sweep.frequencyHz.back()) {
+      source.fail(fCell, "the frequency is below the one before it");
+    }
+    if (sweep.size() > 0 && hz == sweep.frequencyHz.back() && firstRepeatLine == 0) {
+      firstRepeatLine = source.lineNumber();
+      firstRepeatColumn = fCell.column;
+    }
+    resolutionHz.push_back(writtenResolution(fCell.text) * columns[frequencyAt].scale);
+    const double a = decimalOrFail(source, cells[firstAt], "a number") * columns[firstAt].scale;
+    const double b = decimalOrFail(source, cells[secondAt], "a number") * columns[secondAt].scale;
+    if (!std::isfinite(a) || !std::isfinite(b)) source.fail(cells[firstAt], "a value out of range");
+    Complex z(a, b);
+    if (polar) {
+      if (a < 0) source.fail(cells[firstAt], "a magnitude must be 0 or above");
+      z = std::polar(a, b);
+    }
+    sweep.frequencyHz.push_back(hz);
+    sweep.zOhm.push_back(z);
+  }
+  if (sweep.size() == 0) source.failAt(headerLine, 1, "no rows after the header");
+  // Repeated frequencies are taken only where they round from a uniform grid,
+  // which then replaces them.
+  if (auto note = rebuildUniformGrid(sweep.frequencyHz, resolutionHz)) {
+    sweep.notes.push_back(std::move(*note));
+  } else if (firstRepeatLine != 0) {
+    source.failAt(firstRepeatLine, firstRepeatColumn,
+                  "the frequency repeats the one before it, and the frequencies round from no "
+                  "uniform grid to rebuild them on");
+  }
+  return sweep;
+}
+
+}  // namespace xtalfit

@@ -1,0 +1,21 @@
+// The CSV reader: a part's impedance over frequency, its columns named by the
+// header line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sweep.h"
+
+namespace xtalfit {
+
+// The header is the first line that is neither blank nor a comment (# or !
+// first); its separator (comma, else semicolon, else tab) separates every
+// line. Columns: the frequency with its unit (f_hz, freq_khz, "frequency
+// (MHz)", f/GHz), and either R and X or |Z| and the phase (r_ohm, x_ohm,
+// "|z| (ohm)", phase_deg, arg_rad; ohms and degrees when no unit is given).
+// Cells may be quoted; trailing empty cells are ignored. Gives an Impedance
+// sweep. Throws SweepError with the line and column for anything else.
+Sweep readImpedanceCsv(std::string_view bytes, const std::string& file);
+
+}  // namespace xtalfit

@@ -1,0 +1,74 @@
+#include "read_sweep.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "impedance_csv.h"
+#include "source_text.h"
+#include "sweep_error.h"
+#include "touchstone.h"
+
+namespace xtalfit {
+
+namespace {
+
+bool isTouchstoneName(const std::string& extension) {
+  if (extension == ".ts") return true;
+  if (extension.size() < 4 || extension[1] != 's' || extension.back() != 'p') return false;
+  for (std::size_t i = 2; i + 1 < extension.size(); ++i) {
+    if (extension[i] < '0' || extension[i] > '9') return false;
+  }
+  return true;
+}
+
+enum class Reader { Touchstone, ImpedanceCsv };
+
+Reader readerFor(const std::string& file) {
+  const std::string name = lowerAscii(file);
+  const std::size_t dot = name.rfind('.');
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::string extension =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? ""
+                                                                              : name.substr(dot);
+  if (extension == ".csv") return Reader::ImpedanceCsv;
+  if (isTouchstoneName(extension)) return Reader::Touchstone;
+  throw SweepError(file, 0, 0,
+                   "not a sweep file by its name: .s1p or .s2p (Touchstone 1.x), .ts "
+                   "(Touchstone 2.0) or .csv");
+}
+
+}  // namespace
+
+Sweep readSweep(std::string_view bytes, const std::string& file) {
+  switch (readerFor(file)) {
+    case Reader::ImpedanceCsv:
+      return readImpedanceCsv(bytes, file);
+    case Reader::Touchstone:
+      break;
+  }
+  return readTouchstone(bytes, file);
+}
+
+Sweep readSweepFile(const std::string& path) {
+  readerFor(path);  // a name no reader takes is refused before the file is opened
+  // The path is UTF-8 on every system; Windows opens it by its UTF-16 form.
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  if (!in) throw SweepError(path, 0, 0, std::string("cannot open: ") + std::strerror(errno));
+  std::string bytes;
+  std::vector<char> chunk(1 << 16);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kLargestSweepFile) {
+      throw SweepError(path, 0, 0,
+                       "larger than " + std::to_string(kLargestSweepFile >> 20) + " MiB");
+    }
+  }
+  if (in.bad() || !in.eof()) throw SweepError(path, 0, 0, "cannot be read (is it a folder?)");
+  return readSweep(bytes, path);
+}
+
+}  // namespace xtalfit

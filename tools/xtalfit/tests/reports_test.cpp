@@ -1,0 +1,181 @@
+// The reports on fits made up for them: JSON with exactly its keys, CSV
+// sorted by fs, the groups of --match, numbers as people read them.
+#include "reports.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quantity_text.h"
+
+namespace xtalfit {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A fit as the fit library gives one, with figures easy to recognise.
+FittedFile fitOf(const std::string& file, double fsHz) {
+  FittedFile fit;
+  fit.file = file;
+  FitResult& r = fit.result;
+  r.fixture = Fixture::Series;
+  r.pointsUsed = 1201;
+  r.window = {fsHz - 1000, fsHz + 1700};
+  r.value = {fsHz, fsHz + 1500.25, 42.46, 0.26511, 9.55e-16, 8.36e-12, 392654.5};
+  r.sigma = {0.0123, 0.5, 0.12, 2.5e-4, 9e-19, kNaN, 1100};
+  r.rms = 0.0123;
+  r.classic = {{kClassicBandwidth3Db, fsHz + 3, 41.9, 0.262, 9.6e-16, kNaN},
+               {kClassicPhase45, kNaN, kNaN, kNaN, kNaN, kNaN},
+               {kClassicFsFp, fsHz - 2, kNaN, 0.27, 9.4e-16, 8.5e-12}};
+  fit.warnings = {"C0 is held: the data cannot tell it", "second warning"};
+  return fit;
+}
+
+std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
+  std::vector<std::string> keys;
+  for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+  return keys;
+}
+
+TEST(JsonReport, HasExactlyTheKeysInTheirOrder) {
+  const FittedFile fit = fitOf("dir/crystal \"A\".s2p", 10003950.123);
+  const auto json = nlohmann::ordered_json::parse(jsonReport({fit}));
+  ASSERT_TRUE(json.is_object());
+  const std::vector<std::string> parameters = {"fs_hz", "fp_hz", "r1_ohm", "l1_h",
+                                               "c1_f",  "c0_f",  "q"};
+  std::vector<std::string> expected = {"file", "fixture", "points_used"};
+  expected.insert(expected.end(), parameters.begin(), parameters.end());
+  for (const char* key : {"sigma", "rms", "classic", "warnings"}) expected.push_back(key);
+  EXPECT_EQ(keysOf(json), expected);
+  EXPECT_EQ(keysOf(json["sigma"]), parameters);
+  EXPECT_EQ(keysOf(json["classic"]),
+            (std::vector<std::string>{"bandwidth_3db", "phase_45", "fs_fp"}));
+  for (const auto& [method, values] : json["classic"].items()) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(keysOf(values),
+              (std::vector<std::string>{"fs_hz", "r1_ohm", "l1_h", "c1_f", "c0_f"}));
+  }
+
+  EXPECT_EQ(json["file"], fit.file);
+  EXPECT_EQ(json["fixture"], "series");
+  EXPECT_EQ(json["points_used"], 1201);
+  // Numbers read back to the same doubles; a value not known is null.
+  EXPECT_EQ(json["fs_hz"].get<double>(), fit.result.value.fsHz);
+  EXPECT_EQ(json["c1_f"].get<double>(), fit.result.value.c1F);
+  EXPECT_EQ(json["sigma"]["fs_hz"].get<double>(), 0.0123);
+  EXPECT_TRUE(json["sigma"]["c0_f"].is_null());
+  EXPECT_TRUE(json["classic"]["bandwidth_3db"]["c0_f"].is_null());
+  EXPECT_EQ(json["classic"]["fs_fp"]["c0_f"].get<double>(), 8.5e-12);
+  EXPECT_EQ(json["rms"].get<double>(), 0.0123);
+  EXPECT_EQ(json["warnings"].get<std::vector<std::string>>(), fit.warnings);
+}
+
+TEST(JsonReport, SeveralFilesAndGroups) {
+  const std::vector<FittedFile> fits = {fitOf("b.s2p", 10000100), fitOf("a.s2p", 10000000),
+                                        fitOf("c.s2p", 10000500)};
+  const auto all = nlohmann::json::parse(jsonReport(fits));
+  ASSERT_TRUE(all.is_array());
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0]["file"], "b.s2p");  // in the order given
+
+  const auto grouped = nlohmann::json::parse(jsonReport(fits, groupByFs(fits, 150)));
+  ASSERT_EQ(grouped.size(), 2u) << grouped.dump();
+  ASSERT_EQ(grouped[0].size(), 2u);
+  EXPECT_EQ(grouped[0][0]["file"], "a.s2p");
+  EXPECT_EQ(grouped[0][1]["file"], "b.s2p");
+  EXPECT_EQ(grouped[1][0]["file"], "c.s2p");
+}
+
+TEST(CrystalGroups, EveryPairOfAGroupWithinTheSpan) {
+  const struct {
+    const char* name;
+    std::vector<double> fs;
+    double within;
+    CrystalGroups groups;
+  } rows[] = {
+      {"one crystal", {5}, 1, {{0}}},
+      {"chain longer than the span splits", {0, 8, 16, 24}, 10, {{0, 1}, {2, 3}}},
+      {"exactly the span stays together", {100, 110}, 10, {{0, 1}}},
+      {"unsorted input", {30, 10, 21, 12}, 5, {{1, 3}, {2}, {0}}},
+      {"a fit without fs comes last, alone", {kNaN, 1, 2}, 5, {{1, 2}, {0}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<FittedFile> fits;
+    for (double fs : row.fs) fits.push_back(fitOf("f", fs));
+    EXPECT_EQ(groupByFs(fits, row.within), row.groups);
+  }
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(CsvReport, OneRowPerFileSortedByFs) {
+  std::vector<FittedFile> fits = {fitOf("b.s2p", 10000100), fitOf("a, \"x\".s2p", 10000000)};
+  fits[1].warnings = {"one", "two"};
+  const std::vector<std::string> lines = linesOf(csvReport(fits));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0],
+            "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
+            "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warnings");
+  EXPECT_EQ(lines[1],
+            "\"a, \"\"x\"\".s2p\",series,1201,1e+07,0.0123,10001500.25,0.5,42.46,0.12,0.26511,"
+            "0.00025,9.55e-16,9e-19,8.36e-12,,392654.5,1100,0.0123,one; two");
+  EXPECT_EQ(lines[2].substr(0, 24), "b.s2p,series,1201,100001");
+
+  const std::vector<std::string> grouped = linesOf(csvReport(fits, groupByFs(fits, 50)));
+  ASSERT_EQ(grouped.size(), 3u);
+  EXPECT_EQ(grouped[0].substr(0, 11), "group,file,");
+  EXPECT_EQ(grouped[1].substr(0, 3), "1,\"");
+  EXPECT_EQ(grouped[2].substr(0, 8), "2,b.s2p,");
+}
+
+TEST(TableReport, ShowsTheFitBesideTheClassicEstimates) {
+  const std::string table = tableReport({fitOf("a.s2p", 10003950.123)});
+  for (const char* part :
+       {"a.s2p\n", "series fixture, S21; 1201 points from 10002950.123 Hz to 10005650.123 Hz",
+        "-3 dB", "+-45 deg", "fs/fp", "fs  10003950.123 Hz", "12 mHz", "0.0012 ppm",
+        "R1  42.4600 ohm", "L1  265.110 mH", "C1  0.955000 fF", "C0  8.36000 pF",
+        "- C0 is held: the data cannot tell it\n", "- second warning\n"}) {
+    EXPECT_NE(table.find(part), std::string::npos) << "no \"" << part << "\" in\n" << table;
+  }
+}
+
+TEST(QuantityText, EngineeringPrefixes) {
+  const struct {
+    double value;
+    const char* unit;
+    int digits;
+    const char* text;
+  } rows[] = {
+      {0.26511, "H", 6, "265.110 mH"},
+      {8.36e-12, "F", 6, "8.36000 pF"},
+      {9.55e-16, "F", 6, "0.955000 fF"},
+      {42.46, "ohm", 6, "42.4600 ohm"},
+      {0.0126, "Hz", 2, "13 mHz"},
+      {0.9999996, "H", 6, "1.00000 H"},
+      {999.9996, "ohm", 6, "1.00000 kohm"},
+      {-2.5e3, "ohm", 3, "-2.50 kohm"},
+      {0, "F", 3, "0.00 F"},
+      {kNaN, "F", 3, "-"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(engineering(row.value, row.unit, row.digits), row.text);
+  }
+  EXPECT_EQ(hertz(10003950.1234), "10003950.123 Hz");
+  EXPECT_EQ(exactNumber(0.1), "0.1");
+  EXPECT_EQ(exactNumber(kNaN), "");
+}
+
+}  // namespace
+}  // namespace xtalfit

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# xtalfit from outside: exit statuses and messages, --dump, the reports, the
+# plot and deck, the catalogue update, several files at once, and nothing
+# written whenever an input is bad.
+#   xtalfit_cli_test.sh XTALFIT TESTS_DIR CATALOGUE WORK_DIR NATIVE [RUNNER]
+# NATIVE is 1 where gnuplot and ngspice run beside xtalfit, 0 for the Windows
+# build under Wine, where --plot must fail cleanly instead. RUNNER runs the
+# program (cmake/wine-run.sh for the Windows build).
+set -uo pipefail
+xtalfit=$1 tests=$2 catalogue=$3 work=$4 native=$5
+runner=()
+[ $# -ge 6 ] && [ -n "$6" ] && runner=("$6")
+sweep=$tests/data/crystal-10MHz-25C.s2p
+corpus=$tests/corpus
+rm -rf "$work"
+mkdir -p "$work"
+failures=0
+
+run() { "${runner[@]}" "$xtalfit" "$@"; }
+
+# expect NAME STATUS PATTERN ARGS...: the exit status, and an extended regular
+# expression that stdout and stderr together must match.
+expect() {
+  local name=$1 status=$2 pattern=$3 output got
+  shift 3
+  output=$(run "$@" 2>&1)
+  got=$?
+  if [ "$got" -eq "$status" ] && grep -q -E -- "$pattern" <<<"$output"; then
+    echo "ok    $name"
+  else
+    echo "FAIL  $name: status $got, expected $status; output must match: $pattern"
+    sed 's/^/      | /' <<<"$output" | head -n 20
+    failures=$((failures + 1))
+  fi
+}
+
+# check NAME CONDITION...: a shell test.
+check() {
+  local name=$1
+  shift
+  if "$@"; then
+    echo "ok    $name"
+  else
+    echo "FAIL  $name"
+    failures=$((failures + 1))
+  fi
+}
+
+expect "version" 0 "^xtalfit [0-9]+\.[0-9]+" --version
+expect "help names the fixtures" 0 "series, shunt, reflection, pi or impedance" --help
+expect "no file" 2 "FILE is required" --json
+expect "unknown option" 2 "--frobnicate" --frobnicate "$sweep"
+expect "unknown fixture" 2 "--fixture: \"bridge\" is none of" --fixture bridge "$sweep"
+expect "window backwards" 2 "--window: the first frequency must be below the second" \
+  --window 10.01M:9.99M "$sweep"
+expect "window not a range" 2 "--window: \"10M\" is not F1:F2" --window 10M "$sweep"
+expect "termination without pi" 2 "--termination needs --fixture pi" --termination 25 "$sweep"
+expect "json and csv" 2 "--json and --csv: choose one" --json --csv "$sweep"
+expect "plot of two files" 2 "--plot draws one FILE" --plot "$work/p.png" "$sweep" "$sweep"
+expect "catalogue without a name" 2 "--add-to needs --name" --add-to "$work/DBXtal.xml" "$sweep"
+expect "dump with a report option" 2 "--dump reads one FILE" --dump --json "$sweep"
+
+# --dump: what was read, one row per frequency, with the reader's note.
+run --dump "$sweep" >"$work/dump.csv" 2>"$work/dump.err"
+check "dump exits 0" test $? -eq 0
+check "dump has a header and 6401 rows" test "$(wc -l <"$work/dump.csv")" -eq 6402
+check "dump header" test "$(head -n 1 "$work/dump.csv")" = \
+  "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im"
+check "dump of the rebuilt grid" grep -q -E "^10000031\.25," "$work/dump.csv"
+check "dump notes the rebuilt frequencies" grep -q "note: .*uniform grid" "$work/dump.err"
+expect "dump of a 2.0 file in 21_12 order" 0 "^2e\+09,211,0,221,0,212,0,222,0" \
+  --dump "$corpus/ex_3.ts"
+
+# Bad input: a message with file, line and column, status 1, nothing written.
+cp "$catalogue" "$work/DBXtal.xml"
+printf '# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 x 0 0 0\n' >"$work/bad.s2p"
+outputs=(--plot "$work/out.png" --spice "$work/out.cir" -o "$work/out.json" --json
+  --add-to "$work/DBXtal.xml" --name "never")
+expect "malformed file" 1 "^xtalfit: .*bad\.s2p:3:11: a number expected, found \"x\"" \
+  "${outputs[@]}" "$work/bad.s2p"
+expect "four ports" 1 "ex_4\.ts:7:19: 4-port data" "${outputs[@]}" "$corpus/ex_4.ts"
+expect "one bad file among good ones" 1 "bad\.s2p:3:11" --csv "$sweep" "$work/bad.s2p" "$sweep"
+expect "missing file" 1 "nowhere\.s2p: cannot open" "$work/nowhere.s2p"
+expect "not a sweep by its name" 1 "notes\.txt: not a sweep file by its name" "$work/notes.txt"
+expect "output over an input" 1 "--output .* is an input file" -o "$sweep" "$sweep"
+check "nothing written after bad input" test ! -e "$work/out.png" -a ! -e "$work/out.cir" \
+  -a ! -e "$work/out.json" -a ! -e "$work/DBXtal.xml.bak"
+check "catalogue unchanged after bad input" cmp -s "$catalogue" "$work/DBXtal.xml"
+check "no temporary file left" test -z "$(find "$work" -name '*.partial-*')"
+
+# The fit of the measured sweep.
+expect "table" 0 "fs +10003[0-9]{3}\.[0-9]{3} Hz" "$sweep"
+run --json "$sweep" >"$work/fit.json" 2>"$work/fit.err"
+check "json exits 0" test $? -eq 0
+for key in file fixture points_used fs_hz fp_hz r1_ohm l1_h c1_f c0_f q sigma rms classic \
+  warnings bandwidth_3db phase_45 fs_fp; do
+  check "json key $key" grep -q "\"$key\":" "$work/fit.json"
+done
+check "json names the series fixture" grep -q '"fixture": "series"' "$work/fit.json"
+
+# Several files fitted at once, sorted by fs, grouped.
+for i in 1 2 3; do cp "$sweep" "$work/copy$i.s2p"; done
+run --csv "$work/copy3.s2p" "$work/copy1.s2p" "$work/copy2.s2p" >"$work/all.csv"
+check "csv of three files" test "$(wc -l <"$work/all.csv")" -eq 4
+check "csv header" grep -q "^file,fixture,points_used,fs_hz," "$work/all.csv"
+expect "match groups the copies" 0 "^1 group of crystals.*within 1\.000 Hz" \
+  --match 1 "$work/copy1.s2p" "$work/copy2.s2p"
+run --csv -o "$work/report.csv" "$work/copy1.s2p" >"$work/stdout.txt"
+check "report to a file" grep -q "copy1\.s2p,series" "$work/report.csv"
+check "nothing on stdout with --output" test ! -s "$work/stdout.txt"
+
+# The deck runs in ngspice as it is; the plot is a PNG (natively: under Wine
+# there is no gnuplot, and --plot must fail without writing anything).
+run --spice "$work/fit.cir" --name "fitted 10 MHz" "$sweep" >/dev/null
+check "deck written" grep -q "^\.subckt fitted_10_MHz 1 2" "$work/fit.cir"
+if [ "$native" = 1 ]; then
+  # A quote in the name: gnuplot gets it as a string, never as a command.
+  expect "plot" 0 "fs" --plot "$work/it's fit.png" "$sweep"
+  check "plot is a PNG" test "$(head -c 4 "$work/it's fit.png" | tail -c 3)" = "PNG"
+  spice=$(ngspice -b "$work/fit.cir" 2>&1)
+  check "ngspice runs the deck" grep -q -E "^s21_at_fs += +[0-9.e+-]+" <<<"$spice"
+else
+  expect "plot without gnuplot" 1 "cannot run gnuplot" --plot "$work/fit.png" \
+    --spice "$work/never.cir" "$sweep"
+  check "nothing written without gnuplot" test ! -e "$work/fit.png" -a ! -e "$work/never.cir"
+fi
+
+# The catalogue: added, refused when the name is there, replaced.
+cp "$catalogue" "$work/DBXtal.xml"
+expect "add to the catalogue" 0 "fs" --add-to "$work/DBXtal.xml" --name "fitted 10 MHz" "$sweep"
+check "backup is the old catalogue" cmp -s "$catalogue" "$work/DBXtal.xml.bak"
+check "entry written" grep -q 'name="fitted 10 MHz"' "$work/DBXtal.xml"
+check "source names the file and the fit" grep -q \
+  'source="xtalfit: fitted to crystal-10MHz-25C.s2p (series fixture' "$work/DBXtal.xml"
+cp "$work/DBXtal.xml" "$work/added.xml"
+expect "existing name refused" 1 "is there already \(--replace replaces it\)" \
+  --add-to "$work/DBXtal.xml" --name "fitted 10 MHz" "$sweep"
+check "catalogue unchanged after a refusal" cmp -s "$work/added.xml" "$work/DBXtal.xml"
+expect "replace" 0 "fs" --add-to "$work" --name "fitted 10 MHz" --replace --nominal 10M "$sweep"
+check "one entry of the name after replacing" test "$(grep -c 'name="fitted 10 MHz"' "$work/DBXtal.xml")" -eq 1
+check "no temporary file left" test -z "$(find "$work" -name '*.partial-*')"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failed"
+  exit 1
+fi
+echo "all passed"

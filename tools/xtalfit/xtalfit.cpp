@@ -1,0 +1,239 @@
+#include "xtalfit.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalogue_update.h"
+#include "fit.h"
+#include "output_file.h"
+#include "plot.h"
+#include "read_sweep.h"
+#include "reports.h"
+#include "spice_deck.h"
+#include "sweep_csv.h"
+#include "sweep_error.h"
+
+namespace xtalfit {
+
+namespace {
+
+void printError(const std::string& message) {
+  std::fprintf(stderr, "xtalfit: %s\n", message.c_str());
+}
+
+// One file on its way: its sweep and its fit, or why there is none.
+struct Reading {
+  Sweep sweep;
+  std::optional<FitResult> result;
+  std::string error;
+};
+
+std::vector<std::string> warningsOf(const Sweep& sweep, const FitResult& result) {
+  std::vector<std::string> warnings = sweep.notes;
+  for (const std::string& warning : result.warnings) {
+    if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) {
+      warnings.push_back(warning);
+    }
+  }
+  return warnings;
+}
+
+// Standard output, checked: a full disk or a closed pipe is an error too.
+void printReport(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    throw FileError("cannot write the standard output");
+  }
+}
+
+std::unique_ptr<OutputFile> stagedFile(const std::string& path, const std::string& text) {
+  auto file = std::make_unique<OutputFile>(path);
+  file->write(text);
+  file->finish();
+  return file;
+}
+
+// An output must not replace a file the command reads, nor another output.
+void requireSeparateOutputs(const CommandLine& line) {
+  std::vector<std::pair<const char*, std::string>> outputs;
+  if (!line.output.empty()) outputs.emplace_back("--output", line.output);
+  if (!line.plot.empty()) outputs.emplace_back("--plot", line.plot);
+  if (!line.spice.empty()) outputs.emplace_back("--spice", line.spice);
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const auto& [option, path] = outputs[i];
+    for (const std::string& file : line.files) {
+      if (path == file || sameFile(path, file)) {
+        throw FileError(std::string(option) + " " + path + " is an input file");
+      }
+    }
+    if (!line.addTo.empty() && (path == line.addTo || sameFile(path, line.addTo))) {
+      throw FileError(std::string(option) + " " + path + " is the catalogue");
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (path == outputs[j].second || sameFile(path, outputs[j].second)) {
+        throw FileError(std::string(option) + " and " + outputs[j].first + " name one file");
+      }
+    }
+  }
+}
+
+int dumpSweep(const CommandLine& line) {
+  const Sweep sweep = readSweepFile(line.files.front());
+  for (const std::string& note : sweep.notes) {
+    printError("note: " + sweep.file + ": " + note);
+  }
+  std::ostringstream text;
+  writeSweepCsv(sweep, text);
+  if (line.output.empty()) {
+    printReport(text.str());
+  } else {
+    stagedFile(line.output, text.str())->commit();
+  }
+  return kDone;
+}
+
+std::string reportOf(const CommandLine& line, const std::vector<FittedFile>& fits) {
+  if (line.matchHz) {
+    const CrystalGroups groups = groupByFs(fits, *line.matchHz);
+    switch (line.format) {
+      case ReportFormat::Json:
+        return jsonReport(fits, groups);
+      case ReportFormat::Csv:
+        return csvReport(fits, groups);
+      case ReportFormat::Table:
+        return groupsReport(fits, groups, *line.matchHz);
+    }
+  }
+  switch (line.format) {
+    case ReportFormat::Json:
+      return jsonReport(fits);
+    case ReportFormat::Csv:
+      return csvReport(fits);
+    case ReportFormat::Table:
+      break;
+  }
+  return tableReport(fits);
+}
+
+// Where the catalogue's entry comes from: the file, the fit and the nominal
+// values, in one line.
+std::string sourceOf(const CommandLine& line, const FittedFile& fit) {
+  const FitResult& r = fit.result;
+  std::string file = fit.file;
+  const std::size_t slash = file.find_last_of("/\\");
+  if (slash != std::string::npos) file.erase(0, slash + 1);
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "xtalfit: fitted to %s (%s fixture%s%s, %zu points from %.1f to %.1f Hz, rms %.3g)",
+                file.c_str(), fixtureName(r.fixture), r.magnitudeOnly ? ", magnitudes only" : "",
+                r.straysFitted ? ", strays fitted" : "", r.pointsUsed, r.window.lowHz,
+                r.window.highHz, r.rms);
+  std::string source = text;
+  if (line.nominalHz) {
+    std::snprintf(text, sizeof text, "; nominal %.10g Hz", *line.nominalHz);
+  } else {
+    std::snprintf(text, sizeof text, "; nominal frequency the fitted fs");
+  }
+  source += text;
+  if (line.loadCapacitanceF && *line.loadCapacitanceF > 0) {
+    std::snprintf(text, sizeof text, " at a load of %.6g F", *line.loadCapacitanceF);
+    source += text;
+  } else {
+    source +=
+        line.loadCapacitanceF ? " in series mode (CL 0)" : " in series mode (CL 0, by default)";
+  }
+  return source;
+}
+
+CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
+  CatalogueAddition addition;
+  addition.catalogue = line.addTo;
+  addition.name = line.name;
+  addition.replace = line.replace;
+  addition.crystal = fit.result.model.crystal;
+  addition.nominalHz = line.nominalHz.value_or(fit.result.value.fsHz);
+  addition.loadCapacitanceF = line.loadCapacitanceF.value_or(0.0);
+  addition.source = sourceOf(line, fit);
+  return addition;
+}
+
+int fitFiles(const CommandLine& line) {
+  requireSeparateOutputs(line);
+  std::vector<Reading> readings(line.files.size());
+  forEachInParallel(readings.size(), line.jobs, [&](std::size_t i) {
+    Reading& reading = readings[i];
+    try {
+      reading.sweep = readSweepFile(line.files[i]);
+      reading.result = fitSweep(reading.sweep, line.fit);
+    } catch (const SweepError& error) {
+      reading.error = error.what();
+    } catch (const FitError& error) {
+      reading.error = line.files[i] + ": " + error.what();
+    }
+  });
+  bool failed = false;
+  for (const Reading& reading : readings) {
+    if (reading.error.empty()) continue;
+    printError(reading.error);
+    failed = true;
+  }
+  if (failed) return kBadInput;
+
+  std::vector<FittedFile> fits;
+  for (std::size_t i = 0; i < readings.size(); ++i) {
+    fits.push_back(
+        {line.files[i], *readings[i].result, warningsOf(readings[i].sweep, *readings[i].result)});
+  }
+  const std::string report = reportOf(line, fits);
+
+  // Every output is made under a temporary name first; they replace their
+  // targets only once all of them are made, the catalogue last.
+  std::optional<CatalogueUpdate> catalogue;
+  if (!line.addTo.empty()) {
+    catalogue = CatalogueUpdate::prepare(additionOf(line, fits.front()));
+    for (const std::string& note : catalogue->notes()) printError("note: " + note);
+  }
+  std::vector<std::unique_ptr<OutputFile>> staged;
+  if (!line.plot.empty())
+    staged.push_back(drawPlot(fits.front(), readings.front().sweep, line.plot));
+  if (!line.spice.empty()) {
+    staged.push_back(stagedFile(line.spice, spiceDeck(fits.front(), line.name)));
+  }
+  if (!line.output.empty()) staged.push_back(stagedFile(line.output, report));
+  for (const auto& file : staged) file->commit();
+  if (catalogue) catalogue->commit();
+  if (line.output.empty()) printReport(report);
+  return kDone;
+}
+
+}  // namespace
+
+int runCommandLine(const CommandLine& line) {
+  try {
+    return line.dump ? dumpSweep(line) : fitFiles(line);
+  } catch (const SweepError& error) {
+    printError(error.what());
+  } catch (const FileError& error) {
+    printError(error.what());
+  } catch (const CatalogueUpdateError& error) {
+    printError(error.what());
+  } catch (const std::bad_alloc&) {
+    printError("out of memory");
+  } catch (const std::exception& error) {
+    printError(error.what());
+  }
+  return kBadInput;
+}
+
+int xtalfitMain(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  if (const std::optional<int> status = parseCommandLine(arguments, line)) return *status;
+  return runCommandLine(line);
+}
+
+}  // namespace xtalfit
