@@ -7,7 +7,6 @@
 // calls and the bytes of the instance's record must be the ones the host is
 // promised; the owner rows and the other records are only read.
 #include <climits>
-#include <cstring>
 #include <optional>
 
 #include "fuzz_host.h"
@@ -77,17 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                             in.ConsumeIntegral<std::int32_t>()});
   // Perhaps one entry point of the complete library raises a fault of the
   // host's own.
-  const char* const faultAt = variant == "catalg" && in.ConsumeBool()
-                                  ? in.PickValueInArray({"LoadDB", "ReadNumDB", "CloseDB"})
-                                  : "";
-  const DoubleFault fault = consumeFault(in);
-  if (*faultAt != '\0') catalogue.raiseAt(faultAt, fault);
-  const auto raises = [&](const char* entryPoint) { return std::strcmp(faultAt, entryPoint) == 0; };
+  const CatalogueFault fault(in, catalogue, variant, {"LoadDB", "ReadNumDB", "CloseDB"});
 
   // What the host is promised, step by step; `record` is the instance's
-  // record as it must end up. A fault ends the call and reaches the host as
-  // raised, once the catalogue is closed; CloseDB's own fault does so only
-  // when no run-time error is ending the call already.
+  // record as it must end up.
   const bool validIndex = !nullComponents && index < componentCount;
   std::vector<std::byte> record(TCompoRec::size);
   if (validIndex) std::memcpy(record.data(), components.record(index), record.size());
@@ -119,19 +111,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         answer = 1;
         return;
       }
-      if (raises("LoadDB")) {
+      if (!fault.opens(log)) {
         outcome = Outcome::HostFault;
-        log = "LoadDB(DBXtal.xml) raised\n";
         return;
       }
       // Once opened, the catalogue is closed on every way out, where CloseDB
       // can be found.
-      const bool hasCloseDB = variant != "catalg_without_CloseDB";
-      const std::string closing = !hasCloseDB         ? ""
-                                  : raises("CloseDB") ? "CloseDB() raised\n"
-                                                      : "CloseDB()\n";
-      open = !hasCloseDB || raises("CloseDB");
-      log = "LoadDB(DBXtal.xml)\n";
+      const std::string closing = fault.closing();
+      open = fault.leftOpen();
       if (fieldCount < 0) {
         outcome = Outcome::RangeError;
         log += closing;
@@ -148,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         log += closing;
         return;
       }
-      if (raises("ReadNumDB")) {
+      if (fault.raises("ReadNumDB")) {
         outcome = Outcome::HostFault;
         log += "ReadNumDB(" + std::to_string(newIndex + 1) + ") raised\n" + closing;
         return;
@@ -161,11 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return;
       }
       hxtest::put(record.data(), TCompoRec::catalogIndex, static_cast<std::uint16_t>(newIndex));
-      if (raises("CloseDB")) {
+      if (fault.raises("CloseDB")) {
         outcome = Outcome::HostFault;
         return;
       }
-      if (!hasCloseDB) {
+      if (variant == "catalg_without_CloseDB") {
         report = 58;
         answer = 1;
         return;
@@ -195,13 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(gotOutcome == outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(got == answer, "unexpected answer");
   if (outcome == Outcome::HostFault) {
-    require(sameFault(lastHostFault(), fault), "another fault raised");
+    require(sameFault(lastHostFault(), fault.fault()), "another fault raised");
   }
   requireReport(reportWindow(), report);
-  // After a fault of LoadDB, closing what may not have opened is harmless.
-  const std::string calls = catalogue.logText();
-  require(calls == log || (raises("LoadDB") && calls == log + "CloseDB()\n"),
-          "unexpected catalogue calls");
+  require(fault.logMatches(catalogue.logText(), log), "unexpected catalogue calls");
   require(catalogue.isOpen() == open, "catalogue left open, or closed");
   require(owners.holds(ownersBefore), "owner rows written");
   // A run-time error comes before anything is stored.

@@ -6,7 +6,6 @@
 // itself included), the report, the catalogue calls and the text must be the
 // ones the host is promised; the component records are only read.
 #include <climits>
-#include <cstring>
 
 #include "fuzz_host.h"
 
@@ -54,16 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     : in.ConsumeIntegralInRange<std::int32_t>(1, 300);
   // Perhaps one entry point of the complete library raises a fault of the
   // host's own.
-  const char* const faultAt = variant == "catalg" && in.ConsumeBool()
-                                  ? in.PickValueInArray({"LoadDB", "ReadPCharDB", "CloseDB"})
-                                  : "";
-  const DoubleFault fault = consumeFault(in);
-  if (*faultAt != '\0') catalogue.raiseAt(faultAt, fault);
-  const auto raises = [&](const char* entryPoint) { return std::strcmp(faultAt, entryPoint) == 0; };
+  const CatalogueFault fault(in, catalogue, variant, {"LoadDB", "ReadPCharDB", "CloseDB"});
 
-  // What the host is promised, step by step. A fault ends the call and
-  // reaches the host as raised, once the catalogue is closed; CloseDB's own
-  // fault does so only when no run-time error is ending the call already.
+  // What the host is promised, step by step.
   Outcome outcome = Outcome::Returned;
   int report = 0;
   std::string log;
@@ -75,19 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       report = 53;
       return;
     }
-    if (raises("LoadDB")) {
+    if (!fault.opens(log)) {
       outcome = Outcome::HostFault;
-      log = "LoadDB(DBXtal.xml) raised\n";
       return;
     }
     // Once opened, the catalogue is closed on every way out, where CloseDB
     // can be found.
-    const bool hasCloseDB = variant != "catalg_without_CloseDB";
-    const std::string closing = !hasCloseDB         ? ""
-                                : raises("CloseDB") ? "CloseDB() raised\n"
-                                                    : "CloseDB()\n";
-    open = !hasCloseDB || raises("CloseDB");
-    log = "LoadDB(DBXtal.xml)\n";
+    const std::string closing = fault.closing();
+    open = fault.leftOpen();
     if (variant == "catalg_without_ReadPCharDB") {
       report = 54;
       log += closing;
@@ -101,17 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t recordNo =
         hxtest::get<std::uint16_t>(components.record(index), TCompoRec::catalogIndex) + 1u;
     const std::string read = "ReadPCharDB(" + std::to_string(recordNo) + ",1)";
-    if (raises("ReadPCharDB")) {
+    if (fault.raises("ReadPCharDB")) {
       outcome = Outcome::HostFault;
       log += read + " raised\n" + closing;
       return;
     }
     log += read + "\n" + closing;
-    if (raises("CloseDB")) {
+    if (fault.raises("CloseDB")) {
       outcome = Outcome::HostFault;
       return;
     }
-    if (!hasCloseDB) {
+    if (variant == "catalg_without_CloseDB") {
       report = 55;
       return;
     }
@@ -134,12 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
 
   require(got == outcome, "unexpected outcome");
-  if (got == Outcome::HostFault) require(sameFault(lastHostFault(), fault), "another fault raised");
+  if (got == Outcome::HostFault)
+    require(sameFault(lastHostFault(), fault.fault()), "another fault raised");
   requireReport(reportWindow(), report);
-  // After a fault of LoadDB, closing what may not have opened is harmless.
-  const std::string calls = catalogue.logText();
-  require(calls == log || (raises("LoadDB") && calls == log + "CloseDB()\n"),
-          "unexpected catalogue calls");
+  require(fault.logMatches(catalogue.logText(), log), "unexpected catalogue calls");
   require(catalogue.isOpen() == open, "catalogue left open, or closed");
   require(components.holds(componentsBefore), "component records written");
   const std::u16string after = readUnits(dest.data(), units);

@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -245,6 +246,50 @@ class InputCatalogue {
 
  private:
   hxtest::CatalogueDouble& catalogue_;
+};
+
+// Perhaps a fault of the host's own, from the input, that the complete
+// catalogue double (variant "catalg") raises at one of `entryPoints`; and
+// what the plug-in must leave of the bracket then. A fault ends the call and
+// reaches the host as raised, once the catalogue is closed; CloseDB's own
+// fault does so only when no run-time error is ending the call already.
+class CatalogueFault {
+ public:
+  CatalogueFault(FuzzedDataProvider& in, hxtest::CatalogueDouble& catalogue,
+                 const std::string& variant, const std::array<const char*, 3>& entryPoints)
+      : at_(variant == "catalg" && in.ConsumeBool() ? in.PickValueInArray(entryPoints) : ""),
+        fault_(consumeFault(in)),
+        hasCloseDB_(variant != "catalg_without_CloseDB") {
+    if (*at_ != '\0') catalogue.raiseAt(at_, fault_);
+  }
+
+  bool raises(const char* entryPoint) const { return std::strcmp(at_, entryPoint) == 0; }
+  const DoubleFault& fault() const { return fault_; }
+
+  // Opening the catalogue: LoadDB's line of the call log; false when it
+  // raises.
+  bool opens(std::string& log) const {
+    log = raises("LoadDB") ? "LoadDB(DBXtal.xml) raised\n" : "LoadDB(DBXtal.xml)\n";
+    return !raises("LoadDB");
+  }
+  // What closing the opened catalogue adds to the call log.
+  std::string closing() const {
+    if (!hasCloseDB_) return "";
+    return raises("CloseDB") ? "CloseDB() raised\n" : "CloseDB()\n";
+  }
+  // Whether the double is left open once the catalogue was opened.
+  bool leftOpen() const { return !hasCloseDB_ || raises("CloseDB"); }
+
+  // Whether the call log is the expected one. After a fault of LoadDB,
+  // closing what may not have opened is harmless.
+  bool logMatches(const std::string& calls, const std::string& expected) const {
+    return calls == expected || (raises("LoadDB") && calls == expected + "CloseDB()\n");
+  }
+
+ private:
+  const char* at_;
+  DoubleFault fault_;
+  bool hasCloseDB_;
 };
 
 // The catalogue heading a host sees for `language`: the language's own, the
