@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 # Fuzz targets run side by side, one core each.
 FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all dll demo xtalhost run test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build deps clean
+.PHONY: all dll demo xtalhost run test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build fuzz-coverage deps clean
 
 all: dll
 
@@ -79,6 +79,12 @@ test-fuzz: deps
 fuzz-build: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
+
+# Line coverage of src/ by the fuzz corpora (clang's source-based coverage,
+# a build of its own in build/coverage); the figure is its last line.
+fuzz-coverage:
+	@scripts/install-deps.sh llvm
+	scripts/fuzz-coverage.sh $(JOBS)
 
 # Benchmarks of the portable build, optimised and without sanitizers.
 bench: deps

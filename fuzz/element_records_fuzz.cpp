@@ -4,6 +4,8 @@
 // is allocated to its exact size. The outcome, the report, the counters, the
 // catalogue calls and the records written must be the ones the host is
 // promised for that input.
+#include <sanitizer/asan_interface.h>
+
 #include <cfenv>
 #include <cmath>
 #include <iterator>
@@ -28,8 +30,60 @@ constexpr const char* kCatalogueVariants[] = {"catalg", "catalg_without_LoadDB",
                                               "catalg_without_ReadNumDB", "catalg_without_CloseDB"};
 constexpr const char* kNumconvVariants[] = {"numconv", "numconv_without_StrHepToFloat"};
 
-hxtest::ReportRecorder& window() {
-  static hxtest::ReportRecorder instance;
+constexpr std::uint8_t kElementFill = 0xA5;
+
+// The host's element array. Near element index 65535 it holds some 65 536
+// records (10 MB), and making, filling, copying and comparing that at each such
+// input kept the target on fresh pages most of its time. One block of the
+// largest size is kept instead; each input's array is placed at its end, so
+// that the array ends where the block does, and only the record count and the
+// records a call may write (e to e + 3) are open: AddressSanitizer reports any
+// access to the rest, which is poisoned.
+class ElementArray {
+ public:
+  static constexpr std::size_t kMaxRecords = 65535 + 6;
+
+  ElementArray() : block_(kArrayCountSize + TElemRec::size * kMaxRecords) {
+    ASAN_POISON_MEMORY_REGION(block_.data(), block_.size());
+  }
+  ~ElementArray() { ASAN_UNPOISON_MEMORY_REGION(block_.data(), block_.size()); }
+  ElementArray(const ElementArray&) = delete;
+  ElementArray& operator=(const ElementArray&) = delete;
+
+  // An array of `count` records whose records `first` to `first + 3` (those
+  // within the count; none when `open` is false) hold kElementFill. Answers
+  // the address of record 0.
+  std::byte* place(std::size_t count, std::size_t first, bool open) {
+    close();
+    header_ = block_.data() + TElemRec::size * (kMaxRecords - count);
+    ASAN_UNPOISON_MEMORY_REGION(header_, kArrayCountSize);
+    const auto stored = static_cast<std::int64_t>(count);
+    std::memcpy(header_, &stored, kArrayCountSize);
+    openFrom_ = open ? std::min(first, count) : 0;
+    openTo_ = open ? std::min(first + 4, count) : 0;
+    ASAN_UNPOISON_MEMORY_REGION(record(openFrom_), TElemRec::size * (openTo_ - openFrom_));
+    std::memset(record(openFrom_), kElementFill, TElemRec::size * (openTo_ - openFrom_));
+    return header_ + kArrayCountSize;
+  }
+
+  std::byte* record(std::size_t r) const { return header_ + kArrayCountSize + TElemRec::size * r; }
+  std::size_t openFrom() const { return openFrom_; }
+  std::size_t openTo() const { return openTo_; }
+
+ private:
+  void close() {
+    if (header_ == nullptr) return;
+    ASAN_POISON_MEMORY_REGION(header_, kArrayCountSize);
+    ASAN_POISON_MEMORY_REGION(record(openFrom_), TElemRec::size * (openTo_ - openFrom_));
+  }
+
+  ExactBuffer block_;
+  std::byte* header_ = nullptr;
+  std::size_t openFrom_ = 0, openTo_ = 0;
+};
+
+ElementArray& elementArray() {
+  static ElementArray instance;
   return instance;
 }
 
@@ -149,8 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
 
   // The catalogue: records of 0 to 6 fields, and perhaps a field count of its own.
-  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(catalogueVariant);
-  catalogue.reset();
+  const InputCatalogue input(catalogueVariant);
+  hxtest::CatalogueDouble& catalogue = input.get();
   std::vector<std::vector<double>> records(in.ConsumeIntegralInRange<std::size_t>(0, 4));
   std::int32_t fieldCount = 0;
   for (std::vector<double>& fields : records) {
@@ -214,11 +268,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t elementCount =
       elementIndex + recordsAfter - std::min<std::size_t>(elementIndex, recordsShort);
   const bool nullElements = in.ConsumeIntegralInRange<int>(0, 15) == 15;
-  ExactBuffer elements(kArrayCountSize + TElemRec::size * elementCount);
-  std::memset(elements.data(), 0xA5, elements.size());
-  std::memcpy(elements.data(), &elementCount, kArrayCountSize);
-  std::byte* elementsFirst = nullElements ? nullptr : elements.data() + kArrayCountSize;
-  const std::vector<std::byte> elementsBefore(elements.data(), elements.data() + elements.size());
+  ElementArray& elements = elementArray();
+  std::byte* const elementsPlaced = elements.place(elementCount, elementIndex, !nullElements);
+  std::byte* elementsFirst = nullElements ? nullptr : elementsPlaced;
   const std::uint16_t idCounter = in.ConsumeBool()
                                       ? in.ConsumeIntegralInRange<std::uint16_t>(65529, 65535)
                                       : in.ConsumeIntegral<std::uint16_t>();
@@ -317,11 +369,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     expected.result = hasCloseDB ? 1 : 0;
   }();
 
-  bindModules(window().handle(),
+  bindModules(reportWindow().handle(),
               {{u"catalg.dll", catalogue.handle()},
                {u"numconv.dll",
                 hxtest::NumconvDouble::get(kNumconvVariants[withStrHepToFloat ? 0 : 1]).handle()}});
-  window().clear();
+  reportWindow().clear();
   catalogue.clearLog();
   ExactBuffer elementIndexVariable(2), idCounterVariable(2);
   store(elementIndexVariable, elementIndex);
@@ -336,15 +388,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(outcome == expected.outcome, "unexpected outcome");
   if (outcome == Outcome::Returned) require(result == expected.result, "unexpected result");
-  const std::vector<std::u16string> reports = window().reports();
-  require(reports.size() == (expected.report != 0 ? 1u : 0u), "unexpected number of reports");
-  if (expected.report != 0) {
-    const std::string number = " " + std::to_string(expected.report);
-    const std::u16string tail(number.begin(), number.end());
-    require(reports[0].size() > tail.size() &&
-                reports[0].compare(reports[0].size() - tail.size(), tail.size(), tail) == 0,
-            "report of another number");
-  }
+  requireReport(reportWindow(), expected.report);
   require(load<std::uint16_t>(idCounterVariable) == expected.idCounter, "id counter");
   require(load<std::uint16_t>(elementIndexVariable) == expected.elementIndex, "element index");
   require(catalogue.logText() == expected.log, "unexpected catalogue calls");
@@ -356,17 +400,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "TVal written");
   }
 
-  // Records outside e to e + 3 are as they were; within them, the host's
-  // bytes are; every complete row is the table's.
-  for (std::size_t r = 0; r < elementCount; ++r) {
-    const std::byte* record = elements.data() + kArrayCountSize + TElemRec::size * r;
-    const std::byte* before = elementsBefore.data() + kArrayCountSize + TElemRec::size * r;
-    const bool inCircuit = r >= elementIndex && r < elementIndex + 4u;
-    if (!inCircuit || nullElements) {
-      require(std::memcmp(record, before, TElemRec::size) == 0,
-              "record outside the circuit written");
-      continue;
-    }
+  // Records outside e to e + 3 cannot be reached (they are poisoned); within
+  // them, the host's bytes are as they were; every complete row is the table's.
+  std::byte before[TElemRec::size];
+  std::memset(before, kElementFill, sizeof before);
+  for (std::size_t r = elements.openFrom(); r < elements.openTo(); ++r) {
+    const std::byte* record = elements.record(r);
     require(hostBytesKept(record, before), "host bytes of a record written");
     const int row = static_cast<int>(r - elementIndex);
     if (row >= expected.rowsWritten) continue;

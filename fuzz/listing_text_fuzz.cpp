@@ -2,7 +2,6 @@
 // text writer filled from the catalogue library, and the reports of a library
 // that lacks an entry point.
 #include <climits>
-#include <map>
 
 #include "fuzz_host.h"
 
@@ -15,27 +14,6 @@ constexpr const char* kVariants[] = {"catalg", "catalg_without_LoadDB",
 
 // Units that matter to the listing and its readers, picked more often.
 constexpr char16_t kNameAlphabet[] = u"AB;;IPz 0";
-
-hxtest::ReportRecorder& window() {
-  static hxtest::ReportRecorder instance;
-  return instance;
-}
-
-// The listing's heading in `language`, from a catalogue without records.
-std::u16string headingIn(std::uint16_t language) {
-  static std::map<std::uint16_t, std::u16string> known;
-  if (const auto found = known.find(language); found != known.end()) return found->second;
-  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get("catalg");
-  catalogue.reset();
-  catalogue.setCounts(0, 0);
-  bindModules(0, {{u"catalg.dll", catalogue.handle()}});
-  ExactBuffer buffer(64 * sizeof(char16_t));
-  GetCompo(buffer.data(), 64, language, 0);
-  const std::u16string heading = readUnits(buffer.data(), 64).c_str();
-  require(heading.size() >= 2 && heading.front() == u'P' && heading.back() == u';',
-          "heading is not a P token");
-  return known[language] = heading;
-}
 
 std::string listingLog(std::int32_t records) {
   std::string log = "LoadDB(DBXtal.xml)\n";
@@ -53,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
   const std::u16string heading = headingIn(language);
 
-  hxtest::CatalogueDouble& catalogue = hxtest::CatalogueDouble::get(variant);
-  catalogue.reset();
+  const InputCatalogue input(variant);
+  hxtest::CatalogueDouble& catalogue = input.get();
   std::vector<std::u16string> names(in.ConsumeIntegralInRange<std::size_t>(0, 12));
   for (std::u16string& name : names) {
     name = consumeUnits(in, in.ConsumeBool() ? 300 : 8, kNameAlphabet);
@@ -70,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t capacity = in.ConsumeBool()
                                     ? in.PickValueInArray<std::int32_t>({0, -1, -2, INT_MIN})
                                     : in.ConsumeIntegralInRange<std::int32_t>(1, 4000);
-  bindModules(window().handle(), {{u"catalg.dll", catalogue.handle()}});
-  window().clear();
+  bindModules(reportWindow().handle(), {{u"catalg.dll", catalogue.handle()}});
+  reportWindow().clear();
 
   std::u16string expected = heading;
   std::string log;
@@ -103,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome != Outcome::Returned) {
     require(after == before, "buffer written despite a raised error");
     require(catalogue.logText().empty(), "catalogue used despite a capacity below 1");
-    require(window().messages().empty(), "report sent for a capacity below 1");
+    require(reportWindow().messages().empty(), "report sent for a capacity below 1");
     return 0;
   }
   const std::size_t length = std::min(expected.size(), units - 1);
@@ -113,15 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(catalogue.logText() == log, "unexpected catalogue calls");
   require(catalogue.isOpen() == (variant == "catalg_without_CloseDB"),
           "catalogue left open, or closed without CloseDB");
-  const std::vector<std::u16string> reports = window().reports();
-  if (report == 0) {
-    require(reports.empty(), "unexpected report");
-  } else {
-    const std::string number = std::to_string(report);
-    require(reports.size() == 1 && reports[0].size() > number.size() &&
-                reports[0].compare(reports[0].size() - number.size(), number.size(),
-                                   std::u16string(number.begin(), number.end())) == 0,
-            "not exactly the one report of the missing entry point");
-  }
+  requireReport(reportWindow(), report);
   return 0;
 }

@@ -2,7 +2,6 @@
 // beyond), line numbers, languages and capacities. The host's text buffer,
 // number variables and end flag are each allocated to their exact size.
 #include <climits>
-#include <map>
 
 #include "fuzz_host.h"
 
@@ -65,33 +64,25 @@ const std::u16string& identityLine() {
   return line;
 }
 
-// The lines the host is to receive: one per ";"-terminated token of the
-// listing (each without its first unit, the heading wrapped), then the
-// identity line.
-std::vector<std::u16string> expectedLines(const std::u16string& listing) {
-  std::vector<std::u16string> lines;
-  for (std::size_t start = 0, end; (end = listing.find(u';', start)) != std::u16string::npos;
-       start = end + 1) {
-    const std::u16string token = listing.substr(start, end - start);
-    const std::u16string text = token.empty() ? token : token.substr(1);
-    lines.push_back(lines.empty() ? u"Components HepXtal: " + text + u":" : text);
-  }
-  lines.push_back(identityLine());
-  return lines;
+// The lines the host may ask for: one per ";"-terminated token of the
+// listing, then the identity line.
+std::int32_t lineCount(const std::u16string& listing) {
+  return static_cast<std::int32_t>(std::count(listing.begin(), listing.end(), u';')) + 1;
 }
 
-// The listing's heading in `language`: line 0 of an empty catalogue gives it
-// without its tag letter and ";", which the language's texts all carry.
-std::u16string headingIn(std::uint16_t language) {
-  static std::map<std::uint16_t, std::u16string> known;
-  if (const auto found = known.find(language); found != known.end()) return found->second;
-  catalogue().reset();
-  bindModules(0, {{u"catalg.dll", catalogue().handle()}});
-  const std::u16string line = print(1024, 0, language).units.c_str();
-  const std::u16string prefix = u"Components HepXtal: ";
-  require(line.rfind(prefix, 0) == 0 && line.back() == u':', "heading line malformed");
-  return known[language] =
-             u"P" + line.substr(prefix.size(), line.size() - prefix.size() - 1) + u";";
+// Line `line` (below lineCount): its token without the first unit, the
+// heading wrapped, or the identity line.
+std::u16string expectedLine(const std::u16string& listing, std::int32_t line) {
+  std::size_t start = 0;
+  for (std::int32_t skipped = 0; skipped < line; ++skipped) {
+    start = listing.find(u';', start);
+    if (start == std::u16string::npos) return identityLine();
+    ++start;
+  }
+  const std::size_t end = listing.find(u';', start);
+  if (end == std::u16string::npos) return identityLine();
+  const std::u16string text = end == start ? u"" : listing.substr(start + 1, end - start - 1);
+  return line == 0 ? u"Components HepXtal: " + text + u":" : text;
 }
 
 }  // namespace
@@ -102,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint16_t language = in.ConsumeIntegral<std::uint16_t>();
   const std::u16string heading = headingIn(language);
 
-  catalogue().reset();
+  const InputCatalogue input("catalg");
   std::u16string listing = heading;
   const std::size_t records = in.ConsumeIntegralInRange<std::size_t>(0, 10);
   for (std::size_t i = 0; i < records; ++i) {
@@ -110,8 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     catalogue().addRecord(name, {});
     listing += u"I" + name.substr(0, 255) + u";";
   }
-  const std::vector<std::u16string> lines = expectedLines(listing);
-  const auto count = static_cast<std::int32_t>(lines.size());
+  const std::int32_t count = lineCount(listing);
   const std::int32_t line =
       in.ConsumeBool() ? in.PickValueInArray<std::int32_t>({-1, INT_MIN, INT_MAX, count, count + 1})
                        : in.ConsumeIntegralInRange<std::int32_t>(0, count);
@@ -145,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   require(printed.outcome == Outcome::Returned && printed.answer == 0, "a line raised");
-  const std::u16string& text = lines[static_cast<std::size_t>(line)];
+  const std::u16string text = expectedLine(listing, line);
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(capacity) - 1);
   require(printed.units.compare(0, length, text, 0, length) == 0, "line is not the expected one");
   require(printed.units[length] == 0, "no NUL after the line");

@@ -9,6 +9,10 @@ seconds=${1:-60}
 parallel=${2:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/fuzz/bin
+# AddressSanitizer clears the shadow of a large block by writing it rather than
+# by mapping fresh pages: PrintCompo's 600 KB listing at every call ran 35 %
+# faster so. No check is given up.
+export ASAN_OPTIONS="clear_shadow_mmap_threshold=8388608${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 targets=("$bin"/*_fuzz)
 [ -x "${targets[0]}" ] || { echo "no fuzz targets in $bin" >&2; exit 1; }
 

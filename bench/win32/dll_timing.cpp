@@ -356,8 +356,10 @@ Figure elements(const Plugin& plugin, const CatalogueLibrary& catalg,
 
 void parameters(const Plugin& plugin) {
   wchar_t dest[kLineCapacity];
-  row("GetValCompo", againstFloor([&] { hxbench::descriptorDirectly(dest, kLineCapacity); },
-                                  [&] { plugin.getValCompo(dest, kLineCapacity, 0, 9); }));
+  row("GetValCompo",
+      againstFloor([&] { hxbench::descriptorDirectly(dest, kLineCapacity); },
+                   [&] { plugin.getValCompo(dest, kLineCapacity, 0, 9); }),
+      "<= 2");
   wchar_t text[kLineCapacity] = L"10;";
   row("CtlValCompo, \"10;\"", alone([&] { plugin.ctlValCompo(text, kLineCapacity, 0, 9); }),
       "< 1 us");
@@ -367,12 +369,14 @@ void parameters(const Plugin& plugin) {
 void newInstance(const Plugin& plugin) {
   HostArrayMemory components(TCompoRec::size, 1);
   std::byte* record = components.record(0);
-  row("MakeCompo", againstFloor(
-                       [&] {
-                         hxtest::putSymbolGeometry(record);
-                         hxtest::putKindName(record);
-                       },
-                       [&] { plugin.makeCompo(0, 0, components.variable(), 0, 0, 0, 9); }));
+  row("MakeCompo",
+      againstFloor(
+          [&] {
+            hxtest::putSymbolGeometry(record);
+            hxtest::putKindName(record);
+          },
+          [&] { plugin.makeCompo(0, 0, components.variable(), 0, 0, 0, 9); }),
+      "<= 2");
 }
 
 // What the Windows build adds at every use, one by one: an entry point
@@ -613,7 +617,7 @@ int main(int argc, char** argv) {
   // libraries, built with the same tool chain and runtime, show what any such
   // DLL costs.
   std::printf("| %-34s | %11s | %11s | %6s | %-10s |\n", "DLL size",
-              (std::to_string(fileSize(pluginPath)) + " B").c_str(), "", "", "");
+              (std::to_string(fileSize(pluginPath)) + " B").c_str(), "", "", "<= 150 KiB");
   for (const auto& [label, path] : {std::pair{"LoadLibraryW+FreeLibrary x1000", pluginPath},
                                     std::pair{"  the same, numconv.dll", tools + L"\\numconv.dll"},
                                     std::pair{"  the same, catalg.dll", tools + L"\\catalg.dll"}}) {

@@ -51,10 +51,10 @@ class CatalogueBracket {
 
   // Looks up and calls LoadDB("DBXtal.xml"); false after report when missing.
   bool open();
-  std::int32_t recordCount() const { return recordCount_; }
 
-  // Calls visit(recordNo) for every record number from 1 to recordCount(),
-  // counted in 64 bits, so that a count of 2147483647 ends like any other.
+  // Calls visit(recordNo) for every record number from 1 to the count that
+  // LoadDB answered, counted in 64 bits, so that a count of 2147483647 ends
+  // like any other.
   template <typename Visit>
   void forEachRecord(Visit&& visit) const {
     const std::int64_t count = recordCount_;
@@ -62,7 +62,6 @@ class CatalogueBracket {
       visit(static_cast<std::int32_t>(record));
     }
   }
-  std::int32_t fieldCount() const { return fieldCount_; }
 
   // ReadPCharDB, or null after report when missing.
   ReadPCharDBFn* nameReader() const;

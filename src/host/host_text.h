@@ -24,7 +24,6 @@ class HostText {
   void append(std::u16string_view text);
 
   std::size_t length() const { return length_; }
-  bool full() const { return length_ == limit_; }
 
  private:
   std::byte* buffer_;

@@ -33,7 +33,8 @@ std::intptr_t sendToWindow(Handle window, std::uint32_t message, std::uintptr_t 
 void setOwnerWindow(Handle window);
 
 // A string of the library's own string table; empty when the id has no text.
-// The view stays valid while the library is loaded.
+// The view stays valid while the library is loaded. Caller holds the plug-in
+// lock.
 std::u16string_view loadString(std::uint32_t id);
 
 // A new bitmap of the library's own resource "LXtal", owned by the caller;

@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 
 #include "hepxtal/messages.h"
 #include "platform/platform.h"
@@ -12,6 +14,26 @@ namespace {
 CRITICAL_SECTION pluginLock;
 HMODULE ownModule = nullptr;
 Handle ownerWindow = 0;  // Kept for the UI framework; the plug-in opens no window.
+
+// Texts of the string table found so far, by id; guarded by the plug-in lock.
+// The exports use 13 languages' few texts, far fewer than the slots.
+struct FoundText {
+  bool kept = false;
+  std::uint32_t id = 0;
+  std::u16string_view text;
+};
+constexpr unsigned foundTextSlotBits = 7;
+constexpr std::size_t foundTextSlots = std::size_t{1} << foundTextSlotBits;
+FoundText foundTexts[foundTextSlots];
+
+std::u16string_view lookUpString(std::uint32_t id) {
+  // With a buffer size of 0, LoadStringW answers a read-only pointer into the
+  // resource itself, which is not NUL-terminated.
+  const wchar_t* text = nullptr;
+  const int length = LoadStringW(ownModule, id, reinterpret_cast<LPWSTR>(&text), 0);
+  if (length <= 0 || text == nullptr) return {};
+  return {reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length)};
+}
 
 // What the guard of a host call keeps of a structured exception raised inside
 // it.
@@ -107,12 +129,18 @@ std::intptr_t sendToWindow(Handle window, std::uint32_t message, std::uintptr_t 
 void setOwnerWindow(Handle window) { ownerWindow = window; }
 
 std::u16string_view loadString(std::uint32_t id) {
-  // With a buffer size of 0, LoadStringW answers a read-only pointer into the
-  // resource itself, which is not NUL-terminated.
-  const wchar_t* text = nullptr;
-  const int length = LoadStringW(ownModule, id, reinterpret_cast<LPWSTR>(&text), 0);
-  if (length <= 0 || text == nullptr) return {};
-  return {reinterpret_cast<const char16_t*>(text), static_cast<std::size_t>(length)};
+  // The string table lies in the library's read-only resources for as long as
+  // it is loaded: each text is looked up once and its place kept.
+  const std::size_t start = (id * 2654435761u) >> (32 - foundTextSlotBits);
+  for (std::size_t probe = 0; probe < foundTextSlots; ++probe) {
+    FoundText& slot = foundTexts[(start + probe) % foundTextSlots];
+    if (slot.kept && slot.id == id) return slot.text;
+    if (!slot.kept) {
+      slot = {true, id, lookUpString(id)};
+      return slot.text;
+    }
+  }
+  return lookUpString(id);  // every slot taken by another text
 }
 
 Handle loadSymbolBitmap() {
@@ -154,6 +182,15 @@ void raiseToCaller(const HostException& exception) {
 }
 
 }  // namespace hx::platform
+
+// The C++ runtime's default terminate handler prints the type of an uncaught
+// exception, demangled, to the standard error stream; the demangler and the
+// printf family it pulls in made up a third of the DLL. A host's plug-in has
+// no console to print to: ending the process as that handler does is all that
+// is kept. No exception leaves an export, so this is reached only by a fault.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 // Load and unload do only what must happen there: create and destroy the lock.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
