@@ -297,10 +297,10 @@ class Quadratic : public detail::LeastSquares {
 
 TEST(LevenbergMarquardt, ReachesTheMinimumWithinItsBoundsAndLeavesHeldUnknowns) {
   Unknowns target;
-  target << 3, -2, 0.5, 7, -4, 2;
+  target << 3, -2, 0.5, 7, -4, 2, 1.5;
   detail::Descent descent;
   descent.start = Unknowns::Zero();
-  descent.fitted = {true, true, true, false, true, true};
+  descent.fitted = {true, true, true, false, true, true, true};
   descent.lower[detail::kRs] = 0;  // target below: stops on the bound
   descent.upper[detail::kCp] = 1;  // target above: stops on the bound
   const detail::Solution s = detail::levenbergMarquardt(Quadratic(target), descent);
@@ -311,6 +311,7 @@ TEST(LevenbergMarquardt, ReachesTheMinimumWithinItsBoundsAndLeavesHeldUnknowns) 
   EXPECT_EQ(s.p[3], 0);  // held
   EXPECT_EQ(s.p[4], 0);
   EXPECT_EQ(s.p[5], 1);
+  EXPECT_NEAR(s.p[6], 1.5, 1e-9);
   EXPECT_FALSE(s.atBound[0]);
   EXPECT_FALSE(s.atBound[3]);
   EXPECT_TRUE(s.atBound[4]);
