@@ -10,8 +10,6 @@ namespace xtalfit::detail {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPpm = 1e-6;
-constexpr double kPico = 1e-12;
 const Complex kJ(0.0, 1.0);
 
 // The circuit's values as S: plain values, or jets carrying their derivatives.

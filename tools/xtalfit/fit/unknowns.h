@@ -21,6 +21,10 @@ namespace xtalfit::detail {
 
 enum Unknown { kFs, kR1, kC1, kC0, kRs, kCp, kDwell, kUnknownCount };
 
+// The units of fs's offset (ppm) and of Cp (picofarads) as unknowns.
+constexpr double kPpm = 1e-6;
+constexpr double kPico = 1e-12;
+
 using Unknowns = Eigen::Matrix<double, kUnknownCount, 1>;
 
 struct ResponseAndDerivatives {
