@@ -1,4 +1,5 @@
-// The sweep readers (Touchstone 1.x and 2.0, impedance CSV) with random
+// The sweep readers (Touchstone 1.x and 2.0, the CSV of an impedance or of a
+// scalar analyser's level) with random
 // bytes. The first byte picks the file name, and with it the reader and the
 // port count; the rest is the file. A read sweep must keep the Sweep's
 // promises; a refusal must be a SweepError that points into the input.
@@ -58,6 +59,14 @@ void checkSweep(const Sweep& sweep, std::size_t inputSize) {
       break;
     case Sweep::Kind::Impedance:
       require(filled(sweep.zOhm) && sweep.s11.empty(), "impedance values");
+      break;
+    case Sweep::Kind::Scalar:
+      require(filled(sweep.s21) && sweep.s11.empty() && sweep.s12.empty() && sweep.s22.empty() &&
+                  sweep.zOhm.empty(),
+              "scalar values");
+      for (const Complex& value : sweep.s21) {
+        require(value.real() >= 0 && value.imag() == 0, "a scalar level not a magnitude");
+      }
       break;
   }
   require(std::isfinite(sweep.z0Ohm) && sweep.z0Ohm > 0, "reference impedance");

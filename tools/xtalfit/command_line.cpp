@@ -87,7 +87,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
   app.allow_windows_style_options(false);
   app.footer(
       "Files: Touchstone 1.x (.s1p, .s2p), Touchstone 2.0 (.ts, one or two ports), or a CSV of "
-      "the crystal's impedance (f_hz with r_ohm and x_ohm, or with z_ohm and phase_deg).\n"
+      "the crystal's impedance (f_hz with r_ohm and x_ohm, or with z_ohm and phase_deg) or of "
+      "a scalar analyser's |S21| (f_hz with s21_db, or a linear s21_mag).\n"
       "Exit status: 0 done, 1 a file unreadable, malformed or not fittable, or an output not "
       "written (nothing is written then), 2 usage.");
 
@@ -97,10 +98,12 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
       ->required();
   app.add_flag("--dump", line.dump,
                "print what was read from the one FILE as CSV: f_hz and the real and imaginary "
-               "part of s11 (one port) or s11, s21, s12, s22 (two ports), or r_ohm and x_ohm");
+               "part of s11 (one port) or s11, s21, s12, s22 (two ports), or r_ohm and x_ohm, "
+               "or s21_mag (|S21| of a scalar analyser)");
   app.add_option("--fixture", fixture,
                  "how the crystal was measured: series, shunt, reflection, pi or impedance "
-                 "(default: reflection for one port, series for two, impedance for a CSV)");
+                 "(default: reflection for one port, series for two or for |S21| alone, impedance "
+                 "for a CSV of it)");
   CLI::Option* terminationOption =
       app.add_option("--termination", termination,
                      "the resistance each side of the pi network, ohms (default " +

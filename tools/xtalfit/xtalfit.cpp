@@ -12,6 +12,7 @@
 #include "fit.h"
 #include "output_file.h"
 #include "plot.h"
+#include "progress.h"
 #include "read_sweep.h"
 #include "reports.h"
 #include "spice_deck.h"
@@ -165,6 +166,7 @@ CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
 int fitFiles(const CommandLine& line) {
   requireSeparateOutputs(line);
   std::vector<Reading> readings(line.files.size());
+  Progress progress(readings.size(), stderr, isTerminal(stderr));
   forEachInParallel(readings.size(), line.jobs, [&](std::size_t i) {
     Reading& reading = readings[i];
     try {
@@ -175,7 +177,9 @@ int fitFiles(const CommandLine& line) {
     } catch (const FitError& error) {
       reading.error = line.files[i] + ": " + error.what();
     }
+    progress.done();
   });
+  progress.finish();
   bool failed = false;
   for (const Reading& reading : readings) {
     if (reading.error.empty()) continue;

@@ -59,6 +59,9 @@ bool pathExists(const std::string& path);
 // True when path names an existing folder.
 bool isFolder(const std::string& path);
 
+// True when the stream writes to a terminal (a console), not to a file or pipe.
+bool isTerminal(std::FILE* stream);
+
 // The same file for both paths (after links and case), false when either
 // does not exist.
 bool sameFile(const std::string& a, const std::string& b);

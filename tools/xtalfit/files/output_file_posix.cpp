@@ -124,6 +124,8 @@ bool pathExists(const std::string& path) {
   return stat(path.c_str(), &status) == 0;
 }
 
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
 bool isFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);

@@ -13,6 +13,7 @@
 #include "frequency_text.h"
 #include "levenberg_marquardt.h"
 #include "residuals.h"
+#include "stepped_sweep.h"
 #include "unknowns.h"
 
 namespace xtalfit {
@@ -59,6 +60,20 @@ constexpr double kPoorFit = 4.0;
 constexpr double kWeakResonance = 10.0;
 // Relative roughness above which a point is lost in noise.
 constexpr double kLostInNoise = 0.3;
+// Bounds of an analyser's time on each point: far beyond any, each way.
+constexpr double kShortestDwellS = 1e-8, kLongestDwellS = 100.0;
+// Times per point scanned for a stepped sweep's start, in units of the time
+// per point at which the sweep crosses the resonance's width as fast as it
+// rings down: this many from the first to the last, logarithmically.
+constexpr double kShortestDwellTried = 0.1, kLongestDwellTried = 30.0;
+constexpr int kDwellsTried = 16;
+// A stepped sweep explains a trail when it leaves its points no more than this
+// many times the residuals elsewhere, fits the rest no worse than this factor
+// over the steady state's fit without the trail, and tells its time per point
+// to this fraction.
+constexpr double kTrailExplained = 2.0;
+constexpr double kRestKept = 1.5;
+constexpr double kDwellTold = 0.25;
 
 struct IndexRange {
   std::size_t first = 0;
@@ -214,10 +229,7 @@ std::vector<Model> seedModels(const WindowData& data, const ResonanceFeatures& r
 
 std::vector<Complex> responsesOf(const UnknownsMap& map, const Unknowns& p,
                                  const std::vector<double>& f) {
-  std::vector<Complex> out(f.size());
-  const CircuitAt circuit(map, p);
-  for (std::size_t i = 0; i < f.size(); ++i) out[i] = circuit.response(f[i]);
-  return out;
+  return sweepValues(map, p, f);
 }
 
 // What one weighted fit of one window leaves: the solution, its weights and
@@ -283,16 +295,19 @@ Descended descend(const WindowData& data, const Roughness& roughness, const Unkn
                   const Unknowns& start, bool strays, bool holdC0) {
   Descent descent;
   descent.start = start;
-  descent.fitted = {true, true, true, !holdC0, strays, strays};
+  descent.fitted = {true, true, true, !holdC0, strays, strays, map.stepped()};
   // fs within the window; the rest within what any crystal and fixture
   // could be, so that a descent lost on bad data ends on a bound, not in
   // overflow.
   const Model& frame = data.frame;
-  descent.lower = map.unknownsOf(
-      boundModel(frame, data.frequencyHz.front(), kLowestR1Ohm, kLowestC1F, kLowestC0F, {}));
-  descent.upper =
-      map.unknownsOf(boundModel(frame, data.frequencyHz.back(), kHighestR1Ohm, kHighestC1F,
-                                kHighestC0F, {kHighestCpF, kHighestRsOhm}));
+  Model lowest =
+      boundModel(frame, data.frequencyHz.front(), kLowestR1Ohm, kLowestC1F, kLowestC0F, {});
+  Model highest = boundModel(frame, data.frequencyHz.back(), kHighestR1Ohm, kHighestC1F,
+                             kHighestC0F, {kHighestCpF, kHighestRsOhm});
+  lowest.dwellS = kShortestDwellS;
+  highest.dwellS = kLongestDwellS;
+  descent.lower = map.unknownsOf(lowest);
+  descent.upper = map.unknownsOf(highest);
 
   Descended d;
   d.roughness = roughness;
@@ -355,6 +370,7 @@ void reportValues(const UnknownsMap& map, const Descended& d, bool strays, FitRe
     s.fpHz = kNaN;
   }
   s.q = along({{kFs, -v.q / v.fsHz * dFs}, {kR1, -v.q}, {kC1, -v.q}});
+  if (map.stepped()) result.dwellSigmaS = along({{kDwell, model.dwellS}});
 
   result.straysFitted = strays;
   if (strays) {
@@ -578,17 +594,151 @@ std::optional<std::string> phaseProblem(const WindowData& data, const ResonanceF
   return std::string(text);
 }
 
-std::string trailWarning(const WindowData& data, const ResonanceFeatures& features,
-                         const Trail& trail) {
-  // The ring-down time of the resonance the -3 dB width shows.
-  const double tauMs = 1e3 / (kPi * features.bandwidthHz);
+// The ring-down time of the resonance the -3 dB width shows.
+double ringDownS(const ResonanceFeatures& features) { return 1.0 / (kPi * features.bandwidthHz); }
+
+const char* trailSide(const ResonanceFeatures& features, const Trail& trail) {
+  return trail.first > features.peakIndex ? "above" : "below";
+}
+
+std::string durationText(double seconds) {
+  char text[32];
+  if (seconds >= 1.0) {
+    std::snprintf(text, sizeof text, "%.3g s", seconds);
+  } else if (seconds >= 1e-3) {
+    std::snprintf(text, sizeof text, "%.3g ms", seconds * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.3g us", seconds * 1e6);
+  }
+  return text;
+}
+
+// What a stepped sweep made of a trail: the fit with the time per point and
+// whether it explains the trail, or why not.
+struct SteppedFit {
+  std::optional<UnknownsMap> map;
+  Descended d;
+  bool explains = false;
+  std::string whyNot;
+};
+
+// RMS of the residuals, in the measured quantity's units as the reported RMS,
+// over the points of the trail and over the others the data uses.
+std::pair<double, double> residualsInAndOut(const WindowData& data, const UnknownsMap& map,
+                                            const Unknowns& p, const Trail& trail) {
+  const std::vector<Complex> model = responsesOf(map, p, data.frequencyHz);
+  double in = 0, out = 0;
+  std::size_t inCount = 0, outCount = 0;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const bool inTrail = i >= trail.first && i <= trail.last;
+    if (data.leftOut[i] && !inTrail) continue;
+    const double e = data.magnitudeOnly ? std::abs(model[i]) - std::abs(data.measured[i])
+                                        : std::abs(model[i] - data.measured[i]);
+    (inTrail ? in : out) += e * e;
+    ++(inTrail ? inCount : outCount);
+  }
+  return {std::sqrt(in / static_cast<double>(std::max<std::size_t>(inCount, 1))),
+          std::sqrt(out / static_cast<double>(std::max<std::size_t>(outCount, 1)))};
+}
+
+// Fits the whole window, the trail with it, as the analyser's stepped sweep
+// reads the crystal, from the steady state's fit without the trail and from
+// several times per point; keeps the one that ends lowest, and says whether it
+// explains the trail: its time per point told, no value on a bound, the
+// trail's residuals like the rest's, and the rest fitted about as well as
+// without the trail.
+SteppedFit fitSteppedSweep(const WindowData& trailOut, const Roughness& roughness,
+                           const UnknownsMap& steadyMap, const Descended& steady, bool holdC0,
+                           bool strays, const ResonanceFeatures& features, const Trail& trail) {
+  WindowData data = trailOut;
+  std::fill(data.leftOut.begin(), data.leftOut.end(), false);
+  const std::vector<double>& f = data.frequencyHz;
+  const double step = (f.back() - f.front()) / static_cast<double>(f.size() - 1);
+  // The sweep crosses the width in the ring-down time at this time per point.
+  const double critical = step * ringDownS(features) / features.bandwidthHz;
+  // The start: the steady state's crystal at the time per point that fits the
+  // whole window best, found on a scan (the cost is far from quadratic in it:
+  // the ringing's beats move with it), then one descent of all.
+  Model start = steadyMap.modelOf(steady.solution.p);
+  const NoiseModel noise = initialNoise(data, roughness);
+  double lowestCost = HUGE_VAL;
+  double dwellStart = critical;
+  for (int i = 0; i < kDwellsTried; ++i) {
+    start.dwellS = critical * kShortestDwellTried *
+                   std::pow(kLongestDwellTried / kShortestDwellTried,
+                            static_cast<double>(i) / (kDwellsTried - 1));
+    const UnknownsMap map(start);
+    const double cost = WeightedResiduals(data, map, noise).cost(map.unknownsOf(start));
+    if (cost < lowestCost) {
+      lowestCost = cost;
+      dwellStart = start.dwellS;
+    }
+  }
+  start.dwellS = dwellStart;
+  SteppedFit best;
+  best.map.emplace(start);
+  best.d = descend(data, roughness, *best.map, best.map->unknownsOf(start), strays, holdC0);
+  const Descended& d = best.d;
+  const double dwellS = best.map->modelOf(d.solution.p).dwellS;
+  const auto [in, out] = residualsInAndOut(data, *best.map, d.solution.p, trail);
+  const double steadyOut = residualsInAndOut(trailOut, steadyMap, steady.solution.p, trail).second;
+  const double dwellSpread = std::sqrt(std::max(d.covariance(kDwell, kDwell), 0.0));
+  char text[200];
+  const char* onBound = d.solution.atBound[kFs]   ? "fs"
+                        : d.solution.atBound[kR1] ? "R1"
+                        : d.solution.atBound[kC1] ? "C1"
+                                                  : nullptr;
+  if (d.solution.atBound[kDwell]) {
+    std::snprintf(text, sizeof text, "its best time per point is %s, the steady state's",
+                  dwellS > critical ? "the longest" : "the shortest");
+  } else if (onBound) {
+    std::snprintf(text, sizeof text, "its best fit, %s on each point, puts %s on its bound",
+                  durationText(dwellS).c_str(), onBound);
+  } else if (dwellSpread > kDwellTold) {
+    std::snprintf(text, sizeof text, "it does not tell the time per point (%s +- %.0f %%)",
+                  durationText(dwellS).c_str(), 100.0 * dwellSpread);
+  } else if (in > kTrailExplained * out) {
+    std::snprintf(text, sizeof text,
+                  "its best fit, %s on each point, leaves the trail %.1f times the residuals "
+                  "elsewhere",
+                  durationText(dwellS).c_str(), in / std::max(out, 1e-300));
+  } else if (out > kRestKept * steadyOut) {
+    std::snprintf(text, sizeof text,
+                  "its best fit, %s on each point, fits the rest %.1f times worse than the "
+                  "steady state without the trail",
+                  durationText(dwellS).c_str(), out / std::max(steadyOut, 1e-300));
+  } else {
+    best.explains = true;
+  }
+  if (!best.explains) best.whyNot = text;
+  return best;
+}
+
+std::string trailModelledWarning(const ResonanceFeatures& features, double dwellS,
+                                 double dwellSpread) {
   char text[320];
   std::snprintf(text, sizeof text,
-                "the response %s fs trails: the sweep was faster than the crystal's ring-down "
-                "(%.2g ms), so the %zu points from %s to %s were left out of the fit and its "
-                "RMS; a slower sweep would show them",
-                trail.first > features.peakIndex ? "above" : "below", tauMs,
-                trail.last - trail.first + 1, frequencyText(data.frequencyHz[trail.first]).c_str(),
+                "the sweep was faster than the crystal's ring-down (%s): the fit models the "
+                "analyser's stepped sweep, %s on each point (+- %.2g %%), and reports the "
+                "crystal's steady state",
+                durationText(ringDownS(features)).c_str(), durationText(dwellS).c_str(),
+                100.0 * dwellSpread);
+  return text;
+}
+
+std::string trailWarning(const WindowData& data, const ResonanceFeatures& features,
+                         const Trail& trail, const SteppedFit* stepped) {
+  const std::string why =
+      stepped ? "a stepped sweep faster than the crystal's ring-down (" +
+                    durationText(ringDownS(features)) + ") does not explain it: " + stepped->whyNot
+              : "the sweep may have been faster than the crystal's ring-down (" +
+                    durationText(ringDownS(features)) + ")";
+  char text[560];
+  std::snprintf(text, sizeof text,
+                "the response %s fs trails, and %s; the %zu points from %s to %s were left out "
+                "of the fit and its RMS",
+                trailSide(features, trail), why.c_str(), trail.last - trail.first + 1,
+                frequencyText(data.frequencyHz[trail.first]).c_str(),
                 frequencyText(data.frequencyHz[trail.last]).c_str());
   return text;
 }
@@ -614,20 +764,16 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   result.classic = classicEstimates(data, features);
   result.window = {data.frequencyHz.front(), data.frequencyHz.back()};
   const Roughness roughness = roughnessOf(data);
-  // A ring-down's trail shows in the magnitude; with the phase, the phase
-  // check below catches it.
-  const std::optional<Trail> trail =
-      magnitudeOnly ? findTrail(data, features, roughness.radial) : std::nullopt;
+  // A stepped sweep faster than the crystal leaves a trail, with phase or
+  // without.
+  const std::optional<Trail> trail = findTrail(data, features, roughness.radial);
   if (trail) {
     for (std::size_t i = trail->first; i <= trail->last; ++i) data.leftOut[i] = true;
-    result.warnings.push_back(trailWarning(data, features, *trail));
   }
-  result.pointsUsed =
-      static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
 
   const std::vector<Model> seeds = seedModels(data, features, result.classic);
-  const UnknownsMap map(seeds.front());
-  Descended d = descendFromBest(data, roughness, map, seeds, options.strays);
+  std::optional<UnknownsMap> map(seeds.front());
+  Descended d = descendFromBest(data, roughness, *map, seeds, options.strays);
   if (!magnitudeOnly && phaseUnusable(d.noise.scale)) {
     char text[80];
     std::snprintf(text, sizeof text, "the model misses it by %.1f degrees",
@@ -635,16 +781,39 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
     phaseReason = text;
     return std::nullopt;
   }
+  bool c0Held = false;
   if (magnitudeOnly) {
-    if (auto held = untoldC0(map, d, seeds.front(), result.classic)) {
+    if (auto held = untoldC0(*map, d, seeds.front(), result.classic)) {
       Unknowns start = d.solution.p;
       start[kC0] = std::log(held->valueF / seeds.front().crystal.c0F);
-      d = descend(data, roughness, map, start, options.strays, true);
+      d = descend(data, roughness, *map, start, options.strays, true);
       result.warnings.push_back(held->warning);
+      c0Held = true;
     }
   }
-  reportValues(map, d, options.strays, result);
-  const std::vector<Complex> model = responsesOf(map, d.solution.p, data.frequencyHz);
+  // A trail is what a stepped sweep faster than the crystal leaves: modelled,
+  // its points tell the crystal too. When the model does not explain them,
+  // they stay out.
+  if (trail && sweptThroughPorts(frame.fixture)) {
+    SteppedFit stepped =
+        fitSteppedSweep(data, roughness, *map, d, c0Held, options.strays, features, *trail);
+    if (stepped.explains) {
+      std::fill(data.leftOut.begin(), data.leftOut.end(), false);
+      map = std::move(stepped.map);
+      d = std::move(stepped.d);
+      result.warnings.push_back(
+          trailModelledWarning(features, map->modelOf(d.solution.p).dwellS,
+                               std::sqrt(std::max(d.covariance(kDwell, kDwell), 0.0))));
+    } else {
+      result.warnings.push_back(trailWarning(data, features, *trail, &stepped));
+    }
+  } else if (trail) {
+    result.warnings.push_back(trailWarning(data, features, *trail, nullptr));
+  }
+  result.pointsUsed =
+      static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
+  reportValues(*map, d, options.strays, result);
+  const std::vector<Complex> model = responsesOf(*map, d.solution.p, data.frequencyHz);
   result.rms = rmsOf(data, model);
   addWarnings(data, d, model, features, result);
   return result;
@@ -665,8 +834,10 @@ FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   frame.z0Ohm = sweep.z0Ohm;
   frame.terminationOhm = options.terminationOhm;
 
+  // A scalar analyser measured no phase: its sweep is fitted by |S21| as it is.
+  const bool magnitudeOnly = options.magnitudeOnly || sweep.kind == Sweep::Kind::Scalar;
   std::string reason;
-  if (!options.magnitudeOnly) {
+  if (!magnitudeOnly) {
     try {
       if (auto withPhase = fitWith(sweep, measured, frame, options, false, reason)) {
         return *withPhase;
@@ -679,7 +850,7 @@ FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   // or turned by a fixture the calibration left in): the magnitude alone may
   // still tell.
   FitResult result = *fitWith(sweep, measured, frame, options, true, reason);
-  if (!options.magnitudeOnly) {
+  if (!magnitudeOnly) {
     const char* quantity = measuredName(fixture);
     result.warnings.insert(result.warnings.begin(), std::string("the phase of ") + quantity +
                                                         " is not usable (" + reason + "): |" +

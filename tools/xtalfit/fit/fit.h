@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ struct FitResult {
   Model model;                 // the fitted circuit in its fixture, for responseOf
   Parameters value;
   Parameters sigma;
+  // The time on each point of the stepped sweep the fit modelled (model.dwellS)
+  // and its 1 sigma; NaN when the fit read every point in its steady state.
+  double dwellSigmaS = std::numeric_limits<double>::quiet_NaN();
   bool straysFitted = false;
   Strays strays;       // as fitted; zero unless straysFitted
   Strays straysSigma;  // 1 sigma of each, NaN where held

@@ -51,6 +51,8 @@ Fixture defaultFixture(const Sweep& sweep) {
       return Fixture::Series;
     case Sweep::Kind::Impedance:
       return Fixture::Impedance;
+    case Sweep::Kind::Scalar:
+      return Fixture::Series;
   }
   return Fixture::Series;
 }
@@ -70,12 +72,13 @@ double qualityFactor(const Crystal& crystal) {
 std::vector<Complex> measuredQuantity(const Sweep& sweep, Fixture fixture) {
   const bool twoPort = sweep.kind == Sweep::Kind::TwoPort;
   const bool onePort = sweep.kind == Sweep::Kind::OnePort;
+  const bool scalar = sweep.kind == Sweep::Kind::Scalar;
   const std::vector<Complex>* quantity = nullptr;
   switch (fixture) {
     case Fixture::Series:
     case Fixture::Shunt:
     case Fixture::Pi:
-      if (twoPort) quantity = &sweep.s21;
+      if (twoPort || scalar) quantity = &sweep.s21;
       break;
     case Fixture::Reflection:
       if (onePort || twoPort) quantity = &sweep.s11;
@@ -85,8 +88,10 @@ std::vector<Complex> measuredQuantity(const Sweep& sweep, Fixture fixture) {
       break;
   }
   if (quantity == nullptr) {
-    const char* held =
-        twoPort ? "two-port S-parameters" : (onePort ? "one-port S-parameters" : "an impedance");
+    const char* held = twoPort   ? "two-port S-parameters"
+                       : onePort ? "one-port S-parameters"
+                       : scalar  ? "|S21| of a scalar analyser"
+                                 : "an impedance";
     throw FitError(std::string("the ") + fixtureName(fixture) + " fixture measures " +
                    measuredName(fixture) + ", but the sweep holds " + held);
   }

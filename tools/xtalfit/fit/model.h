@@ -27,7 +27,8 @@ enum class Fixture {
 const char* fixtureName(Fixture fixture);
 // Empty when the name is none of fixtureName's.
 std::optional<Fixture> fixtureFromName(std::string_view name);
-// A one-port file: reflection; a two-port file: series; an impedance: impedance.
+// A one-port file: reflection; a two-port file or a scalar analyser's |S21|:
+// series; an impedance: impedance.
 Fixture defaultFixture(const Sweep& sweep);
 // The quantity the fixture measures, as messages and plots name it: "S21",
 // "S11" or "Z".
@@ -63,12 +64,20 @@ struct Model {
   double terminationOhm = kPiTerminationOhm;  // pi only
   Crystal crystal;
   Strays strays;
+  // The time a stepped-frequency analyser spent on each point, measuring
+  // through the whole of it, in seconds; 0: every point read in the crystal's
+  // steady state. With it the crystal carries its motional current from one
+  // point to the next, in the order of the frequencies given to responseOf.
+  double dwellS = 0;
 };
 
 // The impedance between the fixture's terminals: (Rs + Zcrystal) || Cp.
 Complex impedanceOf(const Crystal& crystal, const Strays& strays, double frequencyHz);
-// What the fixture measures at a frequency: S21, S11 or Z (see Fixture).
+// What the fixture measures at a frequency in the crystal's steady state: S21,
+// S11 or Z (see Fixture).
 Complex responseOf(const Model& model, double frequencyHz);
+// The same at every frequency of a sweep taken in this order: with a time per
+// point (Model::dwellS), as the stepped sweep reads it.
 std::vector<Complex> responseOf(const Model& model, const std::vector<double>& frequencyHz);
 
 // What went wrong with a sweep the fit cannot use, as a short sentence
@@ -79,7 +88,8 @@ class FitError : public std::runtime_error {
 };
 
 // The measured quantity of the fixture at every point of the sweep: s21 of a
-// two-port (series, shunt, pi), s11 (reflection), zOhm (impedance). Throws
+// two-port or |S21| of a scalar sweep (series, shunt, pi), s11 (reflection),
+// zOhm (impedance). Throws
 // FitError when the sweep does not hold it (a one-port sweep in a series
 // fixture, an impedance in a reflection fixture).
 std::vector<Complex> measuredQuantity(const Sweep& sweep, Fixture fixture);

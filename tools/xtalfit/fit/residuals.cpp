@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fixture_response.h"
+#include "stepped_sweep.h"
 
 namespace xtalfit::detail {
 
@@ -198,10 +199,10 @@ std::size_t WeightedResiduals::count() const {
 double WeightedResiduals::cost(const Unknowns& p) const {
   double sum = 0;
   const std::size_t n = data_.measured.size();
-  const CircuitAt circuit(map_, p);
+  const std::vector<Complex> response = sweepValues(map_, p, data_.frequencyHz);
   for (std::size_t i = 0; i < n; ++i) {
     if (data_.leftOut[i]) continue;
-    const Complex t = circuit.response(data_.frequencyHz[i]);
+    const Complex t = response[i];
     if (data_.magnitudeOnly) {
       const double r = (magnitude(t) - measuredMagnitude_[i]) * radialWeight_[i];
       sum += r * r;
@@ -222,11 +223,13 @@ void forEachResidual(const WindowData& data, const UnknownsMap& map, const Unkno
                      const std::vector<double>& radialWeight,
                      const std::vector<double>& tangentialWeight, Add add) {
   const std::size_t n = data.measured.size();
-  const CircuitAt circuit(map, p);
+  // Every point in sweep order, left out or not: a stepped sweep carries the
+  // crystal's state through them all.
+  const std::vector<ResponseAndDerivatives> response = sweepResponses(map, p, data.frequencyHz);
   Unknowns row, rowTangential;
   for (std::size_t i = 0; i < n; ++i) {
     if (data.leftOut[i]) continue;
-    const ResponseAndDerivatives e = circuit.evaluate(data.frequencyHz[i]);
+    const ResponseAndDerivatives& e = response[i];
     if (data.magnitudeOnly) {
       const double size = magnitude(e.value);
       const double w = radialWeight[i];

@@ -3,6 +3,8 @@
 
 #include "fixture_response.h"
 #include "model.h"
+#include "stepped_sweep.h"
+#include "unknowns.h"
 
 namespace xtalfit {
 
@@ -26,6 +28,10 @@ Complex responseOf(const Model& model, double frequencyHz) {
 }
 
 std::vector<Complex> responseOf(const Model& model, const std::vector<double>& frequencyHz) {
+  if (model.dwellS > 0 && detail::sweptThroughPorts(model.fixture)) {
+    const detail::UnknownsMap map(model);
+    return detail::sweepValues(map, map.unknownsOf(model), frequencyHz);
+  }
   std::vector<Complex> response;
   response.reserve(frequencyHz.size());
   for (double f : frequencyHz) response.push_back(responseOf(model, f));

@@ -9,8 +9,6 @@ namespace xtalfit::detail {
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPpm = 1e-6;
-constexpr double kPico = 1e-12;
 const Complex kJ(0.0, 1.0);
 
 }  // namespace
@@ -20,7 +18,8 @@ UnknownsMap::UnknownsMap(const Model& seed)
       fsReferenceHz_(seriesResonanceHz(seed.crystal)),
       r1ReferenceOhm_(seed.crystal.r1Ohm),
       c1ReferenceF_(seed.crystal.c1F),
-      c0ReferenceF_(seed.crystal.c0F) {}
+      c0ReferenceF_(seed.crystal.c0F),
+      dwellReferenceS_(seed.dwellS > 0 ? seed.dwellS : 0.0) {}
 
 Unknowns UnknownsMap::unknownsOf(const Model& model) const {
   Unknowns p;
@@ -30,6 +29,7 @@ Unknowns UnknownsMap::unknownsOf(const Model& model) const {
   p[kC0] = std::log(model.crystal.c0F / c0ReferenceF_);
   p[kRs] = model.strays.rsOhm;
   p[kCp] = model.strays.cpF / kPico;
+  p[kDwell] = stepped() && model.dwellS > 0 ? std::log(model.dwellS / dwellReferenceS_) : 0.0;
   return p;
 }
 
@@ -43,6 +43,7 @@ Model UnknownsMap::modelOf(const Unknowns& p) const {
   model.crystal.c0F = c0ReferenceF_ * std::exp(p[kC0]);
   model.strays.rsOhm = p[kRs];
   model.strays.cpF = p[kCp] * kPico;
+  model.dwellS = stepped() ? dwellReferenceS_ * std::exp(p[kDwell]) : 0.0;
   return model;
 }
 
@@ -90,6 +91,7 @@ ResponseAndDerivatives CircuitAt::evaluate(double f) const {
   out.derivative[kC0] = viaLeg * dCrystalDC0;
   out.derivative[kRs] = viaLeg;
   out.derivative[kCp] = fixture.derivative * dZDCp;
+  out.derivative[kDwell] = 0.0;  // the steady state does not depend on it
   return out;
 }
 

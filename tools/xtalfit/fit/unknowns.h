@@ -8,6 +8,8 @@
 //   C0   ln(C0 / reference C0)
 //   Rs   ohms                    (strays)
 //   Cp   picofarads              (strays)
+//   T    ln(T / reference T)     the analyser's time on each point of a stepped
+//                                sweep (only when the sweep is modelled)
 #pragma once
 
 #include <Eigen/Dense>
@@ -17,7 +19,11 @@
 
 namespace xtalfit::detail {
 
-enum Unknown { kFs, kR1, kC1, kC0, kRs, kCp, kUnknownCount };
+enum Unknown { kFs, kR1, kC1, kC0, kRs, kCp, kDwell, kUnknownCount };
+
+// The units of fs's offset (ppm) and of Cp (picofarads) as unknowns.
+constexpr double kPpm = 1e-6;
+constexpr double kPico = 1e-12;
 
 using Unknowns = Eigen::Matrix<double, kUnknownCount, 1>;
 
@@ -29,13 +35,17 @@ struct ResponseAndDerivatives {
 class UnknownsMap {
  public:
   // The reference values are the seed's: its unknowns are then fs = 0 ppm,
-  // logarithms 0, and its strays as they are.
+  // logarithms 0, and its strays as they are. A seed with a time per point
+  // (Model::dwellS) makes the map model the stepped sweep; otherwise every
+  // point is the steady state and the unknown T means nothing.
   explicit UnknownsMap(const Model& seed);
 
   Unknowns unknownsOf(const Model& model) const;
   Model modelOf(const Unknowns& unknowns) const;
 
   double fsReferenceHz() const { return fsReferenceHz_; }
+  bool stepped() const { return dwellReferenceS_ > 0; }
+  const Model& frame() const { return frame_; }
 
  private:
   friend class CircuitAt;
@@ -44,6 +54,7 @@ class UnknownsMap {
   double r1ReferenceOhm_;
   double c1ReferenceF_;
   double c0ReferenceF_;
+  double dwellReferenceS_;  // 0: the steady state
 };
 
 // The circuit of one set of unknowns, ready to be evaluated at many

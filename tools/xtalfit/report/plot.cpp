@@ -55,11 +55,19 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
   // in degrees, residual.
   script += "$data << EOD\n";
   char row[256];
+  // The model over the window as the sweep read it (a stepped sweep's
+  // points depend on those before them).
+  std::vector<double> windowHz;
+  for (double f : sweep.frequencyHz) {
+    if (f >= r.window.lowHz && f <= r.window.highHz) windowHz.push_back(f);
+  }
+  const std::vector<Complex> modelled = responseOf(r.model, windowHz);
+  std::size_t next = 0;
   for (std::size_t i = 0; i < sweep.size(); ++i) {
     const double f = sweep.frequencyHz[i];
     if (f < r.window.lowHz || f > r.window.highHz) continue;
     const Complex m = values[i];
-    const Complex model = responseOf(r.model, f);
+    const Complex model = modelled[next++];
     double residual = r.magnitudeOnly ? std::abs(m) - std::abs(model) : std::abs(m - model);
     if (impedance) residual /= std::abs(model);
     std::snprintf(row, sizeof row, "%.6f %.9g %.9g %.6g %.6g %.6g\n", f - fs, std::abs(m),

@@ -1,5 +1,6 @@
 #include "frequency_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -26,32 +27,110 @@ double writtenResolution(std::string_view text) {
   return std::pow(10.0, exponent - decimals);
 }
 
+namespace {
+
+// How much room the rounding intervals [lower_i, upper_i] leave to a grid of
+// this step: min(upper_i - i step) - max(lower_i - i step), and the start in
+// the middle of that room. Concave in the step.
+struct Room {
+  double width;
+  double start;
+};
+Room roomFor(double step, const std::vector<double>& lower, const std::vector<double>& upper) {
+  double highestLow = -HUGE_VAL, lowestHigh = HUGE_VAL;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    const double offset = step * static_cast<double>(i);
+    highestLow = std::max(highestLow, lower[i] - offset);
+    lowestHigh = std::min(lowestHigh, upper[i] - offset);
+  }
+  return {lowestHigh - highestLow, 0.5 * (lowestHigh + highestLow)};
+}
+
+// The uniform grid every value rounds from. First the one through the first
+// and last value, as an analyser's whole sweep has (its start and stop are
+// round); else, for a part of such a sweep, the grid that leaves each value
+// the most room within its rounding interval, found by a golden-section search
+// of the step (the room is concave in it). Empty when there is none.
+std::optional<std::vector<double>> uniformGridOf(const std::vector<double>& hz,
+                                                 const std::vector<double>& resolutionHz) {
+  const std::size_t n = hz.size();
+  const double first = hz.front();
+  const double span = hz.back() - first;
+  std::vector<double> grid(n);
+  bool throughEnds = true;
+  for (std::size_t i = 0; i < n && throughEnds; ++i) {
+    grid[i] =
+        i + 1 == n ? hz.back() : first + span * static_cast<double>(i) / static_cast<double>(n - 1);
+    const double slack = 1e-12 * std::abs(hz[i]);
+    throughEnds = std::abs(hz[i] - grid[i]) <= 0.5 * resolutionHz[i] + slack;
+  }
+  if (throughEnds) return grid;
+
+  std::vector<double> lower(n), upper(n);
+  double finest = HUGE_VAL;
+  for (std::size_t i = 0; i < n; ++i) {
+    lower[i] = hz[i] - 0.5 * resolutionHz[i];
+    upper[i] = hz[i] + 0.5 * resolutionHz[i];
+    finest = std::min(finest, resolutionHz[i]);
+  }
+  // The ends lie within half their resolution of the grid: so does the step
+  // within this much of the one through the ends.
+  const double points = static_cast<double>(n - 1);
+  const double reach = 0.5 * (resolutionHz.front() + resolutionHz.back()) / points;
+  double low = span / points - reach, high = span / points + reach;
+  constexpr double kGolden = 0.6180339887498949;
+  double a = high - kGolden * (high - low), b = low + kGolden * (high - low);
+  double roomA = roomFor(a, lower, upper).width, roomB = roomFor(b, lower, upper).width;
+  // Until the step is known well enough to move the last point by a millionth
+  // of the finest resolution; 200 steps shrink any interval far below that.
+  for (int step = 0; step < 200 && (high - low) * points > 1e-6 * finest; ++step) {
+    if (roomA < roomB) {
+      low = a;
+      a = b;
+      roomA = roomB;
+      b = low + kGolden * (high - low);
+      roomB = roomFor(b, lower, upper).width;
+    } else {
+      high = b;
+      b = a;
+      roomB = roomA;
+      a = high - kGolden * (high - low);
+      roomA = roomFor(a, lower, upper).width;
+    }
+  }
+  const double step = 0.5 * (low + high);
+  const Room room = roomFor(step, lower, upper);
+  // A grid that only touches the intervals' edges is what a few values rounded
+  // at will allow (1, 2, 2, 4 from 0.5, 1.5, 2.5, 3.5); the grid of a
+  // uniform sweep leaves room inside them all.
+  if (!(room.width > 1e-3 * finest)) return std::nullopt;
+  for (std::size_t i = 0; i < n; ++i) grid[i] = room.start + step * static_cast<double>(i);
+  return grid;
+}
+
+}  // namespace
+
 std::optional<std::string> rebuildUniformGrid(std::vector<double>& hz,
                                               const std::vector<double>& resolutionHz) {
   const std::size_t n = hz.size();
   if (n < 3 || resolutionHz.size() != n) return std::nullopt;
-  const double first = hz.front();
-  const double span = hz.back() - first;
-  if (!(span > 0)) return std::nullopt;
-  std::vector<double> grid(n);
+  if (!(hz.back() > hz.front())) return std::nullopt;
+  std::optional<std::vector<double>> grid = uniformGridOf(hz, resolutionHz);
+  if (!grid) return std::nullopt;
   bool differs = false;
   std::size_t repeats = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    grid[i] =
-        i + 1 == n ? hz.back() : first + span * static_cast<double>(i) / static_cast<double>(n - 1);
-    const double off = std::abs(hz[i] - grid[i]);
-    const double slack = 1e-12 * std::abs(hz[i]);
-    if (off > 0.5 * resolutionHz[i] + slack) return std::nullopt;
-    if (off > 1e-10 * std::abs(hz[i])) differs = true;
+    if (std::abs(hz[i] - (*grid)[i]) > 1e-10 * std::abs(hz[i])) differs = true;
     if (i > 0 && hz[i] == hz[i - 1]) ++repeats;
   }
   if (!differs) return std::nullopt;
-  hz = std::move(grid);
+  hz = std::move(*grid);
   char note[256];
   std::snprintf(note, sizeof note,
                 "the frequencies are written with too few digits (%zu repeat the one before): "
                 "taken as the uniform grid they round from, %.10g to %.10g Hz in steps of %.10g Hz",
-                repeats, hz.front(), hz.back(), span / static_cast<double>(n - 1));
+                repeats, hz.front(), hz.back(),
+                (hz.back() - hz.front()) / static_cast<double>(n - 1));
   return std::string(note);
 }
 

@@ -15,12 +15,12 @@ namespace xtalfit {
 // parseDecimal reads.
 double writtenResolution(std::string_view text);
 
-// When hz (non-decreasing, at least three values) rounds from a uniform grid
-// between its first and last value, every value within half its resolution,
-// and hz differs from that grid by more than the last bits of a double,
-// replaces hz by the grid and answers a note for the user saying so. Leaves hz
-// as it is and answers nothing otherwise. resolutionHz holds each value's
-// resolution in Hz.
+// When hz (non-decreasing, at least three values) rounds from a uniform grid,
+// every value within half its resolution (the grid through its first and last
+// value, or for a part of a sweep whose ends are not round the one that
+// leaves every value most room), and hz differs from that grid by more than the last bits of a
+// double, replaces hz by the grid and answers a note for the user saying so. Leaves hz as it is and
+// answers nothing otherwise. resolutionHz holds each value's resolution in Hz.
 std::optional<std::string> rebuildUniformGrid(std::vector<double>& hz,
                                               const std::vector<double>& resolutionHz);
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <vector>
 
-#include "impedance_csv.h"
+#include "csv_sweep.h"
 #include "source_text.h"
 #include "sweep_error.h"
 #include "touchstone.h"
@@ -24,7 +24,7 @@ bool isTouchstoneName(const std::string& extension) {
   return true;
 }
 
-enum class Reader { Touchstone, ImpedanceCsv };
+enum class Reader { Touchstone, Csv };
 
 Reader readerFor(const std::string& file) {
   const std::string name = lowerAscii(file);
@@ -33,7 +33,7 @@ Reader readerFor(const std::string& file) {
   const std::string extension =
       dot == std::string::npos || (slash != std::string::npos && dot < slash) ? ""
                                                                               : name.substr(dot);
-  if (extension == ".csv") return Reader::ImpedanceCsv;
+  if (extension == ".csv") return Reader::Csv;
   if (isTouchstoneName(extension)) return Reader::Touchstone;
   throw SweepError(file, 0, 0,
                    "not a sweep file by its name: .s1p or .s2p (Touchstone 1.x), .ts "
@@ -44,8 +44,8 @@ Reader readerFor(const std::string& file) {
 
 Sweep readSweep(std::string_view bytes, const std::string& file) {
   switch (readerFor(file)) {
-    case Reader::ImpedanceCsv:
-      return readImpedanceCsv(bytes, file);
+    case Reader::Csv:
+      return readCsvSweep(bytes, file);
     case Reader::Touchstone:
       break;
   }

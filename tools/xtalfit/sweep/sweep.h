@@ -13,17 +13,20 @@ namespace xtalfit {
 using Complex = std::complex<double>;
 
 struct Sweep {
-  // What the file holds: S-parameters of one or two ports, or the impedance of
-  // the part itself (a CSV of R and X, or |Z| and phase).
-  enum class Kind { OnePort, TwoPort, Impedance };
+  // What the file holds: S-parameters of one or two ports, the impedance of
+  // the part itself (a CSV of R and X, or |Z| and phase), or the magnitude of
+  // S21 alone, as a scalar analyser (a spectrum analyser with a tracking
+  // generator) measures it.
+  enum class Kind { OnePort, TwoPort, Impedance, Scalar };
 
   std::string file;  // as the user named it, for messages
   Kind kind = Kind::OnePort;
   double z0Ohm = 50.0;  // reference impedance of every port's S-parameters
 
   std::vector<double> frequencyHz;
-  // OnePort: s11 only. TwoPort: all four. Impedance: zOhm only. Each filled
-  // vector has one value per frequency.
+  // OnePort: s11 only. TwoPort: all four. Impedance: zOhm only. Scalar: s21
+  // only, each value |S21| (real, 0 or above; no phase). Each filled vector
+  // has one value per frequency.
   std::vector<Complex> s11, s21, s12, s22;
   std::vector<Complex> zOhm;
 

@@ -32,6 +32,9 @@ void writeSweepCsv(const Sweep& sweep, std::ostream& out) {
       out << "f_hz,r_ohm,x_ohm\n";
       columns = {&sweep.zOhm};
       break;
+    case Sweep::Kind::Scalar:
+      out << "f_hz,s21_mag\n";
+      break;
   }
   std::string line;
   for (std::size_t i = 0; i < sweep.size(); ++i) {
@@ -42,6 +45,7 @@ void writeSweepCsv(const Sweep& sweep, std::ostream& out) {
       append(line, (*column)[i].real());
       append(line, (*column)[i].imag());
     }
+    if (sweep.kind == Sweep::Kind::Scalar) append(line, sweep.s21[i].real());
     line.push_back('\n');
     out << line;
   }

@@ -71,6 +71,18 @@ check "dump notes the rebuilt frequencies" grep -q "note: .*uniform grid" "$work
 expect "dump of a 2.0 file in 21_12 order" 0 "^2e\+09,211,0,221,0,212,0,222,0" \
   --dump "$corpus/ex_3.ts"
 
+# A scalar analyser's |S21| in dB (the measured sweep's, from its dump): read,
+# dumped as a linear magnitude, fitted by |S21| alone without a word of a
+# phase; an absolute level is refused where it stands.
+awk -F, 'NR > 1 { printf "%s,%.6f\n", $1, 10 * log($4 * $4 + $5 * $5) / log(10) }' \
+  "$work/dump.csv" | { echo "Frequency (Hz),Level (dB)"; cat; } >"$work/scalar.csv"
+expect "dump of a scalar sweep" 0 "^f_hz,s21_mag" --dump "$work/scalar.csv"
+run --json "$work/scalar.csv" >"$work/scalar.json" 2>&1
+check "scalar sweep fitted" grep -q '"fixture": *"series"' "$work/scalar.json"
+check "scalar sweep without a phase warning" test "$(grep -c 'phase of S21' "$work/scalar.json")" -eq 0
+printf 'f_hz,Level (dBm)\n1,-30\n' >"$work/dbm.csv"
+expect "absolute level refused" 1 "dbm\.csv:1:6: .*absolute level" "$work/dbm.csv"
+
 # Bad input: a message with file, line and column, status 1, nothing written.
 cp "$catalogue" "$work/DBXtal.xml"
 printf '# Hz S RI R 50\n1 0 0 0 0 0 0 0 0\n2 0 0 0 0 x 0 0 0\n' >"$work/bad.s2p"

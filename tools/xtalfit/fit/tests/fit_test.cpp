@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -132,6 +133,84 @@ TEST(Fit, UserWindowChoosesThePoints) {
   EXPECT_GE(r.window.lowHz, fs - 20e3);
   EXPECT_LE(r.window.highHz, fs + 60e3);
   expectCrystal(r, kTenMegahertz, 2e-3);
+}
+
+// A stepped sweep faster than the crystal rings down, made by the model of
+// that sweep: the fit must find the trail, model the sweep, use every point of
+// the window and recover the crystal and the time per point within their
+// uncertainties, with phase and without. The crystal is like the measured
+// one (Q near 800 000), the grid an analyser's 4.6875 Hz steps.
+TEST(Fit, ModelsAStepSweepThatOutrunsTheCrystal) {
+  const double fs = 10.004e6, l1 = 0.385;
+  const double c1 = 1.0 / (std::pow(2 * M_PI * fs, 2) * l1);
+  Model m = modelIn(Fixture::Series, testing::crystalOf(30.0, l1, c1, 3.7e-12));
+  const std::vector<double> grid = testing::uniformGrid(10.0025e6, 10.0065e6, 854);
+  struct Row {
+    double dwellS;
+    bool magnitudeOnly;
+  };
+  for (const Row& row : {Row{0.3e-3, true}, Row{1e-3, true}, Row{3e-3, true}, Row{1e-3, false}}) {
+    m.dwellS = row.dwellS;
+    FitOptions options;
+    options.magnitudeOnly = row.magnitudeOnly;
+    for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE(std::to_string(row.dwellS * 1e3) + " ms per point" +
+                   (row.magnitudeOnly ? ", |S21|" : ", S21") + ", seed " + std::to_string(seed));
+      const FitResult r = fitSweep(testing::sweepOf(m, grid, {0.02, 0.2}, seed), options);
+      bool modelled = false;
+      for (const std::string& w : r.warnings) {
+        modelled = modelled || w.find("the fit models the analyser's stepped sweep") == 0 ||
+                   w.find("the sweep was faster than the crystal's ring-down") == 0;
+      }
+      ASSERT_TRUE(modelled) << "no stepped sweep modelled";
+      const std::size_t inWindow =
+          static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), [&](double f) {
+            return f >= r.window.lowHz && f <= r.window.highHz;
+          }));
+      EXPECT_EQ(r.pointsUsed, inWindow) << "the trail's points should be fitted";
+      const struct {
+        const char* name;
+        double got, sigma, truth;
+      } values[] = {{"fs", r.value.fsHz, r.sigma.fsHz, fs},
+                    {"R1", r.value.r1Ohm, r.sigma.r1Ohm, 30.0},
+                    {"L1", r.value.l1H, r.sigma.l1H, l1},
+                    {"C0", r.value.c0F, r.sigma.c0F, 3.7e-12},
+                    {"T", r.model.dwellS, r.dwellSigmaS, row.dwellS}};
+      for (const auto& v : values) {
+        EXPECT_LT(std::fabs(v.got - v.truth), 5 * v.sigma + 1e-3 * v.truth)
+            << v.name << " " << v.got << " +- " << v.sigma << ", true " << v.truth;
+      }
+    }
+  }
+}
+
+// A scalar analyser's |S21| is what a vector analyser's sweep gives with
+// --magnitude: the same fit, in every transmission fixture, without a word
+// about a phase the file never had.
+TEST(Fit, ScalarSweepIsTheMagnitudeOfAVectorOne) {
+  for (Fixture fixture : {Fixture::Series, Fixture::Shunt, Fixture::Pi}) {
+    SCOPED_TRACE(fixtureName(fixture));
+    const Model m = modelIn(fixture, kTenMegahertz);
+    const std::vector<double> grid = gridAround(kTenMegahertz);
+    FitOptions options;
+    options.fixture = fixture;
+    const FitResult scalar = fitSweep(testing::scalarSweepOf(m, grid, {0.02, 0.2}, 7), options);
+    options.magnitudeOnly = true;
+    const FitResult vector = fitSweep(testing::sweepOf(m, grid, {0.02, 0.2}, 7), options);
+    EXPECT_TRUE(scalar.magnitudeOnly);
+    // The same to the rounding of |S21|.
+    EXPECT_NEAR(scalar.value.r1Ohm / vector.value.r1Ohm, 1.0, 1e-9);
+    EXPECT_NEAR(scalar.value.fsHz / vector.value.fsHz, 1.0, 1e-13);
+    EXPECT_NEAR(scalar.value.c0F / vector.value.c0F, 1.0, 1e-9);
+    EXPECT_EQ(scalar.warnings, vector.warnings);
+    EXPECT_NEAR(scalar.value.r1Ohm / kTenMegahertz.r1Ohm, 1.0, 0.01);
+  }
+  FitOptions reflection;
+  reflection.fixture = Fixture::Reflection;
+  EXPECT_THROW(fitSweep(testing::scalarSweepOf(modelIn(Fixture::Series, kTenMegahertz),
+                                               gridAround(kTenMegahertz)),
+                        reflection),
+               FitError);
 }
 
 TEST(Fit, RefusesSweepsItCannotFit) {

@@ -1,12 +1,16 @@
-// The fit of the real sweep of a 10 MHz crystal (tests/data, with its
-// attribution): only |S21| is meaningful and the sweep outran the crystal's
-// ring-down. The fit must say both, put fs at the measured peak, and follow
-// |S21| better than the published fit of this crystal.
+// The fit of the real sweeps of a 10 MHz crystal at 25, 45 and 65 degrees C
+// (tests/data, with their attribution): only |S21| is meaningful, and above
+// fs the response trails far beyond what the crystal's steady state or a
+// stepped sweep of any speed explains. The fit must say so, put fs at the
+// measured peak, and follow |S21| better than the published fit of this
+// crystal, at every temperature.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fit.h"
 #include "read_sweep.h"
@@ -14,7 +18,8 @@
 namespace xtalfit {
 namespace {
 
-const std::string kFile = std::string(XTALFIT_TEST_DATA) + "/crystal-10MHz-25C.s2p";
+const std::string kData = std::string(XTALFIT_TEST_DATA) + "/";
+const std::string kFile = kData + "crystal-10MHz-25C.s2p";
 
 // The published magnitude-only fit, with the crystal straight between two
 // 50 ohm ports, and the window its RMS of 0.10 is taken over.
@@ -25,20 +30,27 @@ Model publishedModel() {
   m.crystal = {42.46, l1, 1.0 / (w * w * l1), 8.36e-12};
   return m;
 }
-constexpr double kWindowLowHz = kPublishedFsHz - 1000, kWindowHighHz = kPublishedFsHz + 1700;
+constexpr double kWindowBelowHz = 1000, kWindowAboveHz = 1700;
 
-// RMS of |S21| over the published window, every point counted.
-double rmsOverWindow(const Sweep& s, const Model& m) {
-  double sum = 0;
-  int n = 0;
+// RMS of |S21| over centre - 1 kHz ... centre + 1.7 kHz, every point counted,
+// the model read as the sweep was taken.
+double rmsOverWindow(const Sweep& s, const Model& m, double centreHz) {
+  std::vector<double> f;
+  std::vector<double> measured;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const double f = s.frequencyHz[i];
-    if (f < kWindowLowHz || f > kWindowHighHz) continue;
-    const double e = std::abs(responseOf(m, f)) - std::abs(s.s21[i]);
-    sum += e * e;
-    ++n;
+    if (s.frequencyHz[i] < centreHz - kWindowBelowHz ||
+        s.frequencyHz[i] > centreHz + kWindowAboveHz)
+      continue;
+    f.push_back(s.frequencyHz[i]);
+    measured.push_back(std::abs(s.s21[i]));
   }
-  return std::sqrt(sum / n);
+  const std::vector<Complex> model = responseOf(m, f);
+  double sum = 0;
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    const double e = std::abs(model[i]) - measured[i];
+    sum += e * e;
+  }
+  return std::sqrt(sum / static_cast<double>(f.size()));
 }
 
 double measuredPeakHz(const Sweep& s) {
@@ -70,9 +82,9 @@ bool has(const FitResult& r, const std::string& start) {
 }
 
 TEST(MeasuredSweep, FitFollowsTheMagnitudeAndSaysWhatTheDataCannotTell) {
-  const Sweep s = readSweepFile(kFile);
-  const double peak = measuredPeakHz(s);
-  const double published = rmsOverWindow(s, publishedModel());
+  const Sweep published = readSweepFile(kFile);
+  const double publishedRms = rmsOverWindow(published, publishedModel(), kPublishedFsHz);
+  EXPECT_NEAR(publishedRms, 0.10, 0.01);
 
   struct Row {
     const char* name;
@@ -80,37 +92,54 @@ TEST(MeasuredSweep, FitFollowsTheMagnitudeAndSaysWhatTheDataCannotTell) {
   };
   FitOptions magnitude;
   magnitude.magnitudeOnly = true;
-  FitOptions window = magnitude;
-  window.window = FrequencyWindow{kWindowLowHz, kWindowHighHz};
   FitOptions strays;
   strays.strays = true;
-  for (const Row& row :
-       {Row{"defaults", {}}, Row{"--magnitude", magnitude},
-        Row{"--magnitude on the published window", window}, Row{"--strays", strays}}) {
-    SCOPED_TRACE(row.name);
-    const FitResult r = fitSweep(s, row.options);
-    const double rms = rmsOverWindow(s, r.model);
-    const double fsPpm = (r.value.fsHz - peak) / peak * 1e6;
-    const double peakPpm = (modelPeakHz(r.model, r.value.fsHz) - peak) / peak * 1e6;
-    std::printf(
-        "%-38s |S21| RMS %.4f over the published window (published fit %.4f), "
-        "fit's own RMS %.4f; fs %+.2f ppm, model peak %+.2f ppm from the measured peak\n",
-        row.name, rms, published, r.rms, fsPpm, peakPpm);
-    EXPECT_TRUE(r.magnitudeOnly);
-    EXPECT_LT(rms, 0.7 * published);
-    EXPECT_LT(std::fabs(fsPpm), 5.0);
-    EXPECT_LT(std::fabs(peakPpm), 1.0);
-    if (!row.options.magnitudeOnly) {
-      EXPECT_TRUE(has(r, "the phase of S21 is not usable"));
+  // Each sweep's window: the published one at 25 degrees C, the same reach
+  // around each other sweep's measured peak.
+  for (const char* file : {"crystal-10MHz-25C.s2p", "crystal-10MHz-45C-excerpt.s2p",
+                           "crystal-10MHz-65C-excerpt.s2p"}) {
+    const Sweep s = readSweepFile(kData + file);
+    const double peak = measuredPeakHz(s);
+    const double centre = std::string(file) == "crystal-10MHz-25C.s2p" ? kPublishedFsHz : peak;
+    FitOptions window = magnitude;
+    window.window = FrequencyWindow{centre - kWindowBelowHz, centre + kWindowAboveHz};
+    for (const Row& row :
+         {Row{"defaults", {}}, Row{"--magnitude", magnitude},
+          Row{"--magnitude on the published window", window}, Row{"--strays", strays}}) {
+      SCOPED_TRACE(std::string(file) + ", " + row.name);
+      const FitResult r = fitSweep(s, row.options);
+      const double rms = rmsOverWindow(s, r.model, centre);
+      const double fsPpm = (r.value.fsHz - peak) / peak * 1e6;
+      const double peakPpm = (modelPeakHz(r.model, r.value.fsHz) - peak) / peak * 1e6;
+      std::printf(
+          "%-30s %-38s |S21| RMS %.4f over the published-style window (published fit at 25 C "
+          "%.4f), fit's own RMS %.4f; fs %+.2f ppm, model peak %+.2f ppm from the measured "
+          "peak\n",
+          file, row.name, rms, publishedRms, r.rms, fsPpm, peakPpm);
+      EXPECT_TRUE(r.magnitudeOnly);
+      EXPECT_LT(rms, 0.7 * publishedRms);
+      EXPECT_LT(std::fabs(fsPpm), 5.0);
+      EXPECT_LT(std::fabs(peakPpm), 1.0);
+      if (!row.options.magnitudeOnly) {
+        EXPECT_TRUE(has(r, "the phase of S21 is not usable"));
+      }
+      // The trail is no sweep outrunning the crystal: the model of that sweep
+      // does not explain it, and it stays out.
+      EXPECT_TRUE(has(r,
+                      "the response above fs trails, and a stepped sweep faster than the "
+                      "crystal's ring-down"));
+      EXPECT_EQ(r.model.dwellS, 0.0);
+      const auto inWindow =
+          std::count_if(s.frequencyHz.begin(), s.frequencyHz.end(),
+                        [&](double f) { return f >= r.window.lowHz && f <= r.window.highHz; });
+      EXPECT_LT(r.pointsUsed + 50, static_cast<std::size_t>(inWindow)) << "the trail is fitted";
+      // C0 is held, and so is reported without an uncertainty it does not have.
+      EXPECT_TRUE(has(r, "C0 cannot be told from the magnitude alone"));
+      EXPECT_TRUE(std::isnan(r.sigma.c0F));
+      EXPECT_GE(r.value.c0F, 1e-12);
+      EXPECT_LE(r.value.c0F, 10e-12);
     }
-    EXPECT_TRUE(has(r, "the response above fs trails"));
-    // C0 is held, and so is reported without an uncertainty it does not have.
-    EXPECT_TRUE(has(r, "C0 cannot be told from the magnitude alone"));
-    EXPECT_TRUE(std::isnan(r.sigma.c0F));
-    EXPECT_GE(r.value.c0F, 1e-12);
-    EXPECT_LE(r.value.c0F, 10e-12);
   }
-  EXPECT_NEAR(published, 0.10, 0.01);
 }
 
 }  // namespace

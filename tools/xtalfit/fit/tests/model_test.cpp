@@ -2,11 +2,13 @@
 // descent itself on a problem whose answer is known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "fit.h"
 #include "levenberg_marquardt.h"
+#include "stepped_sweep.h"
 #include "synthetic_sweep.h"
 #include "unknowns.h"
 
@@ -75,7 +77,19 @@ TEST(Fixtures, MeasuredQuantityRefusesWhatTheSweepDoesNotHold) {
       EXPECT_THROW(measuredQuantity(s, row.asked), FitError);
     }
   }
+  // A scalar analyser's |S21|: the transmission fixtures read it, the others
+  // do not.
   m.fixture = Fixture::Series;
+  const Sweep scalar = testing::scalarSweepOf(m, f);
+  for (Fixture asked : kFixtures) {
+    SCOPED_TRACE(std::string("scalar sweep read as ") + fixtureName(asked));
+    if (asked == Fixture::Series || asked == Fixture::Shunt || asked == Fixture::Pi) {
+      EXPECT_EQ(measuredQuantity(scalar, asked).size(), f.size());
+    } else {
+      EXPECT_THROW(measuredQuantity(scalar, asked), FitError);
+    }
+  }
+  EXPECT_EQ(defaultFixture(scalar), Fixture::Series);
   Sweep short21 = testing::sweepOf(m, f);
   short21.s21.pop_back();
   EXPECT_THROW(measuredQuantity(short21, Fixture::Series), FitError);
@@ -128,7 +142,7 @@ TEST(Fixtures, ReflectionOfALosslessCrystalIsTotalOffResonance) {
 TEST(Unknowns, DerivativesMatchFiniteDifferences) {
   const double fs = seriesResonanceHz(kTenMegahertz), fp = parallelResonanceHz(kTenMegahertz);
   const double frequencies[] = {fs - 20e3, fs - 300, fs, fs + 150, 0.5 * (fs + fp), fp, fp + 5e3};
-  const char* names[kUnknownCount] = {"fs", "R1", "C1", "C0", "Rs", "Cp"};
+  const char* names[kUnknownCount] = {"fs", "R1", "C1", "C0", "Rs", "Cp", "T"};
   for (Fixture fixture : kFixtures) {
     Model seed;
     seed.fixture = fixture;
@@ -156,6 +170,96 @@ TEST(Unknowns, DerivativesMatchFiniteDifferences) {
       }
       EXPECT_LT(std::abs(CircuitAt(map, p).response(f) - e.value), 1e-12 * std::abs(e.value));
     }
+  }
+}
+
+// A stepped sweep's readings depend on the points before them: their
+// derivatives, carried through the sweep, must match finite differences of
+// the whole sweep, in every fixture that drives the crystal through ports,
+// at a time per point short enough to leave it ringing.
+TEST(SteppedSweep, DerivativesMatchFiniteDifferences) {
+  const double fs = seriesResonanceHz(kTenMegahertz);
+  const std::vector<double> f = testing::uniformGrid(fs - 3e3, fs + 6e3, 181);
+  const char* names[kUnknownCount] = {"fs", "R1", "C1", "C0", "Rs", "Cp", "T"};
+  for (Fixture fixture : {Fixture::Series, Fixture::Shunt, Fixture::Reflection, Fixture::Pi}) {
+    Model seed;
+    seed.fixture = fixture;
+    seed.crystal = kTenMegahertz;
+    seed.strays = {0.7e-12, 2.0};
+    seed.dwellS = 40e-6;
+    const UnknownsMap map(seed);
+    ASSERT_TRUE(map.stepped());
+    Unknowns p = map.unknownsOf(seed);
+    p[detail::kFs] += 0.3;
+    const auto e = detail::sweepResponses(map, p, f);
+    const auto values = detail::sweepValues(map, p, f);
+    for (int k = 0; k < kUnknownCount; ++k) {
+      // T enters through exponentials of up to tens: a shorter step keeps the
+      // differences' own error below the tolerance.
+      const double h = k == detail::kDwell ? 1e-5 : 1e-4;
+      Unknowns up = p, down = p;
+      up[k] += h;
+      down[k] -= h;
+      const auto a = detail::sweepValues(map, up, f), b = detail::sweepValues(map, down, f);
+      for (std::size_t i = 0; i < f.size(); i += 9) {
+        SCOPED_TRACE(std::string(fixtureName(fixture)) + ", d/d" + names[k] + " at " +
+                     std::to_string(f[i]) + " Hz");
+        const Complex numeric = (a[i] - b[i]) / (2 * h);
+        EXPECT_LT(std::abs(e[i].derivative[k] - numeric),
+                  1e-5 * std::abs(numeric) + 1e-9 * std::abs(e[i].value))
+            << "analytic " << e[i].derivative[k] << ", numeric " << numeric;
+        EXPECT_LT(std::abs(values[i] - e[i].value), 1e-12 * std::abs(e[i].value));
+      }
+    }
+  }
+}
+
+// The stepped sweep's limits. A long time per point reads each point in its
+// steady state but for the transient after each step, a share of tau / T of
+// the dwell. A shorter one lags: below fs the reading has not yet risen to its
+// steady state, above it the crystal still rings with the current of the
+// points before; shorter still, the ringing beats against the drive.
+TEST(SteppedSweep, SlowSweepIsTheSteadyStateFastOneTrailsAndRings) {
+  const double fs = seriesResonanceHz(kTenMegahertz);
+  const std::vector<double> f = testing::uniformGrid(fs - 3e3, fs + 6e3, 361);
+  for (Fixture fixture : {Fixture::Series, Fixture::Shunt, Fixture::Reflection, Fixture::Pi}) {
+    SCOPED_TRACE(fixtureName(fixture));
+    Model m;
+    m.fixture = fixture;
+    m.crystal = kTenMegahertz;
+    const std::vector<Complex> steady = responseOf(m, f);
+    auto lift = [&](double dwellS) {
+      m.dwellS = dwellS;
+      const std::vector<Complex> r = responseOf(m, f);
+      std::vector<double> out(f.size());
+      for (std::size_t i = 0; i < f.size(); ++i) out[i] = std::abs(r[i]) - std::abs(steady[i]);
+      return out;
+    };
+    auto largest = [](const std::vector<double>& v) {
+      double top = 0;
+      for (double x : v) top = std::max(top, std::fabs(x));
+      return top;
+    };
+    const double slow = largest(lift(1.0)), slower = largest(lift(10.0));
+    EXPECT_LT(slow, 1e-4);
+    EXPECT_NEAR(slower / slow, 0.1, 0.02) << "the transient's share should fall as 1 / T";
+
+    const std::vector<double> lagging = lift(30e-6);
+    double lowest = 0, highest = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+      if (f[i] < fs - 200) lowest = std::min(lowest, lagging[i]);
+      if (f[i] > fs + 200) highest = std::max(highest, lagging[i]);
+    }
+    EXPECT_LT(lowest, -0.01) << "below fs the reading should lag under the steady state";
+    EXPECT_GT(highest, 0.03) << "above fs the reading should trail over the steady state";
+
+    // Beats: the lift above fs rises and falls again and again.
+    const std::vector<double> ringing = lift(10e-6);
+    int turns = 0;
+    for (std::size_t i = 2; i < f.size(); ++i) {
+      if (f[i] > fs && (ringing[i] > ringing[i - 1]) != (ringing[i - 1] > ringing[i - 2])) ++turns;
+    }
+    EXPECT_GE(turns, 6) << "no ringing above fs";
   }
 }
 
@@ -193,10 +297,10 @@ class Quadratic : public detail::LeastSquares {
 
 TEST(LevenbergMarquardt, ReachesTheMinimumWithinItsBoundsAndLeavesHeldUnknowns) {
   Unknowns target;
-  target << 3, -2, 0.5, 7, -4, 2;
+  target << 3, -2, 0.5, 7, -4, 2, 1.5;
   detail::Descent descent;
   descent.start = Unknowns::Zero();
-  descent.fitted = {true, true, true, false, true, true};
+  descent.fitted = {true, true, true, false, true, true, true};
   descent.lower[detail::kRs] = 0;  // target below: stops on the bound
   descent.upper[detail::kCp] = 1;  // target above: stops on the bound
   const detail::Solution s = detail::levenbergMarquardt(Quadratic(target), descent);
@@ -207,6 +311,7 @@ TEST(LevenbergMarquardt, ReachesTheMinimumWithinItsBoundsAndLeavesHeldUnknowns) 
   EXPECT_EQ(s.p[3], 0);  // held
   EXPECT_EQ(s.p[4], 0);
   EXPECT_EQ(s.p[5], 1);
+  EXPECT_NEAR(s.p[6], 1.5, 1e-9);
   EXPECT_FALSE(s.atBound[0]);
   EXPECT_FALSE(s.atBound[3]);
   EXPECT_TRUE(s.atBound[4]);

@@ -30,10 +30,13 @@ Sweep sweepOf(const Model& model, const std::vector<double>& frequencyHz, TraceN
   sweep.file = "synthetic";
   sweep.z0Ohm = model.z0Ohm;
   sweep.frequencyHz = frequencyHz;
-  for (double f : frequencyHz) {
+  // In the order of the frequencies: with a time per point, as a stepped
+  // sweep reads them.
+  const std::vector<Complex> response = responseOf(model, frequencyHz);
+  for (std::size_t i = 0; i < frequencyHz.size(); ++i) {
     const double gainDb = noise.sigmaDb * normal(random);
     const double turn = noise.sigmaDegrees * normal(random) * 3.141592653589793 / 180.0;
-    const Complex value = responseOf(model, f) * std::polar(std::pow(10.0, gainDb / 20.0), turn);
+    const Complex value = response[i] * std::polar(std::pow(10.0, gainDb / 20.0), turn);
     switch (model.fixture) {
       case Fixture::Series:
       case Fixture::Shunt:
@@ -54,6 +57,18 @@ Sweep sweepOf(const Model& model, const std::vector<double>& frequencyHz, TraceN
         break;
     }
   }
+  return sweep;
+}
+
+Sweep scalarSweepOf(const Model& model, const std::vector<double>& frequencyHz, TraceNoise noise,
+                    std::uint64_t seed) {
+  const Sweep vector = sweepOf(model, frequencyHz, noise, seed);
+  Sweep sweep;
+  sweep.file = vector.file;
+  sweep.kind = Sweep::Kind::Scalar;
+  sweep.z0Ohm = vector.z0Ohm;
+  sweep.frequencyHz = vector.frequencyHz;
+  for (const Complex& s21 : vector.s21) sweep.s21.push_back(std::abs(s21));
   return sweep;
 }
 

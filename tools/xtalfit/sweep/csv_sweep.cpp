@@ -1,4 +1,4 @@
-#include "impedance_csv.h"
+#include "csv_sweep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,34 +16,61 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-enum class Quantity { Frequency, Resistance, Reactance, Magnitude, Phase };
+// Level: the magnitude of S21 a scalar analyser measured.
+enum class Quantity { Frequency, Resistance, Reactance, Magnitude, Phase, Level };
+constexpr int kQuantities = 6;
+
+// How a level is written: a ratio in decibels or linear, or a power in dB
+// against an absolute reference (dBm, dBuV), which says nothing of S21.
+enum class LevelForm { None, Decibels, Linear, Absolute };
 
 struct Column {
   Quantity quantity;
   double scale;  // to Hz, ohms or radians
   std::size_t column;
+  LevelForm form = LevelForm::None;
 };
 
 struct Unit {
   const char* name;
-  Quantity kind;  // Frequency, Resistance (any impedance) or Phase
+  Quantity kind;  // Frequency, Resistance (any impedance), Phase or Level
   double scale;
+  LevelForm form = LevelForm::None;
 };
 
 constexpr Unit kUnits[] = {
-    {"hz", Quantity::Frequency, 1.0},           {"khz", Quantity::Frequency, 1e3},
-    {"mhz", Quantity::Frequency, 1e6},          {"ghz", Quantity::Frequency, 1e9},
-    {"ohm", Quantity::Resistance, 1.0},         {"ohms", Quantity::Resistance, 1.0},
-    {"\xCE\xA9", Quantity::Resistance, 1.0},    {"kohm", Quantity::Resistance, 1e3},
-    {"k\xCE\xA9", Quantity::Resistance, 1e3},   {"deg", Quantity::Phase, kPi / 180.0},
-    {"degree", Quantity::Phase, kPi / 180.0},   {"degrees", Quantity::Phase, kPi / 180.0},
-    {"\xC2\xB0", Quantity::Phase, kPi / 180.0}, {"rad", Quantity::Phase, 1.0},
-    {"radian", Quantity::Phase, 1.0},           {"radians", Quantity::Phase, 1.0},
+    {"hz", Quantity::Frequency, 1.0},
+    {"khz", Quantity::Frequency, 1e3},
+    {"mhz", Quantity::Frequency, 1e6},
+    {"ghz", Quantity::Frequency, 1e9},
+    {"ohm", Quantity::Resistance, 1.0},
+    {"ohms", Quantity::Resistance, 1.0},
+    {"\xCE\xA9", Quantity::Resistance, 1.0},
+    {"kohm", Quantity::Resistance, 1e3},
+    {"k\xCE\xA9", Quantity::Resistance, 1e3},
+    {"deg", Quantity::Phase, kPi / 180.0},
+    {"degree", Quantity::Phase, kPi / 180.0},
+    {"degrees", Quantity::Phase, kPi / 180.0},
+    {"\xC2\xB0", Quantity::Phase, kPi / 180.0},
+    {"rad", Quantity::Phase, 1.0},
+    {"radian", Quantity::Phase, 1.0},
+    {"radians", Quantity::Phase, 1.0},
+    {"db", Quantity::Level, 1.0, LevelForm::Decibels},
+    {"lin", Quantity::Level, 1.0, LevelForm::Linear},
+    {"linear", Quantity::Level, 1.0, LevelForm::Linear},
+    {"dbm", Quantity::Level, 1.0, LevelForm::Absolute},
+    {"dbmv", Quantity::Level, 1.0, LevelForm::Absolute},
+    {"dbuv", Quantity::Level, 1.0, LevelForm::Absolute},
+    {"db\xC2\xB5v", Quantity::Level, 1.0, LevelForm::Absolute},
+    {"dbw", Quantity::Level, 1.0, LevelForm::Absolute},
 };
 
 struct Name {
   const char* name;
   Quantity quantity;
+  // A level named for S21 itself is its linear magnitude when no unit is
+  // given; one named for what an analyser shows (level, gain) needs a unit.
+  bool linearWithoutUnit = false;
 };
 
 constexpr Name kNames[] = {
@@ -74,11 +101,22 @@ constexpr Name kNames[] = {
     {"phase(z)", Quantity::Phase},
     {"z_phase", Quantity::Phase},
     {"phase_z", Quantity::Phase},
+    {"s21", Quantity::Level, true},
+    {"|s21|", Quantity::Level, true},
+    {"mag(s21)", Quantity::Level, true},
+    {"s21_mag", Quantity::Level, true},
+    {"mag_s21", Quantity::Level, true},
+    {"magnitude", Quantity::Level, true},
+    {"level", Quantity::Level},
+    {"gain", Quantity::Level},
+    {"transmission", Quantity::Level},
+    {"amplitude", Quantity::Level},
+    {"trace", Quantity::Level},
 };
 
 constexpr const char* kHeaderHelp =
     "a CSV sweep has f_hz (or f_khz, f_mhz, f_ghz) with r_ohm and x_ohm, or with z_ohm and "
-    "phase_deg";
+    "phase_deg, or with the one level of a scalar analyser, s21_db or s21_mag";
 
 const Unit* findUnit(std::string_view text) {
   for (const Unit& unit : kUnits) {
@@ -166,12 +204,21 @@ Column columnOf(const SourceText& source, const Token& cell) {
     if (quantity == Quantity::Frequency) {
       source.fail(cell, "the frequency column names no unit: f_hz, f_khz, f_mhz or f_ghz");
     }
-    return {quantity, quantity == Quantity::Phase ? kPi / 180.0 : 1.0, cell.column};
+    if (quantity == Quantity::Level && !known->linearWithoutUnit) {
+      source.fail(cell, "the level column names no unit: " + name + "_db or " + name + "_lin");
+    }
+    return {quantity, quantity == Quantity::Phase ? kPi / 180.0 : 1.0, cell.column,
+            quantity == Quantity::Level ? LevelForm::Linear : LevelForm::None};
   }
   if (unit->kind != unitKind) {
     source.fail(cell, "\"" + quoted(cell.text) + "\" has a unit of another quantity");
   }
-  return {quantity, unit->scale, cell.column};
+  if (unit->form == LevelForm::Absolute) {
+    source.fail(cell, "\"" + quoted(cell.text) +
+                          "\" is an absolute level, not |S21|: normalise the trace to the "
+                          "through (dB) first");
+  }
+  return {quantity, unit->scale, cell.column, unit->form};
 }
 
 char separatorOf(const SourceText& source) {
@@ -184,11 +231,10 @@ char separatorOf(const SourceText& source) {
 
 }  // namespace
 
-Sweep readImpedanceCsv(std::string_view bytes, const std::string& file) {
+Sweep readCsvSweep(std::string_view bytes, const std::string& file) {
   SourceText source(file, bytes);
   Sweep sweep;
   sweep.file = file;
-  sweep.kind = Sweep::Kind::Impedance;
 
   bool headerFound = false;
   while (!headerFound && source.nextLine()) headerFound = !isSkipped(source.line());
@@ -198,7 +244,7 @@ Sweep readImpedanceCsv(std::string_view bytes, const std::string& file) {
   }
   const char separator = separatorOf(source);
   std::vector<Column> columns;
-  std::optional<std::size_t> position[5];
+  std::optional<std::size_t> position[kQuantities];
   for (const Token& cell : cellsOf(source, separator)) {
     const Column column = columnOf(source, cell);
     auto& slot = position[static_cast<int>(column.quantity)];
@@ -209,15 +255,19 @@ Sweep readImpedanceCsv(std::string_view bytes, const std::string& file) {
   const auto has = [&](Quantity q) { return position[static_cast<int>(q)].has_value(); };
   const bool rectangular = has(Quantity::Resistance) && has(Quantity::Reactance);
   const bool polar = has(Quantity::Magnitude) && has(Quantity::Phase);
-  if (!has(Quantity::Frequency) || rectangular == polar || columns.size() != 3) {
-    source.fail(1, std::string("these columns do not make an impedance sweep: ") + kHeaderHelp);
+  const bool scalar = has(Quantity::Level);
+  const bool impedance = (rectangular != polar) && !scalar && columns.size() == 3;
+  if (!has(Quantity::Frequency) || !(impedance || (scalar && columns.size() == 2))) {
+    source.fail(1, std::string("these columns do not make a sweep: ") + kHeaderHelp);
   }
+  sweep.kind = scalar ? Sweep::Kind::Scalar : Sweep::Kind::Impedance;
   const std::size_t headerLine = source.lineNumber();
   const std::size_t frequencyAt = *position[static_cast<int>(Quantity::Frequency)];
-  const std::size_t firstAt =
-      *position[static_cast<int>(rectangular ? Quantity::Resistance : Quantity::Magnitude)];
+  const std::size_t firstAt = *position[static_cast<int>(
+      scalar ? Quantity::Level : (rectangular ? Quantity::Resistance : Quantity::Magnitude))];
   const std::size_t secondAt =
-      *position[static_cast<int>(rectangular ? Quantity::Reactance : Quantity::Phase)];
+      scalar ? firstAt
+             : *position[static_cast<int>(rectangular ? Quantity::Reactance : Quantity::Phase)];
 
   std::vector<double> resolutionHz;  // of each frequency as written
   std::size_t firstRepeatLine = 0, firstRepeatColumn = 0;
@@ -242,6 +292,18 @@ Sweep readImpedanceCsv(std::string_view bytes, const std::string& file) {
       firstRepeatColumn = fCell.column;
     }
     resolutionHz.push_back(writtenResolution(fCell.text) * columns[frequencyAt].scale);
+    if (scalar) {
+      const Token& level = cells[firstAt];
+      const double value = decimalOrFail(source, level, "a number");
+      const bool decibels = columns[firstAt].form == LevelForm::Decibels;
+      if (!std::isfinite(value)) source.fail(level, "a value out of range");
+      if (!decibels && value < 0) source.fail(level, "a magnitude must be 0 or above");
+      const double magnitude = decibels ? std::pow(10.0, value / 20.0) : value;
+      if (!std::isfinite(magnitude)) source.fail(level, "a level out of range");
+      sweep.frequencyHz.push_back(hz);
+      sweep.s21.push_back(magnitude);
+      continue;
+    }
     const double a = decimalOrFail(source, cells[firstAt], "a number") * columns[firstAt].scale;
     const double b = decimalOrFail(source, cells[secondAt], "a number") * columns[secondAt].scale;
     if (!std::isfinite(a) || !std::isfinite(b)) source.fail(cells[firstAt], "a value out of range");

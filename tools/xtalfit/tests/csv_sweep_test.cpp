@@ -1,5 +1,6 @@
-// The CSV reader: the headers it understands and the files it refuses.
-#include "impedance_csv.h"
+// The CSV reader: the headers it understands (an impedance, a scalar
+// analyser's level) and the files it refuses.
+#include "csv_sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,46 @@ const Readable kReadable[] = {
     {"blank lines and ! comments between rows", "f_hz,r,x\n\n! note\n1,2,3\n", 1, 1, {2, 3}},
 };
 
-TEST(ImpedanceCsv, ReadsTheHeadersItNames) {
+struct Level {
+  const char* name;
+  std::string text;
+  double hz;         // of the first row
+  double magnitude;  // |S21| of the first row
+};
+
+// A scalar analyser's export: the frequency and one level, in dB or linear.
+const Level kLevels[] = {
+    {"S21 in dB", "f_hz,s21_db\n1e7,-6.0206\n1.1e7,-20\n", 1e7, 0.5},
+    {"a spectrum analyser's trace", "Frequency (MHz);Level (dB)\n10;-20\n", 1e7, 0.1},
+    {"linear |S21| without a unit", "f_khz\t|S21|\n1\t0.25\n", 1e3, 0.25},
+    {"linear, named and with a unit", "f/Hz,gain/lin\n5,1.5\n", 5, 1.5},
+    {"the dump's own header", "f_hz,s21_mag\n2,0.125\n", 2, 0.125},
+    {"a level first", "mag(S21),F_GHZ\n1,1\n", 1e9, 1.0},
+};
+
+TEST(CsvSweep, ReadsAScalarAnalysersLevel) {
+  for (const Level& row : kLevels) {
+    SCOPED_TRACE(row.name);
+    try {
+      const Sweep sweep = readCsvSweep(row.text, "level.csv");
+      EXPECT_EQ(sweep.kind, Sweep::Kind::Scalar);
+      ASSERT_GE(sweep.size(), 1u);
+      ASSERT_EQ(sweep.s21.size(), sweep.size());
+      EXPECT_TRUE(sweep.s11.empty() && sweep.zOhm.empty());
+      EXPECT_DOUBLE_EQ(sweep.frequencyHz[0], row.hz);
+      EXPECT_NEAR(sweep.s21[0].real(), row.magnitude, 1e-6 * row.magnitude);
+      EXPECT_EQ(sweep.s21[0].imag(), 0.0) << "a scalar level has no phase";
+    } catch (const SweepError& error) {
+      ADD_FAILURE() << "refused: " << error.what();
+    }
+  }
+}
+
+TEST(CsvSweep, ReadsTheHeadersItNames) {
   for (const Readable& row : kReadable) {
     SCOPED_TRACE(row.name);
     try {
-      const Sweep sweep = readImpedanceCsv(row.text, "z.csv");
+      const Sweep sweep = readCsvSweep(row.text, "z.csv");
       EXPECT_EQ(sweep.kind, Sweep::Kind::Impedance);
       ASSERT_EQ(sweep.size(), row.points);
       ASSERT_EQ(sweep.zOhm.size(), row.points);
@@ -83,8 +119,17 @@ const Refused kRefused[] = {
     {"unknown column", "f_hz,r,y\n", 1, 8, "unknown column \"y\""},
     {"frequency without unit", "f,r,x\n", 1, 1, "names no unit"},
     {"unit of another quantity", "f_hz,r_deg,x\n", 1, 6, "a unit of another quantity"},
-    {"both forms", "f_hz,r,x,z,phase\n", 1, 1, "do not make an impedance sweep"},
-    {"R without X", "f_hz,r,phase\n", 1, 1, "do not make an impedance sweep"},
+    {"both forms", "f_hz,r,x,z,phase\n", 1, 1, "do not make a sweep"},
+    {"R without X", "f_hz,r,phase\n", 1, 1, "do not make a sweep"},
+    {"a level beside an impedance", "f_hz,r,x,s21_db\n", 1, 1, "do not make a sweep"},
+    {"a level with a phase", "f_hz,s21_db,phase\n", 1, 1, "do not make a sweep"},
+    {"two levels", "f_hz,s21_db,level_lin\n", 1, 13, "a second column"},
+    {"a level without its unit", "f_hz,level\n", 1, 6, "names no unit: level_db or level_lin"},
+    {"an absolute level", "f_hz,Level (dBm)\n", 1, 6, "an absolute level, not |S21|"},
+    {"a level in ohms", "f_hz,s21_ohm\n", 1, 6, "a unit of another quantity"},
+    {"a negative linear level", "f_hz,|s21|\n1,-0.5\n", 2, 3, "a magnitude must be 0 or above"},
+    {"a level not a number", "f_hz,s21_db\n1,-3x\n", 2, 3, "a number expected"},
+    {"a level beyond a double", "f_hz,s21_db\n1,1e307\n", 2, 3, "a level out of range"},
     {"two frequency columns", "f_hz,f_mhz,r\n", 1, 6, "a second column"},
     {"a cell short", "f_hz,r,x\n1,2\n", 2, 4,
      "3 cells expected, as in the header on line 1, found 2"},
@@ -103,10 +148,10 @@ const Refused kRefused[] = {
     {"UTF-16 cut inside a character", std::string("f\0_", 3), 1, 1, "ends inside a character"},
 };
 
-TEST(ImpedanceCsv, RefusesWithLineAndColumn) {
+TEST(CsvSweep, RefusesWithLineAndColumn) {
   for (const Refused& row : kRefused) {
     SCOPED_TRACE(row.name);
-    expectRefused([&] { return readImpedanceCsv(row.text, "z.csv"); }, row.line, row.column,
+    expectRefused([&] { return readCsvSweep(row.text, "z.csv"); }, row.line, row.column,
                   row.reason);
   }
 }
