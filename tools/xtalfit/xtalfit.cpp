@@ -48,12 +48,12 @@ std::vector<std::string> warningsOf(const Sweep& sweep, const FitResult& result)
 void printReport(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    throw FileError("cannot write the standard output");
+    throw xtal::FileError("cannot write the standard output");
   }
 }
 
-std::unique_ptr<OutputFile> stagedFile(const std::string& path, const std::string& text) {
-  auto file = std::make_unique<OutputFile>(path);
+std::unique_ptr<xtal::OutputFile> stagedFile(const std::string& path, const std::string& text) {
+  auto file = std::make_unique<xtal::OutputFile>(path);
   file->write(text);
   file->finish();
   return file;
@@ -68,16 +68,16 @@ void requireSeparateOutputs(const CommandLine& line) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const auto& [option, path] = outputs[i];
     for (const std::string& file : line.files) {
-      if (path == file || sameFile(path, file)) {
-        throw FileError(std::string(option) + " " + path + " is an input file");
+      if (path == file || xtal::sameFile(path, file)) {
+        throw xtal::FileError(std::string(option) + " " + path + " is an input file");
       }
     }
-    if (!line.addTo.empty() && (path == line.addTo || sameFile(path, line.addTo))) {
-      throw FileError(std::string(option) + " " + path + " is the catalogue");
+    if (!line.addTo.empty() && (path == line.addTo || xtal::sameFile(path, line.addTo))) {
+      throw xtal::FileError(std::string(option) + " " + path + " is the catalogue");
     }
     for (std::size_t j = 0; j < i; ++j) {
-      if (path == outputs[j].second || sameFile(path, outputs[j].second)) {
-        throw FileError(std::string(option) + " and " + outputs[j].first + " name one file");
+      if (path == outputs[j].second || xtal::sameFile(path, outputs[j].second)) {
+        throw xtal::FileError(std::string(option) + " and " + outputs[j].first + " name one file");
       }
     }
   }
@@ -166,7 +166,7 @@ CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
 int fitFiles(const CommandLine& line) {
   requireSeparateOutputs(line);
   std::vector<Reading> readings(line.files.size());
-  Progress progress(readings.size(), stderr, isTerminal(stderr));
+  Progress progress(readings.size(), stderr, xtal::isTerminal(stderr));
   forEachInParallel(readings.size(), line.jobs, [&](std::size_t i) {
     Reading& reading = readings[i];
     try {
@@ -202,7 +202,7 @@ int fitFiles(const CommandLine& line) {
     catalogue = CatalogueUpdate::prepare(additionOf(line, fits.front()));
     for (const std::string& note : catalogue->notes()) printError("note: " + note);
   }
-  std::vector<std::unique_ptr<OutputFile>> staged;
+  std::vector<std::unique_ptr<xtal::OutputFile>> staged;
   if (!line.plot.empty())
     staged.push_back(drawPlot(fits.front(), readings.front().sweep, line.plot));
   if (!line.spice.empty()) {
@@ -222,7 +222,7 @@ int runCommandLine(const CommandLine& line) {
     return line.dump ? dumpSweep(line) : fitFiles(line);
   } catch (const SweepError& error) {
     printError(error.what());
-  } catch (const FileError& error) {
+  } catch (const xtal::FileError& error) {
     printError(error.what());
   } catch (const CatalogueUpdateError& error) {
     printError(error.what());

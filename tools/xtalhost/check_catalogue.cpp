@@ -51,8 +51,6 @@ std::string figure(double value, int decimals = -1) {
   return text;
 }
 
-std::string hertz(double value) { return figure(value, 3); }
-
 bool within(double value, Bounds bounds) {
   return std::isfinite(value) && value >= bounds.low && value <= bounds.high;
 }

@@ -46,16 +46,16 @@ int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::ws
   std::sort(grid.begin(), grid.end());
   grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
 
-  OutputFile file(path);
-  std::fprintf(file.get(), "# fs %.6f\n# fp %.6f\n", resonance.fs, resonance.fp);
+  xtal::OutputFile file(utf8(path));
+  std::fprintf(file.stream(), "# fs %.6f\n# fp %.6f\n", resonance.fs, resonance.fp);
   if (const std::optional<CrystalValues> crystal = crystalForm(circuit)) {
-    std::fprintf(file.get(), "# R1 %.9g\n# C1 %.9g\n# C0 %.9g\n# L1 %.9g\n", crystal->r1,
+    std::fprintf(file.stream(), "# R1 %.9g\n# C1 %.9g\n# C0 %.9g\n# L1 %.9g\n", crystal->r1,
                  crystal->c1, crystal->c0, crystal->l1);
   }
-  std::fprintf(file.get(), "frequency_hz,impedance_ohm,phase_deg\n");
+  std::fprintf(file.stream(), "frequency_hz,impedance_ohm,phase_deg\n");
   for (double f : grid) {
     const std::complex<double> z = impedance(circuit, f);
-    std::fprintf(file.get(), "%.6f,%.9g,%.6f\n", f, std::abs(z), std::arg(z) * 180.0 / kPi);
+    std::fprintf(file.stream(), "%.6f,%.9g,%.6f\n", f, std::abs(z), std::arg(z) * 180.0 / kPi);
   }
   file.commit();
   return static_cast<int>(grid.size());
@@ -64,8 +64,8 @@ int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::ws
 std::string writeSpiceDeck(const Circuit& circuit, const Resonance& resonance,
                            const std::string& title, const std::wstring& path) {
   const std::string results = stem(path) + "-impedance.txt";
-  OutputFile file(path);
-  std::FILE* out = file.get();
+  xtal::OutputFile file(utf8(path));
+  std::FILE* out = file.stream();
   std::fprintf(out, "* %s\n", title.c_str());
   std::fprintf(out, "* The element records of one instance; nodes from their pins and links.\n");
   std::fprintf(out, ".subckt hepxtal p0 p1\n");

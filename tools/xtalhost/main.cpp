@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "exit_status.h"
 #include "host_error.h"
+#include "output_file.h"
 #include "run_time_errors.h"
 #include "utf8.h"
 
@@ -165,11 +166,16 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   installRunTimeErrorHandler();
-  try {
-    return run(argc, argv);
-  } catch (const HostError& error) {
+  const auto badInput = [](const std::exception& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "xtalhost: %s\n", error.what());
     return kBadInput;
+  };
+  try {
+    return run(argc, argv);
+  } catch (const HostError& error) {
+    return badInput(error);
+  } catch (const xtal::FileError& error) {  // an output file that cannot be written
+    return badInput(error);
   }
 }

@@ -94,12 +94,13 @@ Json monteCarloRuns(Instance& instance, const SimulateOptions& options, double n
                {"fs_at_tolerance_0_hz", nominalFs},
                {"bounds_percent", {lower, std::isfinite(upper) ? Json(upper) : Json(nullptr)}}};
   if (!runs.empty() && !options.runsCsv.empty()) {
-    OutputFile file(options.runsCsv);
-    std::fprintf(file.get(), "run,element_index,first_id,fs_hz,fs_from_tolerance_0_ppm,outcome\n");
+    xtal::OutputFile file(utf8(options.runsCsv));
+    std::fprintf(file.stream(),
+                 "run,element_index,first_id,fs_hz,fs_from_tolerance_0_ppm,outcome\n");
     for (std::size_t i = 0; i < runs.size(); ++i) {
       std::string outcome = runs[i].outcome;
       std::replace(outcome.begin(), outcome.end(), '"', '\'');
-      std::fprintf(file.get(), "%zu,%d,%d,%.6f,%.6f,\"%s\"\n", i + 1, runs[i].elementIndex,
+      std::fprintf(file.stream(), "%zu,%d,%d,%.6f,%.6f,\"%s\"\n", i + 1, runs[i].elementIndex,
                    runs[i].firstId, runs[i].fs, ppm(runs[i].fs, nominalFs), outcome.c_str());
     }
     file.commit();

@@ -45,7 +45,7 @@ std::size_t splitAndConvert(const std::string& text) {
 // Each iteration reads the file with the reader, then splits it as the floor
 // does, alternating so that both run under the same load.
 void ReadMeasuredSweep(benchmark::State& state) {
-  const std::string bytes = readWholeFile(kSweepFile, kLargestSweepFile);
+  const std::string bytes = xtal::readWholeFile(kSweepFile, kLargestSweepFile);
   double readerSeconds = 0, floorSeconds = 0;
   for (auto _ : state) {
     auto start = Clock::now();

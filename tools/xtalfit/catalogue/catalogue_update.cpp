@@ -145,7 +145,7 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
   CatalogueUpdate update;
   update.hook_ = std::move(hook);
   update.path_ = addition.catalogue;
-  if (isFolder(update.path_)) {
+  if (xtal::isFolder(update.path_)) {
     const char last = update.path_.empty() ? '/' : update.path_.back();
     update.path_ +=
         (last == '/' || last == '\\') ? kCatalogueName : std::string("/") + kCatalogueName;
@@ -155,7 +155,7 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
   };
   try {
     update.step(UpdateStep::Read);
-    update.oldBytes_ = readWholeFile(update.path_, xtal::kLargestCatalogueFile);
+    update.oldBytes_ = xtal::readWholeFile(update.path_, xtal::kLargestCatalogueFile);
     if (isWideText(update.oldBytes_))
       throw fail("UTF-16 text: xtalfit adds entries to UTF-8 catalogues");
 
@@ -227,7 +227,7 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
                            update.oldBytes_.substr(end);
 
     update.step(UpdateStep::WriteTemporary);
-    update.staged_ = std::make_unique<OutputFile>(update.path_);
+    update.staged_ = std::make_unique<xtal::OutputFile>(update.path_);
     update.staged_->write(newBytes);
     update.staged_->finish();
 
@@ -258,7 +258,7 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
              sameValues(entry.values, before.values);
     }
     if (!same) throw fail("the new file does not load back as written; the catalogue is unchanged");
-  } catch (const FileError& error) {
+  } catch (const xtal::FileError& error) {
     throw CatalogueUpdateError(error.what());
   } catch (const xtal::CatalogueError& error) {
     throw fail(error.what());
@@ -272,16 +272,16 @@ void CatalogueUpdate::commit() {
   };
   try {
     step(UpdateStep::WriteBackup);
-    OutputFile backup(path_ + ".bak");
+    xtal::OutputFile backup(path_ + ".bak");
     backup.write(oldBytes_);
     backup.commit();
 
     step(UpdateStep::Replace);
-    if (readWholeFile(path_, xtal::kLargestCatalogueFile) != oldBytes_) {
+    if (xtal::readWholeFile(path_, xtal::kLargestCatalogueFile) != oldBytes_) {
       throw fail("it changed while the entry was added; it is left as it is now");
     }
     staged_->commit();
-  } catch (const FileError& error) {
+  } catch (const xtal::FileError& error) {
     throw CatalogueUpdateError(error.what());
   }
 }

@@ -68,7 +68,7 @@ class CatalogueUpdate {
 
   std::string path_;
   std::string oldBytes_;
-  std::unique_ptr<OutputFile> staged_;
+  std::unique_ptr<xtal::OutputFile> staged_;
   std::vector<std::string> notes_;
   UpdateStepHook hook_;
 };

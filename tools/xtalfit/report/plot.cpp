@@ -21,7 +21,7 @@ std::string gnuplotString(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      throw FileError("cannot draw " + text + ": the name holds a control character");
+      throw xtal::FileError("cannot draw " + text + ": the name holds a control character");
     }
     out += c;
     if (c == '\'') out += '\'';
@@ -103,22 +103,22 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
   return script;
 }
 
-std::unique_ptr<OutputFile> drawPlot(const FittedFile& fit, const Sweep& sweep,
-                                     const std::string& pngPath) {
-  auto png = std::make_unique<OutputFile>(pngPath);
+std::unique_ptr<xtal::OutputFile> drawPlot(const FittedFile& fit, const Sweep& sweep,
+                                           const std::string& pngPath) {
+  auto png = std::make_unique<xtal::OutputFile>(pngPath);
   png->finish();
-  OutputFile script(pngPath + ".gp");
+  xtal::OutputFile script(pngPath + ".gp");
   script.write(plotScript(fit, sweep, png->temporaryPath()));
   script.finish();
-  const int status = runProgram("gnuplot", {script.temporaryPath()});
+  const int status = xtal::runProgram("gnuplot", {script.temporaryPath()});
   if (status != 0) {
-    throw FileError("cannot draw " + pngPath + ": gnuplot ended with status " +
-                    std::to_string(status));
+    throw xtal::FileError("cannot draw " + pngPath + ": gnuplot ended with status " +
+                          std::to_string(status));
   }
   // gnuplot may end well without drawing; a PNG starts with its signature.
-  const std::string drawn = readWholeFile(png->temporaryPath(), 256u << 20);
+  const std::string drawn = xtal::readWholeFile(png->temporaryPath(), 256u << 20);
   if (drawn.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
-    throw FileError("cannot draw " + pngPath + ": gnuplot wrote no PNG");
+    throw xtal::FileError("cannot draw " + pngPath + ": gnuplot wrote no PNG");
   }
   return png;
 }

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace xtalfit {
+namespace xtal {
 
 namespace {
 
@@ -68,7 +68,8 @@ void OutputFile::write(std::string_view bytes) {
 
 void OutputFile::finish() {
   if (file_ == nullptr) return;
-  const bool flushed = !failed_ && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  const bool flushed =
+      !failed_ && std::ferror(file_) == 0 && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
   const int error = errno;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
@@ -154,4 +155,4 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-}  // namespace xtalfit
+}  // namespace xtal

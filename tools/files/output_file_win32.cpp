@@ -11,7 +11,7 @@
 
 #include "output_file.h"
 
-namespace xtalfit {
+namespace xtal {
 
 namespace {
 
@@ -96,7 +96,8 @@ void OutputFile::write(std::string_view bytes) {
 void OutputFile::finish() {
   if (file_ == nullptr) return;
   const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_)));
-  const bool flushed = !failed_ && std::fflush(file_) == 0 && FlushFileBuffers(handle);
+  const bool flushed =
+      !failed_ && std::ferror(file_) == 0 && std::fflush(file_) == 0 && FlushFileBuffers(handle);
   const std::string why = flushed ? "" : systemMessage(GetLastError());
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
@@ -212,4 +213,4 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   return static_cast<int>(status);
 }
 
-}  // namespace xtalfit
+}  // namespace xtal

@@ -1,6 +1,6 @@
-// The files xtalfit writes and the programs it runs: the one place that knows
-// the operating system (output_file_posix.cpp, output_file_win32.cpp). Paths
-// are UTF-8.
+// The files the host-side tools write and read, and the programs they run:
+// the one place of theirs that knows the operating system
+// (output_file_posix.cpp, output_file_win32.cpp). Paths are UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace xtalfit {
+namespace xtal {
 
 // A file that could not be read or written: "cannot write PATH: why".
 class FileError : public std::runtime_error {
@@ -31,6 +31,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void write(std::string_view bytes);
+  // The temporary file as a C stream, for formatted writes; a write that
+  // fails there fails finish() too.
+  std::FILE* stream() const { return file_; }
   // Flushes the bytes to the disk and closes the file; FileError on failure.
   // After it, another program may write the temporary file by its path.
   void finish();
@@ -70,4 +73,4 @@ bool sameFile(const std::string& a, const std::string& b);
 // waits for it. Answers its exit status; FileError when it cannot be started.
 int runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
-}  // namespace xtalfit
+}  // namespace xtal
