@@ -38,7 +38,19 @@ double bisect(Above above, double a, double b) {
   return a + (b - a) / 2.0;
 }
 
-Resonance crystalResonance(const Circuit& circuit, const CrystalValues& crystal) {
+// The sign of the crystal's reactance at f, from its four values: with the
+// motional arm's reactance Xm = 2 pi f L1 - 1/(2 pi f C1), the admittance
+// between the pins is 1/(R1 + j Xm) + j 2 pi f C0, and the reactance is
+// positive exactly where Xm - 2 pi f C0 (R1^2 + Xm^2) is. A handful of
+// operations where the nodal solve takes a complex elimination: each run of
+// a Monte Carlo bisects it some 90 times.
+double reactanceSign(const CrystalValues& crystal, double f) {
+  const double omega = 2.0 * kPi * f;
+  const double xm = omega * crystal.l1 - 1.0 / (omega * crystal.c1);
+  return xm - omega * crystal.c0 * (crystal.r1 * crystal.r1 + xm * xm);
+}
+
+Resonance crystalResonance(const CrystalValues& crystal) {
   const double fs = seriesResonance(crystal);
   const double fp = fs * std::sqrt(1.0 + crystal.c1 / crystal.c0);
   if (!(std::isfinite(fs) && fs > 0.0 && std::isfinite(fp) && fp > fs)) {
@@ -51,8 +63,8 @@ Resonance crystalResonance(const Circuit& circuit, const CrystalValues& crystal)
   const double gap = fp - fs;
   const double low = std::max(fs - gap / 2.0, fs / 2.0), middle = fs + gap / 2.0,
                high = fp + gap / 2.0;
-  const double xLow = reactance(circuit, low), xMiddle = reactance(circuit, middle),
-               xHigh = reactance(circuit, high);
+  auto sign = [&](double f) { return reactanceSign(crystal, f); };
+  const double xLow = sign(low), xMiddle = sign(middle), xHigh = sign(high);
   if (!(std::isfinite(xLow) && std::isfinite(xMiddle) && std::isfinite(xHigh))) {
     throw HostError("the resonance of these elements cannot be computed: the impedance near fs " +
                     hertz(fs) + " is not a finite number");
@@ -61,8 +73,8 @@ Resonance crystalResonance(const Circuit& circuit, const CrystalValues& crystal)
     throw HostError("the phase between the pins does not cross 0 near fs " + hertz(fs) +
                     ": R1 damps the resonance away");
   }
-  auto inductive = [&](double f) { return reactance(circuit, f) > 0.0; };
-  auto capacitive = [&](double f) { return reactance(circuit, f) < 0.0; };
+  auto inductive = [&](double f) { return sign(f) > 0.0; };
+  auto capacitive = [&](double f) { return sign(f) < 0.0; };
   return {bisect(inductive, low, middle), bisect(capacitive, middle, high), kNaN};
 }
 
@@ -88,7 +100,7 @@ double walkAndBisect(Beyond beyond, double from, double limit, double factor) {
 
 Resonance findResonance(const Circuit& circuit) {
   if (const std::optional<CrystalValues> crystal = crystalForm(circuit)) {
-    return crystalResonance(circuit, *crystal);
+    return crystalResonance(*crystal);
   }
   const auto [low, high] = searchWindow(circuit);
   return scanResonance(circuit, low, high);

@@ -1,6 +1,5 @@
-// The resonances of a decoded circuit, found on its nodal solve: where the
-// reactance between the pins crosses 0, and the crystal's quality factor and
-// load resonance.
+// The resonances of a decoded circuit: where the reactance between the pins
+// crosses 0, and the crystal's quality factor and load resonance.
 #pragma once
 
 #include <utility>
@@ -10,10 +9,11 @@
 namespace xtalhost {
 
 // fs and fp of the circuit, each found by bisection of the reactance's sign
-// change. For the crystal's form the brackets come from the closed form; any
-// other circuit is scanned on a logarithmic grid of searchWindow, at most
-// kMaxScanPoints points. q is left NaN. HostError when the circuit has no
-// such pair, or when its resonance cannot be computed in doubles.
+// change. For the crystal's form the brackets come from the closed form and
+// the reactance from its four values; any other circuit is scanned on a
+// logarithmic grid of searchWindow, at most kMaxScanPoints points, on its
+// nodal solve (as are qualityFactor and solvedLoadResonance). q is left NaN. HostError when the
+// circuit has no such pair, or when its resonance cannot be computed in doubles.
 Resonance findResonance(const Circuit& circuit);
 
 // fs over the bandwidth between the -45 and +45 degree phase points around

@@ -188,6 +188,14 @@ TEST(CircuitTest, ExtremeDrawsStillResonate) {
         << "fs " << solved.fs << ", closed form " << exact.fs;
     EXPECT_NEAR(solved.fp / exact.fp - 1.0, 0.0, 1e-4)
         << "fp " << solved.fp << ", closed form " << exact.fp;
+    // The search works on the four values; the nodal solve of the same
+    // circuit changes sign there too.
+    for (const auto& [f, inductiveAbove] : {std::pair{solved.fs, true}, {solved.fp, false}}) {
+      const double below = impedance(circuit, f * (1.0 - 1e-9)).imag();
+      const double above = impedance(circuit, f * (1.0 + 1e-9)).imag();
+      EXPECT_TRUE(inductiveAbove ? below < 0.0 && above > 0.0 : below > 0.0 && above < 0.0)
+          << "at " << f << " Hz the nodal reactance goes from " << below << " to " << above;
+    }
   }
 }
 
