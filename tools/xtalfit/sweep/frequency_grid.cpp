@@ -69,7 +69,8 @@ std::optional<std::vector<double>> uniformGridOf(const std::vector<double>& hz,
   std::vector<double> lower(n), upper(n);
   double finest = HUGE_VAL;
   for (std::size_t i = 0; i < n; ++i) {
-    lower[i] = hz[i] - 0.5 * resolutionHz[i];
+    // No frequency rounds from below 0 Hz.
+    lower[i] = std::max(0.0, hz[i] - 0.5 * resolutionHz[i]);
     upper[i] = hz[i] + 0.5 * resolutionHz[i];
     finest = std::min(finest, resolutionHz[i]);
   }

@@ -70,6 +70,21 @@ TEST(FrequencyGrid, RebuildsASweepWrittenWithTooFewDigits) {
   }
 }
 
+// Whole megahertz from 0: the grid they round from starts at 0 Hz or above,
+// never below, and each point stays within half a megahertz of its text.
+TEST(FrequencyGrid, RebuildsNoFrequencyBelowZero) {
+  const std::vector<double> written = {0, 0, 1e6, 1e6, 1e6, 2e6};
+  std::vector<double> hz = written;
+  ASSERT_TRUE(rebuildUniformGrid(hz, std::vector<double>(hz.size(), 1e6)).has_value());
+  for (std::size_t i = 0; i < hz.size(); ++i) {
+    EXPECT_GE(hz[i], 0.0) << "point " << i;
+    EXPECT_LE(std::abs(hz[i] - written[i]), 0.5e6) << "point " << i << ": " << hz[i] << " Hz";
+    if (i > 0) {
+      EXPECT_GT(hz[i], hz[i - 1]) << "point " << i;
+    }
+  }
+}
+
 TEST(FrequencyGrid, LeavesOtherSweepsAsWritten) {
   const struct {
     const char* name;
