@@ -166,7 +166,8 @@ CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
 int fitFiles(const CommandLine& line) {
   requireSeparateOutputs(line);
   std::vector<Reading> readings(line.files.size());
-  Progress progress(readings.size(), stderr, xtal::isTerminal(stderr));
+  xtal::Progress progress("xtalfit: ", readings.size(), "files read and fitted", stderr,
+                          xtal::isTerminal(stderr));
   forEachInParallel(readings.size(), line.jobs, [&](std::size_t i) {
     Reading& reading = readings[i];
     try {

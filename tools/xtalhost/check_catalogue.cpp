@@ -10,6 +10,7 @@
 #include "circuit.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "output_file.h"
 #include "progress.h"
 #include "utf8.h"
 
@@ -215,15 +216,18 @@ int checkCatalogue(Host& host, bool json) {
   int faulty = 0;
   std::size_t listingUnits = kHeadingUnits;
   int printable = 0;
-  Progress progress("check-catalogue", catalogue.records(), "entries");
+  xtal::Progress progress(
+      "xtalhost: check-catalogue: ", static_cast<std::size_t>(catalogue.records()), "entries",
+      stderr, xtal::isTerminal(stderr));
   for (int record = 1; record <= catalogue.records(); ++record) {
     Json entry = entryJson(catalogue, layout, record);
     faulty += !entry["faults"].empty();
     listingUnits += std::min(catalogue.name(record).size(), kLongestName) + 2;
     if (listingUnits <= static_cast<std::size_t>(kPrintListingUnits - 1)) printable = record;
     entries.push_back(std::move(entry));
-    progress.update(record);
+    progress.reached(static_cast<std::size_t>(record));
   }
+  progress.finish();
   if (printable < catalogue.records()) {
     catalogueFaults.push_back("the listing takes " + std::to_string(listingUnits) +
                               " units in English: the plug-in's print lines stop after entry " +

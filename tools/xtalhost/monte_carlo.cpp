@@ -57,7 +57,8 @@ Json monteCarloRuns(Instance& instance, const SimulateOptions& options, double n
   std::vector<Run> runs;
   runs.reserve(static_cast<std::size_t>(options.runs));
   int zeroValues = 0, noResonance = 0;
-  Progress progress("simulate", options.runs, "runs");
+  xtal::Progress progress("xtalhost: simulate: ", static_cast<std::size_t>(options.runs), "runs",
+                          stderr, xtal::isTerminal(stderr));
   for (int run = 0; run < options.runs; ++run) {
     const int record = recordChoice(choices);
     const int firstId = options.firstId ? *options.firstId : idChoice(choices);
@@ -78,8 +79,9 @@ Json monteCarloRuns(Instance& instance, const SimulateOptions& options, double n
       result.outcome = error.what();
     }
     runs.push_back(result);
-    progress.update(run + 1);
+    progress.reached(static_cast<std::size_t>(run) + 1);
   }
+  progress.finish();
 
   std::vector<double> fs;
   for (const Run& run : runs) {

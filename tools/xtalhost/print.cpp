@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "output_file.h"
 #include "plugin_text.h"
 #include "progress.h"
 #include "utf8.h"
@@ -33,7 +34,8 @@ int print(Host& host) {
   // Line numbers as wide as the last one: heading, entries, identity.
   const int width = std::max(3, static_cast<int>(std::to_string(printable + 1).size()));
   // Every line rebuilds the whole listing: a long catalogue takes a while.
-  Progress progress("print", static_cast<long>(printable + 2), "lines");
+  xtal::Progress progress("xtalhost: print: ", printable + 2, "lines", stderr,
+                          xtal::isTerminal(stderr));
   for (int number = 0;; ++number) {
     double numberA = 0.0, numberB = 0.0;
     HepXtalBool done = 0;
@@ -42,8 +44,10 @@ int print(Host& host) {
     if (done != 0) break;
     std::printf("%*d  %5.1f %5.1f  %s\n", width, number, numberA, numberB,
                 utf8(line.text()).c_str());
-    progress.update(number + 1);
+    progress.reached(static_cast<std::size_t>(number) + 1);
   }
+  // The line ends before the warning below, which would otherwise join it.
+  progress.finish();
   if (printable < listed) {
     std::fflush(stdout);
     std::fprintf(stderr,
