@@ -69,8 +69,7 @@ std::optional<std::vector<double>> uniformGridOf(const std::vector<double>& hz,
   std::vector<double> lower(n), upper(n);
   double finest = HUGE_VAL;
   for (std::size_t i = 0; i < n; ++i) {
-    // No frequency rounds from below 0 Hz.
-    lower[i] = std::max(0.0, hz[i] - 0.5 * resolutionHz[i]);
+    lower[i] = hz[i] - 0.5 * resolutionHz[i];
     upper[i] = hz[i] + 0.5 * resolutionHz[i];
     finest = std::min(finest, resolutionHz[i]);
   }
@@ -78,7 +77,8 @@ std::optional<std::vector<double>> uniformGridOf(const std::vector<double>& hz,
   // within this much of the one through the ends.
   const double points = static_cast<double>(n - 1);
   const double reach = 0.5 * (resolutionHz.front() + resolutionHz.back()) / points;
-  double low = span / points - reach, high = span / points + reach;
+  // The frequencies rise: so does the grid.
+  double low = std::max(0.0, span / points - reach), high = span / points + reach;
   constexpr double kGolden = 0.6180339887498949;
   double a = high - kGolden * (high - low), b = low + kGolden * (high - low);
   double roomA = roomFor(a, lower, upper).width, roomB = roomFor(b, lower, upper).width;
@@ -104,7 +104,7 @@ std::optional<std::vector<double>> uniformGridOf(const std::vector<double>& hz,
   // A grid that only touches the intervals' edges is what a few values rounded
   // at will allow (1, 2, 2, 4 from 0.5, 1.5, 2.5, 3.5); the grid of a
   // uniform sweep leaves room inside them all.
-  if (!(room.width > 1e-3 * finest)) return std::nullopt;
+  if (!(room.width > 1e-3 * finest) || !(step > 0.0)) return std::nullopt;
   for (std::size_t i = 0; i < n; ++i) grid[i] = room.start + step * static_cast<double>(i);
   return grid;
 }
@@ -116,6 +116,11 @@ std::optional<std::string> rebuildUniformGrid(std::vector<double>& hz,
   const std::size_t n = hz.size();
   if (n < 3 || resolutionHz.size() != n) return std::nullopt;
   if (!(hz.back() > hz.front())) return std::nullopt;
+  // A grid is only read from frequencies of an instrument's many digits,
+  // some of them cut: 0 or .2 GHz would round from anywhere near them.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(resolutionHz[i] <= kCoarsestWrittenShare * hz[i])) return std::nullopt;
+  }
   std::optional<std::vector<double>> grid = uniformGridOf(hz, resolutionHz);
   if (!grid) return std::nullopt;
   bool differs = false;

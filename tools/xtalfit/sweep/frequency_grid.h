@@ -15,7 +15,12 @@ namespace xtalfit {
 // parseDecimal reads.
 double writtenResolution(std::string_view text);
 
-// When hz (non-decreasing, at least three values) rounds from a uniform grid,
+// The coarsest resolution, as a share of the frequency, that a written
+// frequency may have for rebuildUniformGrid: five significant digits.
+inline constexpr double kCoarsestWrittenShare = 1e-4;
+
+// When hz (non-decreasing, at least three values, each written to within
+// kCoarsestWrittenShare of itself) rounds from a uniform grid,
 // every value within half its resolution (the grid through its first and last
 // value, or for a part of a sweep whose ends are not round the one that
 // leaves every value most room), and hz differs from that grid by more than the last bits of a

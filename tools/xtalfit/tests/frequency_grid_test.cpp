@@ -70,21 +70,6 @@ TEST(FrequencyGrid, RebuildsASweepWrittenWithTooFewDigits) {
   }
 }
 
-// Whole megahertz from 0: the grid they round from starts at 0 Hz or above,
-// never below, and each point stays within half a megahertz of its text.
-TEST(FrequencyGrid, RebuildsNoFrequencyBelowZero) {
-  const std::vector<double> written = {0, 0, 1e6, 1e6, 1e6, 2e6};
-  std::vector<double> hz = written;
-  ASSERT_TRUE(rebuildUniformGrid(hz, std::vector<double>(hz.size(), 1e6)).has_value());
-  for (std::size_t i = 0; i < hz.size(); ++i) {
-    EXPECT_GE(hz[i], 0.0) << "point " << i;
-    EXPECT_LE(std::abs(hz[i] - written[i]), 0.5e6) << "point " << i << ": " << hz[i] << " Hz";
-    if (i > 0) {
-      EXPECT_GT(hz[i], hz[i - 1]) << "point " << i;
-    }
-  }
-}
-
 TEST(FrequencyGrid, LeavesOtherSweepsAsWritten) {
   const struct {
     const char* name;
@@ -96,6 +81,11 @@ TEST(FrequencyGrid, LeavesOtherSweepsAsWritten) {
       {"rounded but no grid", {10, 20, 20, 40}, {10, 10, 10, 10}},
       {"rounded, no grid through the ends", {10, 20, 20, 40, 50}, {10, 10, 10, 10, 10}},
       {"two points", {10, 10}, {10, 10}},
+      // Too few digits to tell a grid: rebuilt, these gave -0.12 Hz, and a
+      // falling grid from 200 MHz.
+      {"whole megahertz from 0", {0, 0, 1e6, 1e6, 1e6, 2e6}, {1e6, 1e6, 1e6, 1e6, 1e6, 1e6}},
+      {"a digit each", {0, 2e8, 2e8}, {1e9, 1e8, 1e8}},
+      {"four digits", {1.000e7, 1.000e7, 1.001e7, 1.001e7}, {1e4, 1e4, 1e4, 1e4}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
