@@ -252,6 +252,7 @@ NormalMatrix covarianceOf(const Solution& s, const NormalMatrix& spread, const U
     if (free[k]) index.push_back(k);
   }
   const int n = static_cast<int>(index.size());
+  if (n == 0) return NormalMatrix::Zero();  // every unknown held or on its bound
   Eigen::MatrixXd a(n, n), middle(n, n);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
@@ -370,6 +371,11 @@ void reportValues(const UnknownsMap& map, const Descended& d, bool strays, FitRe
     s.fpHz = kNaN;
   }
   s.q = along({{kFs, -v.q / v.fsHz * dFs}, {kR1, -v.q}, {kC1, -v.q}});
+  // An unknown on its bound is where the descent stopped, not a value the
+  // data tells: neither is anything made from it (addWarnings says which).
+  if (d.solution.atBound[kFs]) s.fsHz = s.fpHz = s.l1H = s.q = kNaN;
+  if (d.solution.atBound[kR1]) s.r1Ohm = s.q = kNaN;
+  if (d.solution.atBound[kC1]) s.c1F = s.l1H = s.fpHz = s.q = kNaN;
   if (map.stepped()) result.dwellSigmaS = along({{kDwell, model.dwellS}});
 
   result.straysFitted = strays;
@@ -410,6 +416,18 @@ void addWarnings(const WindowData& data, const Descended& d, const std::vector<C
 
   if (!d.solution.converged) {
     w.push_back("the fit did not converge: the values are those of its last step");
+  }
+  if (d.solution.atBound[kFs]) {
+    w.push_back("fs = " + frequencyText(v.fsHz) +
+                " is at the edge of the window: the data there tells no resonance");
+  }
+  if (d.solution.atBound[kR1]) {
+    w.push_back("R1 = " + siText(v.r1Ohm, "ohm", 3) +
+                " is at the fit's limit: the data does not tell it");
+  }
+  if (d.solution.atBound[kC1]) {
+    w.push_back("C1 = " + siText(v.c1F, "F", 3) +
+                " is at the fit's limit: the data does not tell it, nor L1");
   }
   if (!(v.c0F >= kPlausibleC0LowF && v.c0F <= kPlausibleC0HighF)) {
     w.push_back("C0 = " + siText(v.c0F, "F", 3) +

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace xtalfit::detail {
 
@@ -23,6 +24,15 @@ const Prefix& prefixOf(double value) {
   return kPrefixes[sizeof kPrefixes / sizeof kPrefixes[0] - 1];
 }
 
+// The value as it reads to `digits` significant digits: the prefix is chosen
+// for that, so that 0.99999999e-3 reads "1 m", not "1e+03 u".
+double rounded(double value, int digits) {
+  if (!std::isfinite(value)) return value;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*e", digits - 1, value);
+  return std::strtod(text, nullptr);
+}
+
 std::string withPrefix(double value, const Prefix& prefix, int digits, const char* unit) {
   if (!std::isfinite(value)) return std::string("unknown ") + unit;
   char text[64];
@@ -34,13 +44,13 @@ std::string withPrefix(double value, const Prefix& prefix, int digits, const cha
 
 std::string siText(double value, const char* unit, int digits) {
   if (value == 0.0) return std::string("0 ") + unit;
-  return withPrefix(value, prefixOf(value), digits, unit);
+  return withPrefix(value, prefixOf(rounded(value, digits)), digits, unit);
 }
 
 std::string frequencyText(double hz) { return siText(hz, "Hz", 10); }
 
 std::string frequencyRangeText(double lowHz, double highHz) {
-  const Prefix& prefix = prefixOf(highHz);
+  const Prefix& prefix = prefixOf(rounded(highHz, 10));
   return withPrefix(lowHz, prefix, 10, "Hz") + " to " + withPrefix(highHz, prefix, 10, "Hz");
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fit.h"
+#include "read_sweep.h"
 #include "synthetic_sweep.h"
 
 namespace xtalfit {
@@ -193,6 +194,18 @@ TEST(Warnings, HeldC0HasNoSigma) {
   EXPECT_TRUE(std::isnan(r.sigma.fpHz));
   EXPECT_GE(r.value.c0F, 0.1e-12);
   EXPECT_LE(r.value.c0F, 100e-12);
+}
+
+// A sweep scrambled until its fit puts R1 on the descent's lower bound: the
+// value is where the descent stopped, so it and Q carry no 1 sigma, and a
+// warning says so (in a unit that reads as the value rounds).
+TEST(Warnings, AValueOnItsBoundHasNoSigma) {
+  const Sweep sweep = readSweepFile(XTALFIT_TEST_DATA "/r1-on-its-bound.s2p");
+  const FitResult r = fitSweep(sweep);
+  ASSERT_TRUE(has(r, "R1 = 1 mohm is at the fit's limit")) << listed(r);
+  EXPECT_TRUE(std::isnan(r.sigma.r1Ohm)) << r.sigma.r1Ohm;
+  EXPECT_TRUE(std::isnan(r.sigma.q)) << r.sigma.q;
+  EXPECT_FALSE(std::isnan(r.sigma.c1F)) << "C1 is not on its bound";
 }
 
 }  // namespace
