@@ -831,6 +831,13 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   result.pointsUsed =
       static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
   reportValues(*map, d, options.strays, result);
+  // A descent lost on data with no resonance can end where C1 / C0 is too
+  // small for fp to differ from fs in a double: that is no crystal at all.
+  if (!(result.value.fpHz > result.value.fsHz) || !std::isfinite(result.value.fpHz)) {
+    throw FitError("no crystal fits the window " +
+                   frequencyRangeText(data.frequencyHz.front(), data.frequencyHz.back()) +
+                   ": the best model has no parallel resonance above its series one");
+  }
   const std::vector<Complex> model = responsesOf(*map, d.solution.p, data.frequencyHz);
   result.rms = rmsOf(data, model);
   addWarnings(data, d, model, features, result);

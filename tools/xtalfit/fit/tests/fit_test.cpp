@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fit.h"
+#include "read_sweep.h"
 #include "synthetic_sweep.h"
 
 namespace xtalfit {
@@ -252,6 +253,29 @@ TEST(Fit, RefusesSweepsItCannotFit) {
   FitOptions reflectionOfImpedance;
   reflectionOfImpedance.fixture = Fixture::Impedance;
   rows.push_back({"impedance fixture on S-parameters", good, reflectionOfImpedance});
+  // Scrambled until the magnitude's best model had C1 / C0 too small for fp
+  // to differ from fs (it ran up to 9.7e30 Hz): no crystal, not a fit.
+  const char* const kNoCrystal = R"(# MHz S DB R 50
+9.999066277 -0.0071 -4.290
+9.999080471 -0.0076 -4.398
+9.999094665 -0.0082 -4.515
+9.999108859 -0.0088 -7.642
+9.999123053 -0.0096 -4.778
+9.999137248 -0.0104 -4.927
+9.999151442 -0.0114 -5.089
+9.999165636 -0.0125 -5.266
+9.999179830 -0.0138 -5.460
+9.999194024 -0.0352 -5.675
+9.999208218 -0.0169 -5.913
+9.999222412 -0.0190 -6.179
+9.999236607 -0.0214 -6.477
+9.999250801 -0.0243 -6.815
+9.999264995 -0.0278 -7.200
+9.999279189 -0.0322 -7.643
+9.999293383 -0.0376 -8.159
+9726666666666666666666666 -12.853
+9.9993785489)";
+  rows.push_back({"fp no higher than fs", readSweep(kNoCrystal, "no-crystal.s1p"), {}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     try {
