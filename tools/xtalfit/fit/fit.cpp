@@ -26,6 +26,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
 constexpr std::size_t kMinimumPoints = 10;
+// The largest magnitude a point may have: |S| or |Z| in ohms.
+constexpr double kLargestMeasured = 1e30;
 
 // The automatic window reaches beyond fs and fp by the larger of their gap
 // and this many -3 dB widths of the resonance.
@@ -100,6 +102,14 @@ void checkSweep(const Sweep& sweep, const std::vector<Complex>& measured) {
     }
     if (!std::isfinite(measured[i].real()) || !std::isfinite(measured[i].imag())) {
       throw FitError("point " + std::to_string(i + 1) + ": the value is not a finite number");
+    }
+    // Far beyond any S-parameter or impedance measured, and where squares
+    // of residuals overflow.
+    if (!(std::abs(measured[i]) <= kLargestMeasured)) {
+      char text[160];
+      std::snprintf(text, sizeof text, "point %zu: the value %.3g is beyond any measurement", i + 1,
+                    std::abs(measured[i]));
+      throw FitError(text);
     }
   }
 }

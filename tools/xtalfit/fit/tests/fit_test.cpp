@@ -231,6 +231,10 @@ TEST(Fit, RefusesSweepsItCannotFit) {
   Sweep nan = good;
   nan.s21[100] = Complex(std::nan(""), 0);
   rows.push_back({"a value not a number", nan, {}});
+  Sweep huge = good;
+  huge.s21[100] =
+      Complex(std::pow(10.0, 4338.0 / 20.0), 0);  // "4338" dB: no square of it is finite
+  rows.push_back({"a value of 4338 dB", huge, {}});
   Sweep zero = good;
   zero.frequencyHz[0] = 0;
   rows.push_back({"a frequency of zero", zero, {}});
