@@ -4,6 +4,7 @@
 // must end in a refusal (SweepError, FitError) or in a fit whose values are
 // finite, physical and inside the sweep, in bounded time (libFuzzer's
 // -timeout): never a crash, a hang or another exception.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,21 @@ bool positive(double value) { return std::isfinite(value) && value > 0; }
 // A 1-sigma figure is NaN for a value the fit held, else not negative.
 bool sigmaOf(double sigma) { return std::isnan(sigma) || sigma >= 0; }
 
+// A number printed into a warning is a number: no "nan", "inf" or "-nan".
+bool printsNoNonNumber(const std::string& text) {
+  std::string word;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      word += c;
+      continue;
+    }
+    if (word == "nan" || word == "inf") return false;
+    word.clear();
+  }
+  return true;
+}
+
 void checkFit(const xtalfit::FitResult& fit, const xtalfit::Sweep& sweep) {
   const xtalfit::Parameters& v = fit.value;
   require(positive(v.fsHz) && positive(v.fpHz) && v.fpHz > v.fsHz, "fs and fp");
@@ -43,6 +59,9 @@ void checkFit(const xtalfit::FitResult& fit, const xtalfit::Sweep& sweep) {
   require(fit.window.lowHz < fit.window.highHz && fit.window.lowHz >= sweep.frequencyHz.front() &&
               fit.window.highHz <= sweep.frequencyHz.back(),
           "window outside the sweep");
+  for (const std::string& warning : fit.warnings) {
+    require(printsNoNonNumber(warning), "a warning prints nan or inf");
+  }
 }
 
 }  // namespace

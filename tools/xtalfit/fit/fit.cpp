@@ -26,8 +26,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = 3.141592653589793;
 constexpr std::size_t kMinimumPoints = 10;
-// The largest magnitude a point may have: |S| or |Z| in ohms.
+// The largest magnitude a point may have: |S| or |Z| in ohms; and the
+// highest frequency, ten times that of the fastest analysers.
 constexpr double kLargestMeasured = 1e30;
+constexpr double kHighestFrequencyHz = 1e13;
 
 // The automatic window reaches beyond fs and fp by the larger of their gap
 // and this many -3 dB widths of the resonance.
@@ -96,6 +98,12 @@ void checkSweep(const Sweep& sweep, const std::vector<Complex>& measured) {
     const double f = sweep.frequencyHz[i];
     if (!(f > 0) || !std::isfinite(f)) {
       throw FitError("point " + std::to_string(i + 1) + ": the frequency must be positive");
+    }
+    if (!(f <= kHighestFrequencyHz)) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "point %zu: the frequency %.3g Hz is beyond any network analyser's", i + 1, f);
+      throw FitError(text);
     }
     if (i > 0 && !(f > sweep.frequencyHz[i - 1])) {
       throw FitError("point " + std::to_string(i + 1) + ": the frequencies must rise");
@@ -850,6 +858,11 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   }
   const std::vector<Complex> model = responsesOf(*map, d.solution.p, data.frequencyHz);
   result.rms = rmsOf(data, model);
+  if (!std::isfinite(result.rms)) {
+    throw FitError("no crystal fits the window " +
+                   frequencyRangeText(data.frequencyHz.front(), data.frequencyHz.back()) +
+                   ": the best model's residuals are not finite numbers");
+  }
   addWarnings(data, d, model, features, result);
   return result;
 }

@@ -235,6 +235,9 @@ TEST(Fit, RefusesSweepsItCannotFit) {
   huge.s21[100] =
       Complex(std::pow(10.0, 4338.0 / 20.0), 0);  // "4338" dB: no square of it is finite
   rows.push_back({"a value of 4338 dB", huge, {}});
+  Sweep far = good;
+  far.frequencyHz.back() = 1e180;  // its squares overflow in the model
+  rows.push_back({"a frequency of 1e180 Hz", far, {}});
   Sweep zero = good;
   zero.frequencyHz[0] = 0;
   rows.push_back({"a frequency of zero", zero, {}});
