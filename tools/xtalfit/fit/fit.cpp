@@ -149,6 +149,7 @@ std::string clippedWarning(double wantedLow, double wantedHigh, const Sweep& swe
 }
 
 std::string percentText(double fraction) {
+  if (!std::isfinite(fraction)) return "unknown";
   char text[32];
   std::snprintf(text, sizeof text, "%.2g %%", 100.0 * fraction);
   return text;
@@ -434,6 +435,13 @@ void addWarnings(const WindowData& data, const Descended& d, const std::vector<C
 
   if (!d.solution.converged) {
     w.push_back("the fit did not converge: the values are those of its last step");
+  }
+  bool told = true;
+  for (int k = 0; k < kUnknownCount; ++k) {
+    if (d.free[k] && !std::isfinite(d.covariance(k, k))) told = false;
+  }
+  if (!told) {
+    w.push_back("the uncertainties cannot be computed from this sweep: the values have no 1 sigma");
   }
   if (d.solution.atBound[kFs]) {
     w.push_back("fs = " + frequencyText(v.fsHz) +
@@ -730,9 +738,9 @@ SteppedFit fitSteppedSweep(const WindowData& trailOut, const Roughness& roughnes
   } else if (onBound) {
     std::snprintf(text, sizeof text, "its best fit, %s on each point, puts %s on its bound",
                   durationText(dwellS).c_str(), onBound);
-  } else if (dwellSpread > kDwellTold) {
-    std::snprintf(text, sizeof text, "it does not tell the time per point (%s +- %.0f %%)",
-                  durationText(dwellS).c_str(), 100.0 * dwellSpread);
+  } else if (!(dwellSpread <= kDwellTold)) {  // a spread that is no number tells nothing
+    std::snprintf(text, sizeof text, "it does not tell the time per point (%s +- %s)",
+                  durationText(dwellS).c_str(), percentText(dwellSpread).c_str());
   } else if (in > kTrailExplained * out) {
     std::snprintf(text, sizeof text,
                   "its best fit, %s on each point, leaves the trail %.1f times the residuals "
@@ -755,10 +763,10 @@ std::string trailModelledWarning(const ResonanceFeatures& features, double dwell
   char text[320];
   std::snprintf(text, sizeof text,
                 "the sweep was faster than the crystal's ring-down (%s): the fit models the "
-                "analyser's stepped sweep, %s on each point (+- %.2g %%), and reports the "
+                "analyser's stepped sweep, %s on each point (+- %s), and reports the "
                 "crystal's steady state",
                 durationText(ringDownS(features)).c_str(), durationText(dwellS).c_str(),
-                100.0 * dwellSpread);
+                percentText(dwellSpread).c_str());
   return text;
 }
 

@@ -208,5 +208,15 @@ TEST(Warnings, AValueOnItsBoundHasNoSigma) {
   EXPECT_FALSE(std::isnan(r.sigma.c1F)) << "C1 is not on its bound";
 }
 
+// A sweep scrambled until the points the fit keeps do not depend on the
+// crystal at all: the covariance is no number, which the fit says once, and
+// no warning prints "nan" in its place.
+TEST(Warnings, UncertaintiesThatCannotBeComputedAreSaid) {
+  const FitResult r = fitSweep(readSweepFile(XTALFIT_TEST_DATA "/no-uncertainty.s1p"));
+  EXPECT_TRUE(has(r, "the uncertainties cannot be computed")) << listed(r);
+  EXPECT_FALSE(has(r, " nan") || has(r, "-nan")) << listed(r);
+  EXPECT_TRUE(std::isnan(r.sigma.fsHz)) << r.sigma.fsHz;
+}
+
 }  // namespace
 }  // namespace xtalfit
