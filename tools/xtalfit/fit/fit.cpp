@@ -148,6 +148,13 @@ std::string clippedWarning(double wantedLow, double wantedHigh, const Sweep& swe
          frequencyRangeText(sweep.frequencyHz.front(), sweep.frequencyHz.back());
 }
 
+// The refusal of a window whose best model is no crystal, and why.
+FitError noCrystal(const WindowData& data, const std::string& why) {
+  return FitError("no crystal fits the window " +
+                  frequencyRangeText(data.frequencyHz.front(), data.frequencyHz.back()) + ": " +
+                  why);
+}
+
 std::string percentText(double fraction) {
   if (!std::isfinite(fraction)) return "unknown";
   char text[32];
@@ -860,16 +867,12 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   // A descent lost on data with no resonance can end where C1 / C0 is too
   // small for fp to differ from fs in a double: that is no crystal at all.
   if (!(result.value.fpHz > result.value.fsHz) || !std::isfinite(result.value.fpHz)) {
-    throw FitError("no crystal fits the window " +
-                   frequencyRangeText(data.frequencyHz.front(), data.frequencyHz.back()) +
-                   ": the best model has no parallel resonance above its series one");
+    throw noCrystal(data, "the best model has no parallel resonance above its series one");
   }
   const std::vector<Complex> model = responsesOf(*map, d.solution.p, data.frequencyHz);
   result.rms = rmsOf(data, model);
   if (!std::isfinite(result.rms)) {
-    throw FitError("no crystal fits the window " +
-                   frequencyRangeText(data.frequencyHz.front(), data.frequencyHz.back()) +
-                   ": the best model's residuals are not finite numbers");
+    throw noCrystal(data, "the best model's residuals are not finite numbers");
   }
   addWarnings(data, d, model, features, result);
   return result;
