@@ -15,8 +15,9 @@ namespace xtalfit {
 struct FittedFile {
   std::string file;  // as the user named it
   FitResult result;  // meaningful when fitted()
-  // The reader's notes about the file, then the fit's warnings.
-  std::vector<std::string> warnings;
+  // The reader's notes about the file (code "reader_note"), then the fit's
+  // warnings.
+  std::vector<Warning> warnings;
   // Why the file could not be read or fitted, as the message on standard
   // error says it ("FILE:LINE:COLUMN: why"); empty for a fit.
   std::string error;
@@ -50,8 +51,8 @@ std::string groupsReport(const std::vector<FittedFile>& fits, const CrystalGroup
 // An array of one JSON object per file, however many there are. A fit's
 // object has the keys file, fixture, points_used, fs_hz, fp_hz, r1_ohm,
 // l1_h, c1_f, c0_f, q, sigma (those seven keys), rms, classic (an object per
-// method with fs_hz, r1_ohm, l1_h, c1_f, c0_f) and warnings, SI units, null
-// for a value not known; a file not fitted has file and error. The objects
+// method with fs_hz, r1_ohm, l1_h, c1_f, c0_f) and warnings (an object per
+// warning with code and text), SI units, null for a value not known; a file not fitted has file and error. The objects
 // come in the order of the files; with groups, a fit's object begins with
 // group (its number from 1, null for a file not fitted) and they come group
 // by group, the files not fitted last.
