@@ -33,13 +33,9 @@ const Crystal k32kHz{"32.768 kHz tuning fork", 35000, 6741.866, 3.5e-15, 1.6e-12
 const Crystal k27MHz{"27.12 MHz SMD 2016", 25, 0.0223635, 1.54e-15, 6e-13};
 const Crystal k1MHz{"1 MHz extensional mode", 5000, 21.1086, 1.2e-15, 1e-12};
 
+// An ideal amplifier (no Rout), no Rf, no Rext.
 PierceCircuit ideal(double gm, double cl1, double cl2, double cs) {
-  PierceCircuit circuit;
-  circuit.gmAPerV = gm;
-  circuit.strayF = cs;
-  circuit.cl1F = cl1;
-  circuit.cl2F = cl2;
-  return circuit;
+  return {gm, std::nullopt, std::nullopt, 0.0, cs, cl1, cl2};
 }
 
 SearchWindow windowOf(const Crystal& crystal, const PierceCircuit& circuit) {
