@@ -5,34 +5,28 @@
 
 namespace xtalfit {
 
-namespace {
-
-std::string shortNumber(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
-}
-
-}  // namespace
-
 std::optional<std::string> frequencyFault(double hz) {
   if (!std::isfinite(hz)) return "a frequency must be finite";
   if (hz == 0) return "a frequency of 0 Hz (DC): a sweep's frequencies are above 0; leave it out";
-  if (hz < 0) return "a frequency must be above 0 Hz, found " + shortNumber(hz) + " Hz";
-  if (hz > kHighestFrequencyHz) {
-    return "frequency " + shortNumber(hz) + " Hz is beyond any network analyser's (at most " +
-           shortNumber(kHighestFrequencyHz) + " Hz)";
+  char reason[160];
+  if (hz < 0) {
+    std::snprintf(reason, sizeof reason, "a frequency must be above 0 Hz, found %.10g Hz", hz);
+    return reason;
   }
-  return std::nullopt;
+  if (hz <= kHighestFrequencyHz) return std::nullopt;
+  std::snprintf(reason, sizeof reason,
+                "frequency %.10g Hz is beyond any network analyser's (at most %g Hz)", hz,
+                kHighestFrequencyHz);
+  return reason;
 }
 
 std::optional<std::string> valueFault(double magnitude, const char* quantity) {
   if (!std::isfinite(magnitude)) return std::string("a value out of range");
-  if (magnitude > kLargestValue) {
-    return std::string(quantity) + " of " + shortNumber(magnitude) +
-           " is beyond any measurement (at most " + shortNumber(kLargestValue) + ")";
-  }
-  return std::nullopt;
+  if (magnitude <= kLargestValue) return std::nullopt;
+  char reason[160];
+  std::snprintf(reason, sizeof reason, "%s of %.10g is beyond any measurement (at most %g)",
+                quantity, magnitude, kLargestValue);
+  return reason;
 }
 
 }  // namespace xtalfit
