@@ -10,8 +10,8 @@
 #include "circuit.h"
 #include "commands.h"
 #include "exit_status.h"
-#include "output_file.h"
 #include "progress.h"
+#include "terminal.h"
 #include "utf8.h"
 
 namespace xtalhost {

@@ -10,6 +10,7 @@
 #include "output_file.h"
 #include "progress.h"
 #include "resonance.h"
+#include "terminal.h"
 
 namespace xtalhost {
 namespace {

@@ -6,10 +6,10 @@
 #include "commands.h"
 #include "exit_status.h"
 #include "host_error.h"
-#include "output_file.h"
 #include "plugin_text.h"
 #include "print_result.h"
 #include "progress.h"
+#include "terminal.h"
 #include "utf8.h"
 
 namespace xtalhost {

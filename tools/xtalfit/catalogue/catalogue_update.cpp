@@ -7,6 +7,8 @@
 
 #include "catalogue_document.h"
 #include "load_catalogue.h"
+#include "path_status.h"
+#include "read_file.h"
 
 namespace xtalfit {
 
