@@ -66,7 +66,8 @@ void addSimulate(CLI::App& simulate, CommandLine& line) {
       ->required();
   simulate
       .add_option("--tolerance", options.tolerance,
-                  "tolerance in percent as a user types it; the plug-in checks it")
+                  "tolerance, a whole percent from 0 to 100, as a user types it; the "
+                  "plug-in checks it, and a text it reads as another value is refused")
       ->capture_default_str();
   simulate.add_option("--runs", options.runs, "further expansions for the fs statistics")
       ->capture_default_str()
