@@ -211,6 +211,25 @@ if [ -s "$work/seeded-a.csv" ] && [ "$(choices "$work/seeded-a.csv")" = "$(choic
   [ "$(choices "$work/seeded-a.csv" | sort -u | wc -l)" -gt 2 ]; then ok=yes; fi
 report "--seed repeats this host's choices, not the plug-in's draws" $ok \
   "the runs' element index and first id differ between two runs of seed 11" "$(head -5 "$work/seeded-a.csv" 2>&1)"
+# The choices follow the seed: another seed, other choices; a given first id
+# is every run's, and the element index is still chosen.
+run simulate 5 --tolerance 5 --runs 20 --seed 12 --runs-csv "$work/seeded-c.csv" >/dev/null
+run simulate 5 --tolerance 5 --runs 20 --seed 11 --first-id 9 --runs-csv "$work/seeded-d.csv" >/dev/null
+ok=no
+if [ -s "$work/seeded-c.csv" ] && [ "$(choices "$work/seeded-a.csv")" != "$(choices "$work/seeded-c.csv")" ] &&
+  [ "$(cut -d, -f3 "$work/seeded-d.csv" | sort -u | tr '\n' ' ')" = "9 first_id " ] &&
+  [ "$(cut -d, -f2 "$work/seeded-d.csv" | sort -u | wc -l)" -gt 3 ]; then ok=yes; fi
+report "--seed: another seed chooses otherwise; --first-id fixes the id alone" $ok \
+  "seed 12 chose as seed 11 did, or --first-id 9 was not every run's" "$(head -5 "$work/seeded-d.csv" 2>&1)"
+expect "the runs say whose draws the values are" 0 \
+  "element values: the plug-in's own draws, from its clock at every expansion; they differ from run to run, and no seed repeats them" \
+  simulate 5 --runs 2 --seed 3
+expect "the largest seed" 0 "this host's choices from seed 18446744073709551615 \(--seed 18446744073709551615 repeats them\)" \
+  simulate 5 --runs 2 --seed 18446744073709551615
+for seed in -1 18446744073709551616 1.5 +7 ""; do
+  expect "seed \"$seed\" refused" 2 "--seed: \"${seed//+/\\+}\" is not a whole number from 0 to 18446744073709551615" \
+    simulate 5 --runs 2 --seed "$seed"
+done
 
 # check-catalogue.
 expect "sample catalogue is clean" 0 "^0 of 10 entries with faults, 0 catalogue faults$" check-catalogue
