@@ -9,6 +9,8 @@
 
 #include "circuit.h"
 #include "commands.h"
+#include "crystal/catalogue_fields.h"
+#include "crystal/plausibility.h"
 #include "exit_status.h"
 #include "output_file.h"
 #include "progress.h"
@@ -19,21 +21,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+using xtal::CrystalFigure;
+using xtal::kCrystalFields;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kValueFields = 4;
-const wchar_t* const kFieldNames[kValueFields] = {L"R1", L"C1", L"C0", L"L1"};
-const char* const kFieldUnits[kValueFields] = {"Ω", "F", "F", "H"};
+constexpr int kValueFields = static_cast<int>(xtal::kCrystalFieldCount);
 constexpr std::size_t kLongestName = 255;  // the plug-in's name buffer
 // The listing's heading token in English, "PQuartz;".
 constexpr std::size_t kHeadingUnits = 8;
 
-// What a quartz crystal can be: documented in docs/catalogue.md.
-struct Bounds {
-  double low, high;
-};
-constexpr Bounds kSeriesResonance{1e3, 1e9};  // Hz
-constexpr Bounds kQualityFactor{1e3, 1e7};    //
-constexpr Bounds kCapacitanceRatio{50, 1e5};  // C0 / C1
 constexpr double kNominalOffsetPpm = 1000.0;  // fL from Fnom
 
 struct Fault {
@@ -52,10 +48,6 @@ std::string figure(double value, int decimals = -1) {
   return text;
 }
 
-bool within(double value, Bounds bounds) {
-  return std::isfinite(value) && value >= bounds.low && value <= bounds.high;
-}
-
 struct Layout {
   int nominal = -1;  // field number of Fnom, or -1
   int load = -1;     // field number of CL, or -1
@@ -65,10 +57,10 @@ std::vector<std::string> layoutFaults(const Catalogue& catalogue, Layout& layout
   std::vector<std::string> found;
   for (int field = 0; field < kValueFields; ++field) {
     const std::wstring name = field < catalogue.numericFields() ? catalogue.fieldName(field) : L"";
-    if (name != kFieldNames[field]) {
+    if (utf8(name) != kCrystalFields[field].name) {
       found.push_back("numeric field " + std::to_string(field) + " is " +
                       (name.empty() ? "not declared" : "declared \"" + utf8(name) + "\"") +
-                      ": the plug-in reads it by position as " + utf8(kFieldNames[field]));
+                      ": the plug-in reads it by position as " + kCrystalFields[field].name);
     }
   }
   layout.nominal = catalogue.fieldNumber(L"Fnom");
@@ -99,11 +91,11 @@ Json entryJson(const Catalogue& catalogue, const Layout& layout, int record) {
   bool positive = true;
   for (int i = 0; i < kValueFields; ++i) {
     const double value = static_cast<std::size_t>(i) < values.size() ? values[i] : 0.0;
-    valuesJson[utf8(kFieldNames[i])] = value;
+    valuesJson[kCrystalFields[i].name] = value;
     if (!(value > 0.0) || !std::isfinite(value)) {
       positive = false;
-      faults.push_back({"unusable", utf8(kFieldNames[i]) + " = " +
-                                        engineering(value, kFieldUnits[i]) +
+      faults.push_back({"unusable", std::string(kCrystalFields[i].name) + " = " +
+                                        engineering(value, kCrystalFields[i].unit) +
                                         " is not a positive value"});
     }
   }
@@ -122,28 +114,34 @@ Json entryJson(const Catalogue& catalogue, const Layout& layout, int record) {
   json["load_capacitance_f"] = load;
 
   if (positive) {
-    const CrystalValues crystal{values[0], values[1], values[2], values[3]};
-    const double fs = seriesResonance(crystal);
-    const double fp = fs * std::sqrt(1.0 + crystal.c1 / crystal.c0);
-    const double q = 2.0 * 3.14159265358979323846 * fs * crystal.l1 / crystal.r1;
+    const xtal::Crystal crystal =
+        xtal::crystalFromFields({values[0], values[1], values[2], values[3]});
+    const double fs = xtal::seriesResonanceHz(crystal);
+    const double fp = xtal::parallelResonanceHz(crystal);
+    const double q = xtal::qualityFactor(crystal);
+    const double ratio = crystal.c0F / crystal.c1F;
     json["fs_hz"] = fs;
     json["fp_hz"] = fp;
     json["q"] = q;
-    if (!within(fs, kSeriesResonance)) {
-      faults.push_back({"implausible", "fs " + figure(fs) + " Hz lies outside 1 kHz to 1 GHz"});
+    auto outside = [](CrystalFigure figure) {
+      return std::string(" lies outside ") + xtal::plausibleRange(figure).text;
+    };
+    if (!xtal::plausible(CrystalFigure::SeriesResonance, fs)) {
+      faults.push_back(
+          {"implausible", "fs " + figure(fs) + " Hz" + outside(CrystalFigure::SeriesResonance)});
     }
-    if (!within(q, kQualityFactor)) {
-      faults.push_back({"implausible", "Q " + figure(q) + " lies outside 1000 to 10 000 000"});
+    if (!xtal::plausible(CrystalFigure::QualityFactor, q)) {
+      faults.push_back({"implausible", "Q " + figure(q) + outside(CrystalFigure::QualityFactor)});
     }
-    if (!within(crystal.c0 / crystal.c1, kCapacitanceRatio) || !(fp > fs)) {
-      faults.push_back({"implausible", "C0/C1 = " + figure(crystal.c0 / crystal.c1) +
-                                           " lies outside 50 to 100 000 (fp " + figure(fp) +
-                                           " Hz)"});
+    if (!xtal::plausible(CrystalFigure::CapacitanceRatio, ratio) || !(fp > fs)) {
+      faults.push_back({"implausible", "C0/C1 = " + figure(ratio) +
+                                           outside(CrystalFigure::CapacitanceRatio) + " (fp " +
+                                           figure(fp) + " Hz)"});
     }
-    const bool plausible = within(fs, kSeriesResonance) && fp > fs;
+    const bool plausible = xtal::plausible(CrystalFigure::SeriesResonance, fs) && fp > fs;
     if (plausible && nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 &&
         std::isfinite(load)) {
-      const double fL = loadResonance(crystal, load);
+      const double fL = xtal::loadResonanceHz(crystal, load);
       const double offset = (fL / nominal - 1.0) * 1e6;
       json["fL_hz"] = fL;
       json["fL_from_nominal_ppm"] = offset;
@@ -176,11 +174,12 @@ void printText(const Json& json) {
                 entry["name"].get<std::string>().c_str());
     const Json& values = entry["values"];
     if (entry.contains("fs_hz")) {
-      std::printf("%sR1 %s  C1 %s  C0 %s  L1 %s\n", indent.c_str(),
-                  engineering(values["R1"].get<double>(), "Ω").c_str(),
-                  engineering(values["C1"].get<double>(), "F").c_str(),
-                  engineering(values["C0"].get<double>(), "F").c_str(),
-                  engineering(values["L1"].get<double>(), "H").c_str());
+      std::string line;
+      for (const xtal::CrystalField& field : kCrystalFields) {
+        line += (line.empty() ? "" : "  ") + std::string(field.name) + " " +
+                engineering(values[field.name].get<double>(), field.unit);
+      }
+      std::printf("%s%s\n", indent.c_str(), line.c_str());
       std::printf("%sfs %.3f Hz  fp %.3f Hz  Q %.0f\n", indent.c_str(),
                   entry["fs_hz"].get<double>(), entry["fp_hz"].get<double>(),
                   entry["q"].get<double>());

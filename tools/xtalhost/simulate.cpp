@@ -70,13 +70,13 @@ Json frequencyJson(double solved, double closed, double nominal) {
 Json resonanceJson(const Circuit& circuit, const EntryFacts& facts) {
   Resonance solved = findResonance(circuit);
   solved.q = qualityFactor(circuit, solved);
-  const std::optional<CrystalValues> crystal = crystalForm(circuit);
+  const std::optional<xtal::Crystal> crystal = crystalForm(circuit);
   const std::optional<Resonance> exact = closedForm(circuit);
   Json json = {{"fs", frequencyJson(solved.fs, exact ? exact->fs : kNaN, facts.nominal)},
                {"fp", frequencyJson(solved.fp, exact ? exact->fp : kNaN, facts.nominal)}};
   if (crystal && std::isfinite(facts.load)) {
     json["fL"] = frequencyJson(solvedLoadResonance(circuit, solved, facts.load),
-                               loadResonance(*crystal, facts.load), facts.nominal);
+                               xtal::loadResonanceHz(*crystal, facts.load), facts.nominal);
   }
   json["q"] = {{"solved", solved.q},
                {"closed_form", exact ? exact->q : kNaN},

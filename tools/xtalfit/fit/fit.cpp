@@ -9,6 +9,8 @@
 #include <limits>
 
 #include "classic.h"
+#include "crystal/pi.h"
+#include "crystal/plausibility.h"
 #include "fixture_response.h"
 #include "frequency_text.h"
 #include "levenberg_marquardt.h"
@@ -23,8 +25,8 @@ namespace {
 using namespace detail;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+using xtal::kPi;
+using xtal::kTwoPi;
 constexpr std::size_t kMinimumPoints = 10;
 // The largest magnitude a point may have: |S| or |Z| in ohms; and the
 // highest frequency, ten times that of the fastest analysers.
@@ -41,9 +43,6 @@ constexpr double kLowestR1Ohm = 1e-3, kHighestR1Ohm = 1e7;
 constexpr double kLowestC1F = 1e-19, kHighestC1F = 1e-10;
 constexpr double kLowestC0F = 1e-16, kHighestC0F = 1e-8;
 constexpr double kHighestCpF = 1e-8, kHighestRsOhm = 1e6;
-// C0 of real crystals, their holders and fixtures.
-constexpr double kPlausibleC0LowF = 0.1e-12;
-constexpr double kPlausibleC0HighF = 100e-12;
 // C0 known to better than this is reported without a word; without phase,
 // C0 known no better than the second is held (as the spread of ln C0).
 constexpr double kWeakC0 = 0.05;
@@ -198,7 +197,11 @@ IndexRange chooseWindow(const Sweep& sweep, const std::vector<Complex>& measured
   return range.size() >= kMinimumPoints ? range : all;
 }
 
-bool plausibleC0(double c0F) { return c0F >= kPlausibleC0LowF && c0F <= kPlausibleC0HighF; }
+// C0 of real crystals, their holders and fixtures.
+const xtal::PlausibleRange& plausibleC0Range() {
+  return xtal::plausibleRange(xtal::CrystalFigure::ShuntCapacitance);
+}
+bool plausibleC0(double c0F) { return xtal::plausible(xtal::CrystalFigure::ShuntCapacitance, c0F); }
 
 double firstFinite(std::initializer_list<double> values, double otherwise) {
   for (double v : values) {
@@ -462,9 +465,9 @@ void addWarnings(const WindowData& data, const Descended& d, const std::vector<C
     w.push_back("C1 = " + siText(v.c1F, "F", 3) +
                 " is at the fit's limit: the data does not tell it, nor L1");
   }
-  if (!(v.c0F >= kPlausibleC0LowF && v.c0F <= kPlausibleC0HighF)) {
-    w.push_back("C0 = " + siText(v.c0F, "F", 3) +
-                " is physically implausible: outside 0.1 pF to 100 pF");
+  if (!plausibleC0(v.c0F)) {
+    w.push_back("C0 = " + siText(v.c0F, "F", 3) + " is physically implausible: outside " +
+                plausibleC0Range().text);
   }
   if (s.c0F > kWeakC0 * v.c0F) {
     w.push_back("C0 is weakly determined by the data: " + siText(v.c0F, "F", 3) + " +- " +
@@ -595,7 +598,8 @@ std::optional<HeldC0> untoldC0(const UnknownsMap& map, const Descended& d, const
   const double pair = classic[2].c0F;
   const bool fromPair = plausibleC0(pair);
   const double held =
-      fromPair ? pair : std::clamp(seed.crystal.c0F, kPlausibleC0LowF, kPlausibleC0HighF);
+      fromPair ? pair
+               : std::clamp(seed.crystal.c0F, plausibleC0Range().low, plausibleC0Range().high);
   std::string fitted = siText(c0, "F", 3);
   if (!d.solution.atBound[kC0]) fitted += " +- " + percentText(spread);
   return HeldC0{
@@ -636,7 +640,7 @@ std::optional<std::string> phaseProblem(const WindowData& data, const ResonanceF
   if (std::abs(mean) < kPhaseCheckSigmas * spread / std::sqrt(static_cast<double>(count))) {
     return std::nullopt;
   }
-  const double degrees = std::arg(mean) * 180.0 / kPi;
+  const double degrees = xtal::degreesFromRadians(std::arg(mean));
   if (std::fabs(degrees - 90.0) <= kCapacitivePhaseDeg) return std::nullopt;
   char text[160];
   std::snprintf(text, sizeof text,
@@ -828,7 +832,7 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   if (!magnitudeOnly && phaseUnusable(d.noise.scale)) {
     char text[80];
     std::snprintf(text, sizeof text, "the model misses it by %.1f degrees",
-                  d.noise.scale.tangential * 180.0 / kPi);
+                  xtal::degreesFromRadians(d.noise.scale.tangential));
     phaseReason = text;
     return std::nullopt;
   }

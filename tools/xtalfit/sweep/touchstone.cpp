@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "frequency_grid.h"
 #include "source_text.h"
 #include "sweep_error.h"
@@ -19,7 +20,6 @@ namespace xtalfit {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Beyond any real file; keeps counts and port numbers in range.
 constexpr std::size_t kLargestCount = 1'000'000'000;
 
@@ -532,13 +532,13 @@ class TouchstoneReader {
         return {a.number, b.number};
       case Format::MagnitudeAngle:
         if (a.number < 0) source_.failAt(a.line, a.column, "a magnitude must be 0 or above");
-        return std::polar(a.number, b.number * kPi / 180.0);
+        return std::polar(a.number, xtal::radiansFromDegrees(b.number));
       case Format::DecibelAngle:
         break;
     }
     const double magnitude = std::pow(10.0, a.number / 20.0);
     if (!std::isfinite(magnitude)) source_.failAt(a.line, a.column, "a level out of range");
-    return std::polar(magnitude, b.number * kPi / 180.0);
+    return std::polar(magnitude, xtal::radiansFromDegrees(b.number));
   }
 
   double referenceOhm() const {
