@@ -1,22 +1,15 @@
-// The files the host-side tools write and read, and the programs they run:
-// the one place of theirs that knows the operating system
-// (output_file_posix.cpp, output_file_win32.cpp). Paths are UTF-8.
+// A file the host-side tools write: made under a temporary name beside its
+// target and moved over it whole, so that no reader ever sees half of it.
+// Paths are UTF-8.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "file_error.h"
 
 namespace xtal {
-
-// A file that could not be read or written: "cannot write PATH: why".
-class FileError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // A file written under a temporary name in its target's folder and moved over
 // the target only by commit(), once its bytes are on the disk: a failure on
@@ -51,26 +44,5 @@ class OutputFile {
   bool failed_ = false;
   bool committed_ = false;
 };
-
-// The whole file at path, refused when larger than limit bytes. FileError
-// ("cannot read PATH: why") when it cannot be read.
-std::string readWholeFile(const std::string& path, std::size_t limit);
-
-// True when path names an existing file or folder.
-bool pathExists(const std::string& path);
-
-// True when path names an existing folder.
-bool isFolder(const std::string& path);
-
-// True when the stream writes to a terminal (a console), not to a file or pipe.
-bool isTerminal(std::FILE* stream);
-
-// The same file for both paths (after links and case), false when either
-// does not exist.
-bool sameFile(const std::string& a, const std::string& b);
-
-// Runs program (looked up on the PATH) with arguments, without a shell, and
-// waits for it. Answers its exit status; FileError when it cannot be started.
-int runProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace xtal

@@ -1,25 +1,17 @@
-// Files and programs on POSIX systems.
+// OutputFile on POSIX systems.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "output_file.h"
-
-extern char** environ;
+#include "system_reason.h"
 
 namespace xtal {
 
 namespace {
-
-std::string cannot(const char* what, const std::string& path, int error) {
-  return std::string("cannot ") + what + " " + path + ": " + std::strerror(error);
-}
 
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -34,7 +26,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   // file system.
   std::string pattern = path_ + ".partial-XXXXXX";
   const int fd = mkstemp(pattern.data());
-  if (fd < 0) throw FileError(cannot("write", path_, errno));
+  if (fd < 0) throw FileError("write", path_, systemReason(errno));
   // mkstemp makes the file readable by its owner only: a file that replaces
   // another keeps the permissions of the one it replaces, a new one gets
   // those any new file would.
@@ -52,7 +44,7 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     const int error = errno;
     close(fd);
     unlink(temporary_.c_str());
-    throw FileError(cannot("write", path_, error));
+    throw FileError("write", path_, systemReason(error));
   }
 }
 
@@ -73,13 +65,13 @@ void OutputFile::finish() {
   const int error = errno;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!flushed || !closed) throw FileError(cannot("write", path_, error ? error : EIO));
+  if (!flushed || !closed) throw FileError("write", path_, systemReason(error ? error : EIO));
 }
 
 void OutputFile::commit() {
   finish();
   if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    throw FileError(cannot("write", path_, errno));
+    throw FileError("write", path_, systemReason(errno));
   }
   committed_ = true;
   // The rename itself reaches the disk with the folder.
@@ -88,71 +80,6 @@ void OutputFile::commit() {
     fsync(folder);
     close(folder);
   }
-}
-
-std::string readWholeFile(const std::string& path, std::size_t limit) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) throw FileError(cannot("read", path, errno));
-  struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    throw FileError("cannot read " + path + ": not a file");
-  }
-  std::string bytes;
-  char chunk[1 << 16];
-  while (true) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      close(fd);
-      throw FileError(cannot("read", path, error));
-    }
-    if (got == 0) break;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-    if (bytes.size() > limit) {
-      close(fd);
-      throw FileError("cannot read " + path + ": larger than " + std::to_string(limit >> 20) +
-                      " MiB");
-    }
-  }
-  close(fd);
-  return bytes;
-}
-
-bool pathExists(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0;
-}
-
-bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
-
-bool isFolder(const std::string& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat first {
-  }, second{};
-  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-int runProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int started = posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (started != 0) throw FileError(cannot("run", program, started));
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) throw FileError(cannot("run", program, errno));
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
 }  // namespace xtal

@@ -11,6 +11,7 @@
 #include "catalogue_update.h"
 #include "fit.h"
 #include "output_file.h"
+#include "path_status.h"
 #include "plot.h"
 #include "progress.h"
 #include "read_sweep.h"
@@ -18,6 +19,7 @@
 #include "spice_deck.h"
 #include "sweep_csv.h"
 #include "sweep_error.h"
+#include "terminal.h"
 
 namespace xtalfit {
 

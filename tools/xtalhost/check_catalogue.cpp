@@ -12,8 +12,8 @@
 #include "crystal/catalogue_fields.h"
 #include "crystal/plausibility.h"
 #include "exit_status.h"
-#include "output_file.h"
 #include "progress.h"
+#include "terminal.h"
 #include "utf8.h"
 
 namespace xtalhost {

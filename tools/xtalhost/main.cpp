@@ -13,8 +13,8 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "file_error.h"
 #include "host_error.h"
-#include "output_file.h"
 #include "run_time_errors.h"
 #include "utf8.h"
 

@@ -10,6 +10,7 @@
 #include "output_file.h"
 #include "progress.h"
 #include "resonance.h"
+#include "terminal.h"
 #include "utf8.h"
 
 namespace xtalhost {

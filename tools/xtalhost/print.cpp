@@ -5,9 +5,9 @@
 
 #include "commands.h"
 #include "exit_status.h"
-#include "output_file.h"
 #include "plugin_text.h"
 #include "progress.h"
+#include "terminal.h"
 #include "utf8.h"
 
 namespace xtalhost {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fit.h"
-#include "output_file.h"
+#include "read_file.h"
 #include "read_sweep.h"
 
 namespace xtalfit {

@@ -8,6 +8,8 @@
 #include "catalogue_document.h"
 #include "crystal/catalogue_fields.h"
 #include "load_catalogue.h"
+#include "path_status.h"
+#include "read_file.h"
 
 namespace xtalfit {
 

@@ -9,6 +9,8 @@
 #include "fit.h"
 #include "output_file.h"
 #include "quantity_text.h"
+#include "read_file.h"
+#include "run_program.h"
 
 namespace xtalfit {
 

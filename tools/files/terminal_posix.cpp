@@ -1,0 +1,9 @@
+#include <unistd.h>
+
+#include "terminal.h"
+
+namespace xtal {
+
+bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
+
+}  // namespace xtal

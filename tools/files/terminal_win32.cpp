@@ -1,0 +1,9 @@
+#include <io.h>
+
+#include "terminal.h"
+
+namespace xtal {
+
+bool isTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+}  // namespace xtal
