@@ -36,12 +36,13 @@ struct Reading {
   std::string error;
 };
 
-std::vector<std::string> warningsOf(const Sweep& sweep, const FitResult& result) {
-  std::vector<std::string> warnings = sweep.notes;
-  for (const std::string& warning : result.warnings) {
-    if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) {
-      warnings.push_back(warning);
-    }
+std::vector<Warning> warningsOf(const Sweep& sweep, const FitResult& result) {
+  std::vector<Warning> warnings;
+  for (const std::string& note : sweep.notes) warnings.push_back({"reader_note", note});
+  for (const Warning& warning : result.warnings) {
+    const bool said = std::any_of(warnings.begin(), warnings.end(),
+                                  [&](const Warning& w) { return w.text == warning.text; });
+    if (!said) warnings.push_back(warning);
   }
   return warnings;
 }

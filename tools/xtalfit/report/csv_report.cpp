@@ -23,15 +23,16 @@ std::string cell(const std::string& text) {
 
 constexpr const char* kHeader =
     "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
-    "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warnings";
+    "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings";
 
 std::string rowOf(const FittedFile& fit) {
   const FitResult& r = fit.result;
   const Parameters& v = r.value;
   const Parameters& s = r.sigma;
-  std::string warnings;
-  for (const std::string& warning : fit.warnings) {
-    warnings += (warnings.empty() ? "" : "; ") + warning;
+  std::string codes, warnings;
+  for (const Warning& warning : fit.warnings) {
+    codes += (codes.empty() ? "" : " ") + warning.code;
+    warnings += (warnings.empty() ? "" : "; ") + warning.text;
   }
   std::string row =
       cell(fit.file) + "," + fixtureName(r.fixture) + "," + std::to_string(r.pointsUsed);
@@ -39,7 +40,7 @@ std::string rowOf(const FittedFile& fit) {
                        v.c0F, s.c0F, v.q, s.q, r.rms}) {
     row += "," + exactNumber(value);
   }
-  return row + "," + cell(warnings) + "\n";
+  return row + "," + codes + "," + cell(warnings) + "\n";
 }
 
 }  // namespace

@@ -34,7 +34,11 @@ Json objectOf(const FittedFile& fit) {
                                 {"c0_f", number(estimate.c0F)}};
   }
   object["classic"] = classic;
-  object["warnings"] = fit.warnings;
+  Json warnings = Json::array();
+  for (const Warning& warning : fit.warnings) {
+    warnings.push_back({{"code", warning.code}, {"text", warning.text}});
+  }
+  object["warnings"] = warnings;
   return object;
 }
 

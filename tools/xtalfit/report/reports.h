@@ -14,8 +14,9 @@ namespace xtalfit {
 struct FittedFile {
   std::string file;  // as the user named it
   FitResult result;
-  // The reader's notes about the file, then the fit's warnings.
-  std::vector<std::string> warnings;
+  // The reader's notes about the file (code "reader_note"), then the fit's
+  // warnings.
+  std::vector<Warning> warnings;
 };
 
 // Indices into the fits in rising fs, a fit without fs last; equal fs keep
@@ -41,8 +42,9 @@ std::string groupsReport(const std::vector<FittedFile>& fits, const CrystalGroup
 
 // One JSON object per fit, with the keys file, fixture, points_used, fs_hz,
 // fp_hz, r1_ohm, l1_h, c1_f, c0_f, q, sigma (those seven keys), rms, classic
-// (an object per method with fs_hz, r1_ohm, l1_h, c1_f, c0_f) and warnings,
-// SI units, null for a value not known. One fit gives its object, several an
+// (an object per method with fs_hz, r1_ohm, l1_h, c1_f, c0_f) and warnings
+// (an object per warning with code and text), SI units, null for a value not
+// known. One fit gives its object, several an
 // array of them; with groups, an array of the groups' arrays.
 std::string jsonReport(const std::vector<FittedFile>& fits);
 std::string jsonReport(const std::vector<FittedFile>& fits, const CrystalGroups& groups);

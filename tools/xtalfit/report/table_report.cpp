@@ -126,7 +126,7 @@ void appendFile(std::string& out, const FittedFile& fit) {
     return;
   }
   out += "  warnings:\n";
-  for (const std::string& warning : fit.warnings) out += "  - " + warning + "\n";
+  for (const Warning& warning : fit.warnings) out += "  - " + warning.text + "\n";
 }
 
 }  // namespace

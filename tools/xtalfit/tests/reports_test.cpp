@@ -32,7 +32,8 @@ FittedFile fitOf(const std::string& file, double fsHz) {
   r.classic = {{kClassicBandwidth3Db, fsHz + 3, 41.9, 0.262, 9.6e-16, kNaN},
                {kClassicPhase45, kNaN, kNaN, kNaN, kNaN, kNaN},
                {kClassicFsFp, fsHz - 2, kNaN, 0.27, 9.4e-16, 8.5e-12}};
-  fit.warnings = {"C0 is held: the data cannot tell it", "second warning"};
+  fit.warnings = {{"c0_held", "C0 is held: the data cannot tell it"},
+                  {"reader_note", "second warning"}};
   return fit;
 }
 
@@ -72,7 +73,10 @@ TEST(JsonReport, HasExactlyTheKeysInTheirOrder) {
   EXPECT_TRUE(json["classic"]["bandwidth_3db"]["c0_f"].is_null());
   EXPECT_EQ(json["classic"]["fs_fp"]["c0_f"].get<double>(), 8.5e-12);
   EXPECT_EQ(json["rms"].get<double>(), 0.0123);
-  EXPECT_EQ(json["warnings"].get<std::vector<std::string>>(), fit.warnings);
+  ASSERT_EQ(json["warnings"].size(), 2u);
+  EXPECT_EQ(json["warnings"][0],
+            (nlohmann::ordered_json{{"code", "c0_held"}, {"text", fit.warnings[0].text}}));
+  EXPECT_EQ(json["warnings"][1]["code"], "reader_note");
 }
 
 TEST(JsonReport, SeveralFilesAndGroups) {
@@ -121,15 +125,15 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 TEST(CsvReport, OneRowPerFileSortedByFs) {
   std::vector<FittedFile> fits = {fitOf("b.s2p", 10000100), fitOf("a, \"x\".s2p", 10000000)};
-  fits[1].warnings = {"one", "two"};
+  fits[1].warnings = {{"c0_held", "one"}, {"poor_fit", "two"}};
   const std::vector<std::string> lines = linesOf(csvReport(fits));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
             "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
-            "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warnings");
+            "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings");
   EXPECT_EQ(lines[1],
             "\"a, \"\"x\"\".s2p\",series,1201,1e+07,0.0123,10001500.25,0.5,42.46,0.12,0.26511,"
-            "0.00025,9.55e-16,9e-19,8.36e-12,,392654.5,1100,0.0123,one; two");
+            "0.00025,9.55e-16,9e-19,8.36e-12,,392654.5,1100,0.0123,c0_held poor_fit,one; two");
   EXPECT_EQ(lines[2].substr(0, 24), "b.s2p,series,1201,100001");
 
   const std::vector<std::string> grouped = linesOf(csvReport(fits, groupByFs(fits, 50)));

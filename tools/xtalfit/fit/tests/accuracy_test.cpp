@@ -73,7 +73,6 @@ struct BeyondReach {
   Fixture fixture;
 };
 const BeyondReach kBeyondReach[] = {{"1 MHz extensional mode", Fixture::Reflection}};
-const char* const kWeakResonanceWarning = "the resonance barely stands out of the noise";
 
 bool beyondReach(const SampleCrystal& sample, Fixture fixture) {
   for (const BeyondReach& b : kBeyondReach) {
@@ -82,12 +81,7 @@ bool beyondReach(const SampleCrystal& sample, Fixture fixture) {
   return false;
 }
 
-bool warnsWeak(const FitResult& r) {
-  for (const std::string& w : r.warnings) {
-    if (w.find(kWeakResonanceWarning) == 0) return true;
-  }
-  return false;
-}
+bool warnsWeak(const FitResult& r) { return hasWarning(r.warnings, "weak_resonance"); }
 
 // The quantities compared, each with the limit of its error at the lower
 // noise: ppm for fs, a fraction for the rest.

@@ -79,7 +79,7 @@ TEST(Fit, RecoversTheCrystalInEveryFixture) {
     EXPECT_EQ(r.fixture, row.fixture);
     EXPECT_EQ(r.magnitudeOnly, row.magnitudeOnly);
     expectCrystal(r, kTenMegahertz, 2e-3);
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front().text;
     EXPECT_GT(r.sigma.r1Ohm, 0);
     EXPECT_FALSE(r.straysFitted);
     // The model follows the sweep to its noise of 0.06 %.
@@ -116,10 +116,7 @@ TEST(Fit, StraysPartRsFromR1ButNotCpFromC0) {
   EXPECT_NEAR(r.value.r1Ohm, 8.5, 3 * r.sigma.r1Ohm);
   EXPECT_LT(r.straysSigma.rsOhm, 0.5);
   EXPECT_NEAR((r.value.c0F + r.strays.cpF) / 4.0e-12, 1.0, 1e-3);
-  bool told = false;
-  for (const std::string& w : r.warnings)
-    told = told || w.find("C0 and Cp are not told apart") == 0;
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(hasWarning(r.warnings, "c0_cp_together"));
 }
 
 TEST(Fit, UserWindowChoosesThePoints) {
@@ -159,12 +156,7 @@ TEST(Fit, ModelsAStepSweepThatOutrunsTheCrystal) {
       SCOPED_TRACE(std::to_string(row.dwellS * 1e3) + " ms per point" +
                    (row.magnitudeOnly ? ", |S21|" : ", S21") + ", seed " + std::to_string(seed));
       const FitResult r = fitSweep(testing::sweepOf(m, grid, {0.02, 0.2}, seed), options);
-      bool modelled = false;
-      for (const std::string& w : r.warnings) {
-        modelled = modelled || w.find("the fit models the analyser's stepped sweep") == 0 ||
-                   w.find("the sweep was faster than the crystal's ring-down") == 0;
-      }
-      ASSERT_TRUE(modelled) << "no stepped sweep modelled";
+      ASSERT_TRUE(hasWarning(r.warnings, "stepped_sweep")) << "no stepped sweep modelled";
       const std::size_t inWindow =
           static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), [&](double f) {
             return f >= r.window.lowHz && f <= r.window.highHz;
