@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalogue_document.h"
+#include "file_error.h"
 #include "load_catalogue.h"
 #include "path_status.h"
 #include "read_file.h"
@@ -157,7 +158,11 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
   };
   try {
     update.step(UpdateStep::Read);
-    update.oldBytes_ = xtal::readWholeFile(update.path_, xtal::kLargestCatalogueFile);
+    try {
+      update.oldBytes_ = xtal::readWholeFile(update.path_, xtal::kLargestCatalogueFile);
+    } catch (const xtal::FileError& error) {
+      throw fail("cannot read: " + error.why());
+    }
     if (isWideText(update.oldBytes_))
       throw fail("UTF-16 text: xtalfit adds entries to UTF-8 catalogues");
 
