@@ -59,8 +59,9 @@ void checkFit(const xtalfit::FitResult& fit, const xtalfit::Sweep& sweep) {
   require(fit.window.lowHz < fit.window.highHz && fit.window.lowHz >= sweep.frequencyHz.front() &&
               fit.window.highHz <= sweep.frequencyHz.back(),
           "window outside the sweep");
-  for (const std::string& warning : fit.warnings) {
-    require(printsNoNonNumber(warning), "a warning prints nan or inf");
+  for (const xtalfit::Warning& warning : fit.warnings) {
+    require(!warning.code.empty(), "a warning without a code");
+    require(printsNoNonNumber(warning.text), "a warning prints nan or inf");
   }
 }
 

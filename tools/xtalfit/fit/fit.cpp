@@ -9,10 +9,11 @@
 #include <limits>
 
 #include "classic.h"
+#include "crystal/pi.h"
+#include "descent.h"
+#include "fit_checks.h"
 #include "fixture_response.h"
 #include "frequency_text.h"
-#include "levenberg_marquardt.h"
-#include "residuals.h"
 #include "stepped_sweep.h"
 #include "unknowns.h"
 
@@ -23,8 +24,8 @@ namespace {
 using namespace detail;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+using xtal::kPi;
+using xtal::kTwoPi;
 constexpr std::size_t kMinimumPoints = 10;
 // The largest magnitude a point may have: |S| or |Z| in ohms; and the
 // highest frequency, ten times that of the fastest analysers.
@@ -34,19 +35,8 @@ constexpr double kHighestFrequencyHz = 1e13;
 // The automatic window reaches beyond fs and fp by the larger of their gap
 // and this many -3 dB widths of the resonance.
 constexpr double kWindowBandwidths = 20.0;
-// Descents, each weighted by the noise the previous one's residuals showed.
-constexpr int kReweightings = 1;
-// Bounds of the descent: beyond any crystal or fixture.
-constexpr double kLowestR1Ohm = 1e-3, kHighestR1Ohm = 1e7;
-constexpr double kLowestC1F = 1e-19, kHighestC1F = 1e-10;
-constexpr double kLowestC0F = 1e-16, kHighestC0F = 1e-8;
-constexpr double kHighestCpF = 1e-8, kHighestRsOhm = 1e6;
-// C0 of real crystals, their holders and fixtures.
-constexpr double kPlausibleC0LowF = 0.1e-12;
-constexpr double kPlausibleC0HighF = 100e-12;
-// C0 known to better than this is reported without a word; without phase,
-// C0 known no better than the second is held (as the spread of ln C0).
-constexpr double kWeakC0 = 0.05;
+// Without phase, C0 known no better than this (as the spread of ln C0) is
+// held.
 constexpr double kUntoldC0 = 0.25;
 // The phase is unusable when the model misses it by this factor more than the
 // magnitude (in the same units), and by more than this many radians.
@@ -56,16 +46,6 @@ constexpr double kPhaseScatterRad = 0.035;
 // a capacitor's.
 constexpr double kCapacitivePhaseDeg = 45.0;
 constexpr double kPhaseCheckSigmas = 5.0;
-// A fit whose residuals exceed the data's own scatter by this factor misses
-// structure of the data.
-constexpr double kPoorFit = 4.0;
-// A resonance changing the response by less than this many times the noise
-// is too weak to fit with confidence.
-constexpr double kWeakResonance = 10.0;
-// Relative roughness above which a point is lost in noise.
-constexpr double kLostInNoise = 0.3;
-// Bounds of an analyser's time on each point: far beyond any, each way.
-constexpr double kShortestDwellS = 1e-8, kLongestDwellS = 100.0;
 // Times per point scanned for a stepped sweep's start, in units of the time
 // per point at which the sweep crosses the resonance's width as fast as it
 // rings down: this many from the first to the last, logarithmically.
@@ -142,10 +122,11 @@ WindowData sliceOf(const Model& frame, bool magnitudeOnly, const Sweep& sweep,
   return data;
 }
 
-std::string clippedWarning(double wantedLow, double wantedHigh, const Sweep& sweep) {
-  return "window clipped by the data: " + frequencyRangeText(wantedLow, wantedHigh) +
-         " wanted, the sweep holds " +
-         frequencyRangeText(sweep.frequencyHz.front(), sweep.frequencyHz.back());
+Warning clippedWarning(double wantedLow, double wantedHigh, const Sweep& sweep) {
+  return {"window_clipped",
+          "window clipped by the data: " + frequencyRangeText(wantedLow, wantedHigh) +
+              " wanted, the sweep holds " +
+              frequencyRangeText(sweep.frequencyHz.front(), sweep.frequencyHz.back())};
 }
 
 // The refusal of a window whose best model is no crystal, and why.
@@ -155,18 +136,11 @@ FitError noCrystal(const WindowData& data, const std::string& why) {
                   why);
 }
 
-std::string percentText(double fraction) {
-  if (!std::isfinite(fraction)) return "unknown";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2g %%", 100.0 * fraction);
-  return text;
-}
-
 // The points to fit: the user's window, or the resonance pair with room on
 // either side.
 IndexRange chooseWindow(const Sweep& sweep, const std::vector<Complex>& measured,
                         const Model& frame, bool magnitudeOnly, const FitOptions& options,
-                        std::vector<std::string>& warnings) {
+                        std::vector<Warning>& warnings) {
   const std::vector<double>& f = sweep.frequencyHz;
   const IndexRange all{0, f.size() - 1};
   if (options.window) {
@@ -197,8 +171,6 @@ IndexRange chooseWindow(const Sweep& sweep, const std::vector<Complex>& measured
   const IndexRange range = rangeOf(f, low, high);
   return range.size() >= kMinimumPoints ? range : all;
 }
-
-bool plausibleC0(double c0F) { return c0F >= kPlausibleC0LowF && c0F <= kPlausibleC0HighF; }
 
 double firstFinite(std::initializer_list<double> values, double otherwise) {
   for (double v : values) {
@@ -253,115 +225,6 @@ std::vector<Model> seedModels(const WindowData& data, const ResonanceFeatures& r
   return seeds;
 }
 
-std::vector<Complex> responsesOf(const UnknownsMap& map, const Unknowns& p,
-                                 const std::vector<double>& f) {
-  return sweepValues(map, p, f);
-}
-
-// What one weighted fit of one window leaves: the solution, its weights and
-// covariance.
-struct Descended {
-  Solution solution;
-  Roughness roughness;
-  NoiseModel noise;
-  NormalMatrix covariance = NormalMatrix::Zero();
-  UnknownMask free{};
-};
-
-// The covariance of the fitted unknowns, J^T J^-1 (sum r^2 g g^T) J^T J^-1
-// over the free ones: the spread the residuals actually show, right whether or
-// not the weights were the noise's exactly.
-NormalMatrix covarianceOf(const Solution& s, const NormalMatrix& spread, const UnknownMask& free,
-                          std::size_t residuals) {
-  std::vector<int> index;
-  for (int k = 0; k < kUnknownCount; ++k) {
-    if (free[k]) index.push_back(k);
-  }
-  const int n = static_cast<int>(index.size());
-  if (n == 0) return NormalMatrix::Zero();  // every unknown held or on its bound
-  Eigen::MatrixXd a(n, n), middle(n, n);
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      a(i, j) = s.jtj(index[i], index[j]);
-      middle(i, j) = spread(index[i], index[j]);
-    }
-  }
-  // Inverted through the unit-diagonal form, so that scale does not pass
-  // for degeneracy; directions the data does not tell keep an eigenvalue
-  // at the floor, and so a huge but finite variance.
-  Eigen::VectorXd d = a.diagonal().cwiseMax(1e-300).cwiseSqrt().cwiseInverse();
-  const Eigen::MatrixXd unit = d.asDiagonal() * a * d.asDiagonal();
-  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(unit);
-  Eigen::VectorXd values = eigen.eigenvalues();
-  const double floor = 1e-14 * std::max(values.maxCoeff(), 1e-300);
-  for (int i = 0; i < n; ++i) values[i] = 1.0 / std::max(values[i], floor);
-  const Eigen::MatrixXd inverse = d.asDiagonal() * eigen.eigenvectors() * values.asDiagonal() *
-                                  eigen.eigenvectors().transpose() * d.asDiagonal();
-  // The residuals' spread falls short of the noise's by the unknowns fitted.
-  const double m = static_cast<double>(residuals);
-  const double dof = m / std::max(m - n, 1.0);
-  const Eigen::MatrixXd c = dof * inverse * middle * inverse;
-  NormalMatrix covariance = NormalMatrix::Zero();
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) covariance(index[i], index[j]) = c(i, j);
-  }
-  return covariance;
-}
-
-// A crystal with fs at `fsHz` and the other values given.
-Model boundModel(const Model& frame, double fsHz, double r1Ohm, double c1F, double c0F,
-                 Strays strays) {
-  Model m = frame;
-  const double omega = kTwoPi * fsHz;
-  m.crystal = {r1Ohm, 1.0 / (omega * omega * c1F), c1F, c0F};
-  m.strays = strays;
-  return m;
-}
-
-Descended descend(const WindowData& data, const Roughness& roughness, const UnknownsMap& map,
-                  const Unknowns& start, bool strays, bool holdC0) {
-  Descent descent;
-  descent.start = start;
-  descent.fitted = {true, true, true, !holdC0, strays, strays, map.stepped()};
-  // fs within the window; the rest within what any crystal and fixture
-  // could be, so that a descent lost on bad data ends on a bound, not in
-  // overflow.
-  const Model& frame = data.frame;
-  Model lowest =
-      boundModel(frame, data.frequencyHz.front(), kLowestR1Ohm, kLowestC1F, kLowestC0F, {});
-  Model highest = boundModel(frame, data.frequencyHz.back(), kHighestR1Ohm, kHighestC1F,
-                             kHighestC0F, {kHighestCpF, kHighestRsOhm});
-  lowest.dwellS = kShortestDwellS;
-  highest.dwellS = kLongestDwellS;
-  descent.lower = map.unknownsOf(lowest);
-  descent.upper = map.unknownsOf(highest);
-
-  Descended d;
-  d.roughness = roughness;
-  d.noise = initialNoise(data, d.roughness);
-  for (int pass = 0; pass <= kReweightings; ++pass) {
-    const WeightedResiduals residuals(data, map, d.noise);
-    d.solution = levenbergMarquardt(residuals, descent);
-    descent.start = d.solution.p;
-    d.noise =
-        noiseFromResiduals(data, d.roughness, responsesOf(map, d.solution.p, data.frequencyHz));
-  }
-  // The last weights are those of the last residuals: the covariance is
-  // taken with them, at the solution.
-  const WeightedResiduals residuals(data, map, d.noise);
-  Unknowns gradient;
-  d.solution.cost = residuals.normalEquations(d.solution.p, d.solution.jtj, gradient);
-  for (int k = 0; k < kUnknownCount; ++k) d.free[k] = descent.fitted[k] && !d.solution.atBound[k];
-  d.covariance =
-      covarianceOf(d.solution, residuals.residualSpread(d.solution.p), d.free, residuals.count());
-  return d;
-}
-
-// The standard deviation of a function of the unknowns with gradient g.
-double sigmaAlong(const NormalMatrix& covariance, const Unknowns& g) {
-  return std::sqrt(std::max(g.dot(covariance * g), 0.0));
-}
-
 void reportValues(const UnknownsMap& map, const Descended& d, bool strays, FitResult& result) {
   const Unknowns& p = d.solution.p;
   const Model model = map.modelOf(p);
@@ -398,7 +261,7 @@ void reportValues(const UnknownsMap& map, const Descended& d, bool strays, FitRe
   }
   s.q = along({{kFs, -v.q / v.fsHz * dFs}, {kR1, -v.q}, {kC1, -v.q}});
   // An unknown on its bound is where the descent stopped, not a value the
-  // data tells: neither is anything made from it (addWarnings says which).
+  // data tells: neither is anything made from it (the checks say which).
   if (d.solution.atBound[kFs]) s.fsHz = s.fpHz = s.l1H = s.q = kNaN;
   if (d.solution.atBound[kR1]) s.r1Ohm = s.q = kNaN;
   if (d.solution.atBound[kC1]) s.c1F = s.l1H = s.fpHz = s.q = kNaN;
@@ -433,154 +296,9 @@ double rmsOf(const WindowData& data, const std::vector<Complex>& model) {
   return std::sqrt(sum / static_cast<double>(used));
 }
 
-void addWarnings(const WindowData& data, const Descended& d, const std::vector<Complex>& model,
-                 const ResonanceFeatures& features, FitResult& result) {
-  std::vector<std::string>& w = result.warnings;
-  const Parameters& v = result.value;
-  const Parameters& s = result.sigma;
-  const char* quantity = measuredName(data.frame.fixture);
-
-  if (!d.solution.converged) {
-    w.push_back("the fit did not converge: the values are those of its last step");
-  }
-  bool told = true;
-  for (int k = 0; k < kUnknownCount; ++k) {
-    if (d.free[k] && !std::isfinite(d.covariance(k, k))) told = false;
-  }
-  if (!told) {
-    w.push_back("the uncertainties cannot be computed from this sweep: the values have no 1 sigma");
-  }
-  if (d.solution.atBound[kFs]) {
-    w.push_back("fs = " + frequencyText(v.fsHz) +
-                " is at the edge of the window: the data there tells no resonance");
-  }
-  if (d.solution.atBound[kR1]) {
-    w.push_back("R1 = " + siText(v.r1Ohm, "ohm", 3) +
-                " is at the fit's limit: the data does not tell it");
-  }
-  if (d.solution.atBound[kC1]) {
-    w.push_back("C1 = " + siText(v.c1F, "F", 3) +
-                " is at the fit's limit: the data does not tell it, nor L1");
-  }
-  if (!(v.c0F >= kPlausibleC0LowF && v.c0F <= kPlausibleC0HighF)) {
-    w.push_back("C0 = " + siText(v.c0F, "F", 3) +
-                " is physically implausible: outside 0.1 pF to 100 pF");
-  }
-  if (s.c0F > kWeakC0 * v.c0F) {
-    w.push_back("C0 is weakly determined by the data: " + siText(v.c0F, "F", 3) + " +- " +
-                percentText(s.c0F / v.c0F) + " (1 sigma)");
-  }
-  if (result.straysFitted) {
-    if (d.solution.atBound[kRs]) w.push_back("Rs is at its limit, 0 ohm: the data shows none");
-    if (d.solution.atBound[kCp]) w.push_back("Cp is at its limit, 0 F: the data shows none");
-    if (d.free[kCp] && d.free[kC0]) {
-      const double correlation =
-          d.covariance(kC0, kCp) / std::sqrt(d.covariance(kC0, kC0) * d.covariance(kCp, kCp));
-      if (std::fabs(correlation) > 0.95) {
-        w.push_back("C0 and Cp are not told apart by the data: only their sum, " +
-                    siText(v.c0F + result.strays.cpF, "F", 4) + ", is determined");
-      }
-    }
-  }
-  const double low = data.frequencyHz.front(), high = data.frequencyHz.back();
-  if (v.fsHz < low || v.fsHz > high) {
-    w.push_back("fs = " + frequencyText(v.fsHz) + " lies outside the window");
-  }
-  if (v.fpHz > high) {
-    w.push_back("fp = " + frequencyText(v.fpHz) +
-                " lies above the window: C0 rests on the response below it");
-  }
-  // How far the resonance stands out of the noise: the largest difference the
-  // motional arm makes to the response, in units of the noise there.
-  Model withoutArm = result.model;
-  withoutArm.crystal.r1Ohm = 1e18;
-  std::vector<double> weighted;
-  for (std::size_t i = 0; i < model.size(); ++i) {
-    if (!data.leftOut[i]) {
-      weighted.push_back((std::abs(data.measured[i]) - std::abs(model[i])) /
-                         d.noise.radialSigma[i]);
-    }
-  }
-  const double scale = std::max(robustScale(weighted), 1e-300);
-  double standout = 0;
-  for (std::size_t i = 0; i < model.size(); ++i) {
-    if (data.leftOut[i]) continue;
-    const Complex off = responseOf(withoutArm, data.frequencyHz[i]);
-    const double change = data.magnitudeOnly ? std::fabs(std::abs(model[i]) - std::abs(off))
-                                             : std::abs(model[i] - off);
-    standout = std::max(standout, change / (d.noise.radialSigma[i] * scale));
-  }
-  if (standout < kWeakResonance) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "the resonance barely stands out of the noise (%.1f times it at most): the "
-                  "values may be far off whatever their uncertainties say",
-                  standout);
-    w.push_back(text);
-  }
-  if (data.magnitudeOnly && data.frame.fixture == Fixture::Reflection) {
-    const double mirror = data.frame.z0Ohm * data.frame.z0Ohm / v.r1Ohm;
-    w.push_back("|S11| alone cannot tell R1 = " + siText(v.r1Ohm, "ohm", 4) +
-                " from Z0^2 / R1 = " + siText(mirror, "ohm", 4) + ": only the phase can");
-  }
-  if (const auto f = findSecondPeak(data, features, relativeRoughness(conductanceLike(data)))) {
-    w.push_back("a second resonance in the window, near " + frequencyText(*f) +
-                ": the fit does not model it");
-  }
-  // Where the fixture's response dips at fp, the dip must stand out of the
-  // noise to tell fp.
-  const Fixture fixture = data.frame.fixture;
-  if ((fixture == Fixture::Series || fixture == Fixture::Pi) && v.fpHz <= high && v.fpHz >= low) {
-    const std::size_t atFp = static_cast<std::size_t>(
-        std::lower_bound(data.frequencyHz.begin(), data.frequencyHz.end(), v.fpHz) -
-        data.frequencyHz.begin());
-    if (d.roughness.radial[std::min(atFp, data.frequencyHz.size() - 1)] > kLostInNoise) {
-      w.push_back(std::string("noise floor reached near fp: |") + quantity +
-                  "| there is lost in noise, fp and C0 rest on the response around it");
-    }
-  }
-  const double missRadial = d.noise.scale.radial / d.roughness.typical.radial;
-  const double missTangential =
-      data.magnitudeOnly ? 0.0 : d.noise.scale.tangential / d.roughness.typical.tangential;
-  const double miss = std::max(missRadial, missTangential);
-  if (miss > kPoorFit) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "poor fit: the residuals are %.0f times the scatter of the data, which holds "
-                  "more than the model",
-                  miss);
-    w.push_back(text);
-  }
-}
-
-// The descent from the seed that fits best at the start; when it ends on a
-// bound of fs, R1 or C1 (lost on the way), from the next seed, keeping the
-// one that ends lowest.
-Descended descendFromBest(const WindowData& data, const Roughness& roughness,
-                          const UnknownsMap& map, const std::vector<Model>& seeds, bool strays) {
-  const WeightedResiduals first(data, map, initialNoise(data, roughness));
-  std::vector<std::pair<double, Unknowns>> starts;
-  for (const Model& seed : seeds) {
-    Unknowns p = map.unknownsOf(seed);
-    const double cost = first.cost(p);
-    if (std::isfinite(cost)) starts.emplace_back(cost, p);
-  }
-  if (starts.empty()) starts.emplace_back(0.0, Unknowns::Zero());
-  std::stable_sort(starts.begin(), starts.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::optional<Descended> best;
-  for (const auto& start : starts) {
-    Descended d = descend(data, roughness, map, start.second, strays, false);
-    const bool lost = d.solution.atBound[kFs] || d.solution.atBound[kR1] || d.solution.atBound[kC1];
-    if (!lost) return d;
-    if (!best || d.solution.cost < best->solution.cost) best = std::move(d);
-  }
-  return *best;
-}
-
 struct HeldC0 {
   double valueF;
-  std::string warning;
+  Warning warning;
 };
 
 // Without phase C0 rests on the level off resonance and the place of the dip
@@ -595,13 +313,15 @@ std::optional<HeldC0> untoldC0(const UnknownsMap& map, const Descended& d, const
   const double pair = classic[2].c0F;
   const bool fromPair = plausibleC0(pair);
   const double held =
-      fromPair ? pair : std::clamp(seed.crystal.c0F, kPlausibleC0LowF, kPlausibleC0HighF);
+      fromPair ? pair
+               : std::clamp(seed.crystal.c0F, plausibleC0Range().low, plausibleC0Range().high);
   std::string fitted = siText(c0, "F", 3);
   if (!d.solution.atBound[kC0]) fitted += " +- " + percentText(spread);
-  return HeldC0{
-      held, "C0 cannot be told from the magnitude alone (the fit gives " + fitted + "): held at " +
-                siText(held, "F", 3) +
-                (fromPair ? ", the fs/fp estimate" : ", an estimate from the response's shape")};
+  return HeldC0{held,
+                {"c0_held", "C0 cannot be told from the magnitude alone (the fit gives " + fitted +
+                                "): held at " + siText(held, "F", 3) +
+                                (fromPair ? ", the fs/fp estimate"
+                                          : ", an estimate from the response's shape")}};
 }
 
 bool phaseUnusable(const Scales& s) {
@@ -636,7 +356,7 @@ std::optional<std::string> phaseProblem(const WindowData& data, const ResonanceF
   if (std::abs(mean) < kPhaseCheckSigmas * spread / std::sqrt(static_cast<double>(count))) {
     return std::nullopt;
   }
-  const double degrees = std::arg(mean) * 180.0 / kPi;
+  const double degrees = xtal::degreesFromRadians(std::arg(mean));
   if (std::fabs(degrees - 90.0) <= kCapacitivePhaseDeg) return std::nullopt;
   char text[160];
   std::snprintf(text, sizeof text,
@@ -650,18 +370,6 @@ double ringDownS(const ResonanceFeatures& features) { return 1.0 / (kPi * featur
 
 const char* trailSide(const ResonanceFeatures& features, const Trail& trail) {
   return trail.first > features.peakIndex ? "above" : "below";
-}
-
-std::string durationText(double seconds) {
-  char text[32];
-  if (seconds >= 1.0) {
-    std::snprintf(text, sizeof text, "%.3g s", seconds);
-  } else if (seconds >= 1e-3) {
-    std::snprintf(text, sizeof text, "%.3g ms", seconds * 1e3);
-  } else {
-    std::snprintf(text, sizeof text, "%.3g us", seconds * 1e6);
-  }
-  return text;
 }
 
 // What a stepped sweep made of a trail: the fit with the time per point and
@@ -765,8 +473,7 @@ SteppedFit fitSteppedSweep(const WindowData& trailOut, const Roughness& roughnes
   return best;
 }
 
-std::string trailModelledWarning(const ResonanceFeatures& features, double dwellS,
-                                 double dwellSpread) {
+Warning trailModelledWarning(const ResonanceFeatures& features, double dwellS, double dwellSpread) {
   char text[320];
   std::snprintf(text, sizeof text,
                 "the sweep was faster than the crystal's ring-down (%s): the fit models the "
@@ -774,11 +481,11 @@ std::string trailModelledWarning(const ResonanceFeatures& features, double dwell
                 "crystal's steady state",
                 durationText(ringDownS(features)).c_str(), durationText(dwellS).c_str(),
                 percentText(dwellSpread).c_str());
-  return text;
+  return {"stepped_sweep", text};
 }
 
-std::string trailWarning(const WindowData& data, const ResonanceFeatures& features,
-                         const Trail& trail, const SteppedFit* stepped) {
+Warning trailWarning(const WindowData& data, const ResonanceFeatures& features, const Trail& trail,
+                     const SteppedFit* stepped) {
   const std::string why =
       stepped ? "a stepped sweep faster than the crystal's ring-down (" +
                     durationText(ringDownS(features)) + ") does not explain it: " + stepped->whyNot
@@ -791,7 +498,7 @@ std::string trailWarning(const WindowData& data, const ResonanceFeatures& featur
                 trailSide(features, trail), why.c_str(), trail.last - trail.first + 1,
                 frequencyText(data.frequencyHz[trail.first]).c_str(),
                 frequencyText(data.frequencyHz[trail.last]).c_str());
-  return text;
+  return {"trail_left_out", text};
 }
 
 // One fit of the sweep, with phase or without. Empty, with the reason, when
@@ -828,7 +535,7 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   if (!magnitudeOnly && phaseUnusable(d.noise.scale)) {
     char text[80];
     std::snprintf(text, sizeof text, "the model misses it by %.1f degrees",
-                  d.noise.scale.tangential * 180.0 / kPi);
+                  xtal::degreesFromRadians(d.noise.scale.tangential));
     phaseReason = text;
     return std::nullopt;
   }
@@ -874,11 +581,18 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   if (!std::isfinite(result.rms)) {
     throw noCrystal(data, "the best model's residuals are not finite numbers");
   }
-  addWarnings(data, d, model, features, result);
+  for (Warning& warning : checkFit({data, d, model, features, result})) {
+    result.warnings.push_back(std::move(warning));
+  }
   return result;
 }
 
 }  // namespace
+
+bool hasWarning(const std::vector<Warning>& warnings, std::string_view code) {
+  return std::any_of(warnings.begin(), warnings.end(),
+                     [&](const Warning& w) { return w.code == code; });
+}
 
 FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   const Fixture fixture = options.fixture ? *options.fixture : defaultFixture(sweep);
@@ -911,9 +625,10 @@ FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   FitResult result = *fitWith(sweep, measured, frame, options, true, reason);
   if (!magnitudeOnly) {
     const char* quantity = measuredName(fixture);
-    result.warnings.insert(result.warnings.begin(), std::string("the phase of ") + quantity +
-                                                        " is not usable (" + reason + "): |" +
-                                                        quantity + "| alone fitted");
+    result.warnings.insert(
+        result.warnings.begin(),
+        Warning{"phase_unusable", std::string("the phase of ") + quantity + " is not usable (" +
+                                      reason + "): |" + quantity + "| alone fitted"});
   }
   return result;
 }

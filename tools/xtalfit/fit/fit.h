@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "classic_estimate.h"
@@ -18,6 +19,18 @@
 #include "sweep.h"
 
 namespace xtalfit {
+
+// What a fit (or the reading of its sweep) warns of: a stable code for
+// programs and tests ("poor_fit"), and a sentence for people.
+struct Warning {
+  std::string code;
+  std::string text;
+};
+inline bool operator==(const Warning& a, const Warning& b) {
+  return a.code == b.code && a.text == b.text;
+}
+// Whether one of the warnings has this code.
+bool hasWarning(const std::vector<Warning>& warnings, std::string_view code);
 
 struct FrequencyWindow {
   double lowHz = 0;
@@ -63,7 +76,7 @@ struct FitResult {
   double rms = 0;
   std::size_t pointsUsed = 0;            // the window's points less those left out (a trail)
   FrequencyWindow window;                // the frequencies fitted
-  std::vector<std::string> warnings;     // short sentences, empty when all is well
+  std::vector<Warning> warnings;         // empty when all is well
   std::vector<ClassicEstimate> classic;  // bandwidth_3db, phase_45, fs_fp in this order
 };
 

@@ -54,4 +54,23 @@ std::string frequencyRangeText(double lowHz, double highHz) {
   return withPrefix(lowHz, prefix, 10, "Hz") + " to " + withPrefix(highHz, prefix, 10, "Hz");
 }
 
+std::string percentText(double fraction) {
+  if (!std::isfinite(fraction)) return "unknown";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2g %%", 100.0 * fraction);
+  return text;
+}
+
+std::string durationText(double seconds) {
+  char text[32];
+  if (seconds >= 1.0) {
+    std::snprintf(text, sizeof text, "%.3g s", seconds);
+  } else if (seconds >= 1e-3) {
+    std::snprintf(text, sizeof text, "%.3g ms", seconds * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.3g us", seconds * 1e6);
+  }
+  return text;
+}
+
 }  // namespace xtalfit::detail

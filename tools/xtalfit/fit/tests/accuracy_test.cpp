@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
 #include "synthetic_sweep.h"
 
@@ -72,7 +73,6 @@ struct BeyondReach {
   Fixture fixture;
 };
 const BeyondReach kBeyondReach[] = {{"1 MHz extensional mode", Fixture::Reflection}};
-const char* const kWeakResonanceWarning = "the resonance barely stands out of the noise";
 
 bool beyondReach(const SampleCrystal& sample, Fixture fixture) {
   for (const BeyondReach& b : kBeyondReach) {
@@ -81,12 +81,7 @@ bool beyondReach(const SampleCrystal& sample, Fixture fixture) {
   return false;
 }
 
-bool warnsWeak(const FitResult& r) {
-  for (const std::string& w : r.warnings) {
-    if (w.find(kWeakResonanceWarning) == 0) return true;
-  }
-  return false;
-}
+bool warnsWeak(const FitResult& r) { return hasWarning(r.warnings, "weak_resonance"); }
 
 // The quantities compared, each with the limit of its error at the lower
 // noise: ppm for fs, a fraction for the rest.
@@ -133,8 +128,8 @@ double errorOf(double got, double truth, Quantity q) {
 std::vector<double> gridFor(const Crystal& c, Fixture fixture) {
   const double fs = seriesResonanceHz(c), fp = parallelResonanceHz(c);
   const double load = fixture == Fixture::Series ? 100.0 : 50.0;
-  const double loaded = (c.r1Ohm + load) / (2 * 3.141592653589793 * c.l1H);
-  const double unloaded = c.r1Ohm / (2 * 3.141592653589793 * c.l1H);
+  const double loaded = (c.r1Ohm + load) / (xtal::kTwoPi * c.l1H);
+  const double unloaded = c.r1Ohm / (xtal::kTwoPi * c.l1H);
   const double reach = 1.3 * std::max(fp - fs, 20.0 * unloaded);
   return testing::mergedGrids(testing::uniformGrid(fs - reach, fp + reach, kCoarsePoints),
                               testing::uniformGrid(fs - 3 * loaded, fs + 3 * loaded, kDensePoints));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
 #include "read_sweep.h"
 #include "synthetic_sweep.h"
@@ -78,7 +79,7 @@ TEST(Fit, RecoversTheCrystalInEveryFixture) {
     EXPECT_EQ(r.fixture, row.fixture);
     EXPECT_EQ(r.magnitudeOnly, row.magnitudeOnly);
     expectCrystal(r, kTenMegahertz, 2e-3);
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front().text;
     EXPECT_GT(r.sigma.r1Ohm, 0);
     EXPECT_FALSE(r.straysFitted);
     // The model follows the sweep to its noise of 0.06 %.
@@ -115,10 +116,7 @@ TEST(Fit, StraysPartRsFromR1ButNotCpFromC0) {
   EXPECT_NEAR(r.value.r1Ohm, 8.5, 3 * r.sigma.r1Ohm);
   EXPECT_LT(r.straysSigma.rsOhm, 0.5);
   EXPECT_NEAR((r.value.c0F + r.strays.cpF) / 4.0e-12, 1.0, 1e-3);
-  bool told = false;
-  for (const std::string& w : r.warnings)
-    told = told || w.find("C0 and Cp are not told apart") == 0;
-  EXPECT_TRUE(told);
+  EXPECT_TRUE(hasWarning(r.warnings, "c0_cp_together"));
 }
 
 TEST(Fit, UserWindowChoosesThePoints) {
@@ -143,7 +141,7 @@ TEST(Fit, UserWindowChoosesThePoints) {
 // one (Q near 800 000), the grid an analyser's 4.6875 Hz steps.
 TEST(Fit, ModelsAStepSweepThatOutrunsTheCrystal) {
   const double fs = 10.004e6, l1 = 0.385;
-  const double c1 = 1.0 / (std::pow(2 * M_PI * fs, 2) * l1);
+  const double c1 = 1.0 / (std::pow(xtal::kTwoPi * fs, 2) * l1);
   Model m = modelIn(Fixture::Series, testing::crystalOf(30.0, l1, c1, 3.7e-12));
   const std::vector<double> grid = testing::uniformGrid(10.0025e6, 10.0065e6, 854);
   struct Row {
@@ -158,12 +156,7 @@ TEST(Fit, ModelsAStepSweepThatOutrunsTheCrystal) {
       SCOPED_TRACE(std::to_string(row.dwellS * 1e3) + " ms per point" +
                    (row.magnitudeOnly ? ", |S21|" : ", S21") + ", seed " + std::to_string(seed));
       const FitResult r = fitSweep(testing::sweepOf(m, grid, {0.02, 0.2}, seed), options);
-      bool modelled = false;
-      for (const std::string& w : r.warnings) {
-        modelled = modelled || w.find("the fit models the analyser's stepped sweep") == 0 ||
-                   w.find("the sweep was faster than the crystal's ring-down") == 0;
-      }
-      ASSERT_TRUE(modelled) << "no stepped sweep modelled";
+      ASSERT_TRUE(hasWarning(r.warnings, "stepped_sweep")) << "no stepped sweep modelled";
       const std::size_t inWindow =
           static_cast<std::size_t>(std::count_if(grid.begin(), grid.end(), [&](double f) {
             return f >= r.window.lowHz && f <= r.window.highHz;
@@ -280,9 +273,14 @@ TEST(Fit, RefusesSweepsItCannotFit) {
 9.999264995 -0.0278 -7.200
 9.999279189 -0.0322 -7.643
 9.999293383 -0.0376 -8.159
-9726666666666666666666666 -12.853
-9.9993785489)";
-  rows.push_back({"fp no higher than fs", readSweep(kNoCrystal, "no-crystal.s1p"), {}});
+)";
+  // Its last point, which the readers now refuse (9.7e30 Hz is beyond any
+  // analyser), is put in as they once read it.
+  Sweep noCrystal = readSweep(kNoCrystal, "no-crystal.s1p");
+  noCrystal.frequencyHz.push_back(9726666666666666666666666e6);
+  // -12.853 dB at 9.9993785489 degrees.
+  noCrystal.s11.push_back(std::polar(0.22769316816888094, 0.1745220788315978));
+  rows.push_back({"fp no higher than fs", noCrystal, {}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     try {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
 #include "read_sweep.h"
 
@@ -26,7 +27,7 @@ const std::string kFile = kData + "crystal-10MHz-25C.s2p";
 constexpr double kPublishedFsHz = 10.003950e6;
 Model publishedModel() {
   Model m;
-  const double l1 = 0.26511, w = 2 * M_PI * kPublishedFsHz;
+  const double l1 = 0.26511, w = xtal::kTwoPi * kPublishedFsHz;
   m.crystal = {42.46, l1, 1.0 / (w * w * l1), 8.36e-12};
   return m;
 }
@@ -74,12 +75,7 @@ double modelPeakHz(const Model& m, double fsHz) {
   return best;
 }
 
-bool has(const FitResult& r, const std::string& start) {
-  for (const std::string& w : r.warnings) {
-    if (w.rfind(start, 0) == 0) return true;
-  }
-  return false;
-}
+bool has(const FitResult& r, const char* code) { return hasWarning(r.warnings, code); }
 
 TEST(MeasuredSweep, FitFollowsTheMagnitudeAndSaysWhatTheDataCannotTell) {
   const Sweep published = readSweepFile(kFile);
@@ -121,20 +117,18 @@ TEST(MeasuredSweep, FitFollowsTheMagnitudeAndSaysWhatTheDataCannotTell) {
       EXPECT_LT(std::fabs(fsPpm), 5.0);
       EXPECT_LT(std::fabs(peakPpm), 1.0);
       if (!row.options.magnitudeOnly) {
-        EXPECT_TRUE(has(r, "the phase of S21 is not usable"));
+        EXPECT_TRUE(has(r, "phase_unusable"));
       }
       // The trail is no sweep outrunning the crystal: the model of that sweep
       // does not explain it, and it stays out.
-      EXPECT_TRUE(has(r,
-                      "the response above fs trails, and a stepped sweep faster than the "
-                      "crystal's ring-down"));
+      EXPECT_TRUE(has(r, "trail_left_out"));
       EXPECT_EQ(r.model.dwellS, 0.0);
       const auto inWindow =
           std::count_if(s.frequencyHz.begin(), s.frequencyHz.end(),
                         [&](double f) { return f >= r.window.lowHz && f <= r.window.highHz; });
       EXPECT_LT(r.pointsUsed + 50, static_cast<std::size_t>(inWindow)) << "the trail is fitted";
       // C0 is held, and so is reported without an uncertainty it does not have.
-      EXPECT_TRUE(has(r, "C0 cannot be told from the magnitude alone"));
+      EXPECT_TRUE(has(r, "c0_held"));
       EXPECT_TRUE(std::isnan(r.sigma.c0F));
       EXPECT_GE(r.value.c0F, 1e-12);
       EXPECT_LE(r.value.c0F, 10e-12);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
 #include "read_sweep.h"
 #include "synthetic_sweep.h"
@@ -38,9 +39,9 @@ Sweep withSpuriousMode() {
   Sweep s = cleanSweep();
   Model m = seriesModel();
   const double fSpur = kFs + 0.6 * kGap;
-  const double l = 0.05, c = 1.0 / (std::pow(2 * M_PI * fSpur, 2) * l), r = 1500.0;
+  const double l = 0.05, c = 1.0 / (std::pow(xtal::kTwoPi * fSpur, 2) * l), r = 1500.0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const double w = 2 * M_PI * s.frequencyHz[i];
+    const double w = xtal::kTwoPi * s.frequencyHz[i];
     const Complex zCrystal = impedanceOf(m.crystal, {}, s.frequencyHz[i]);
     const Complex zSpur(r, w * l - 1.0 / (w * c));
     const Complex z = 1.0 / (1.0 / zCrystal + 1.0 / zSpur);
@@ -62,7 +63,7 @@ Sweep withNoiseFloor() {
 Sweep withUncalibratedPhase() {
   Sweep s = cleanSweep();
   for (std::size_t i = 0; i < s.size(); ++i) {
-    s.s21[i] *= std::polar(1.0, -2 * M_PI * s.frequencyHz[i] * 40e-9);
+    s.s21[i] *= std::polar(1.0, -xtal::kTwoPi * s.frequencyHz[i] * 40e-9);
   }
   return s;
 }
@@ -81,7 +82,7 @@ Sweep withTilt() {
 // stored energy rings down, beating with the drive.
 Sweep withRingDown() {
   Sweep s = cleanSweep();
-  const double loaded = (8.5 + 100.0) / (2 * M_PI * 0.0102);
+  const double loaded = (8.5 + 100.0) / (xtal::kTwoPi * 0.0102);
   const double peak = 100.0 / 108.5;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double above = s.frequencyHz[i] - kFs;
@@ -96,7 +97,7 @@ struct Case {
   const char* name;
   Sweep sweep;
   FitOptions options;
-  const char* warning;  // a part of the expected warning
+  const char* code;  // of the warning expected
 };
 
 std::vector<Case> cases() {
@@ -108,33 +109,32 @@ std::vector<Case> cases() {
                testing::sweepOf(seriesModel(), testing::uniformGrid(kFs - 4e3, kFs + 8e3, 2001),
                                 {0.02, 0.2}),
                {},
-               "window clipped by the data"});
+               "window_clipped"});
   FitOptions wide;
   wide.window = FrequencyWindow{kFs - 3 * kGap, kFp + 3 * kGap};
-  c.push_back({"window beyond the sweep", cleanSweep(), wide, "window clipped by the data"});
+  c.push_back({"window beyond the sweep", cleanSweep(), wide, "window_clipped"});
   c.push_back({"fp beyond the sweep",
                testing::sweepOf(seriesModel(), testing::uniformGrid(kFs - 4e3, kFs + 8e3, 2001),
                                 {0.02, 0.2}),
                {},
-               "fp = "});
+               "fp_above_window"});
   Crystal tiny = kTenMegahertz;
   tiny.c0F = 0.05e-12;
   c.push_back({"C0 of 0.05 pF",
                testing::sweepOf(seriesModel(tiny),
                                 testing::uniformGrid(kFs - 2e5, kFs + 1.2e6, 6001), {0.02, 0.2}),
                {},
-               "is physically implausible: outside 0.1 pF to 100 pF"});
-  c.push_back({"spurious mode", withSpuriousMode(), {}, "a second resonance in the window"});
-  c.push_back({"noise floor", withNoiseFloor(), {}, "noise floor reached near fp"});
-  c.push_back(
-      {"uncalibrated phase", withUncalibratedPhase(), {}, "the phase of S21 is not usable"});
-  c.push_back({"tilted gain", withTilt(), {}, "poor fit"});
-  c.push_back({"ring-down", withRingDown(), magnitude, "the response above fs trails"});
+               "c0_implausible"});
+  c.push_back({"spurious mode", withSpuriousMode(), {}, "second_resonance"});
+  c.push_back({"noise floor", withNoiseFloor(), {}, "noise_floor_at_fp"});
+  c.push_back({"uncalibrated phase", withUncalibratedPhase(), {}, "phase_unusable"});
+  c.push_back({"tilted gain", withTilt(), {}, "poor_fit"});
+  c.push_back({"ring-down", withRingDown(), magnitude, "trail_left_out"});
   Model reflection = seriesModel();
   reflection.fixture = Fixture::Reflection;
   const Sweep s11 = testing::sweepOf(reflection, fullGrid(), {0.02, 0.2});
-  c.push_back({"|S11| and C0", s11, magnitude, "C0 cannot be told from the magnitude alone"});
-  c.push_back({"|S11| and R1", s11, magnitude, "|S11| alone cannot tell R1"});
+  c.push_back({"|S11| and C0", s11, magnitude, "c0_held"});
+  c.push_back({"|S11| and R1", s11, magnitude, "r1_mirror"});
   Model weak;
   weak.fixture = Fixture::Reflection;
   weak.crystal = testing::crystalOf(5000, 21.1086, 1.2e-15, 1e-12);
@@ -142,20 +142,23 @@ std::vector<Case> cases() {
   c.push_back({"weak resonance",
                testing::sweepOf(weak, testing::uniformGrid(f1 - 2e3, f1 + 2e3, 4001), {0.1, 1.0}),
                {},
-               "the resonance barely stands out of the noise"});
+               "weak_resonance"});
   return c;
 }
 
-bool has(const FitResult& r, const std::string& part) {
-  for (const std::string& w : r.warnings) {
-    if (w.find(part) != std::string::npos) return true;
+bool has(const FitResult& r, const char* code) { return hasWarning(r.warnings, code); }
+
+// The warning of this code, empty when there is none.
+std::string textOf(const FitResult& r, const char* code) {
+  for (const Warning& w : r.warnings) {
+    if (w.code == code) return w.text;
   }
-  return false;
+  return "";
 }
 
 std::string listed(const FitResult& r) {
   std::string all;
-  for (const std::string& w : r.warnings) all += "\n  " + w;
+  for (const Warning& w : r.warnings) all += "\n  " + w.code + ": " + w.text;
   return all.empty() ? " none" : all;
 }
 
@@ -163,7 +166,7 @@ TEST(Warnings, EachOnASweepThatCallsForIt) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     const FitResult r = fitSweep(c.sweep, c.options);
-    EXPECT_TRUE(has(r, c.warning)) << "expected \"" << c.warning << "...\", got:" << listed(r);
+    EXPECT_TRUE(has(r, c.code)) << "expected " << c.code << ", got:" << listed(r);
   }
 }
 
@@ -189,7 +192,7 @@ TEST(Warnings, HeldC0HasNoSigma) {
   FitOptions magnitude;
   magnitude.magnitudeOnly = true;
   const FitResult r = fitSweep(testing::sweepOf(reflection, fullGrid(), {0.02, 0.2}), magnitude);
-  ASSERT_TRUE(has(r, "C0 cannot be told")) << listed(r);
+  ASSERT_TRUE(has(r, "c0_held")) << listed(r);
   EXPECT_TRUE(std::isnan(r.sigma.c0F));
   EXPECT_TRUE(std::isnan(r.sigma.fpHz));
   EXPECT_GE(r.value.c0F, 0.1e-12);
@@ -202,7 +205,8 @@ TEST(Warnings, HeldC0HasNoSigma) {
 TEST(Warnings, AValueOnItsBoundHasNoSigma) {
   const Sweep sweep = readSweepFile(XTALFIT_TEST_DATA "/r1-on-its-bound.s2p");
   const FitResult r = fitSweep(sweep);
-  ASSERT_TRUE(has(r, "R1 = 1 mohm is at the fit's limit")) << listed(r);
+  ASSERT_EQ(textOf(r, "r1_on_bound").rfind("R1 = 1 mohm is at the fit's limit", 0), 0u)
+      << listed(r);
   EXPECT_TRUE(std::isnan(r.sigma.r1Ohm)) << r.sigma.r1Ohm;
   EXPECT_TRUE(std::isnan(r.sigma.q)) << r.sigma.q;
   EXPECT_FALSE(std::isnan(r.sigma.c1F)) << "C1 is not on its bound";
@@ -213,8 +217,11 @@ TEST(Warnings, AValueOnItsBoundHasNoSigma) {
 // no warning prints "nan" in its place.
 TEST(Warnings, UncertaintiesThatCannotBeComputedAreSaid) {
   const FitResult r = fitSweep(readSweepFile(XTALFIT_TEST_DATA "/no-uncertainty.s1p"));
-  EXPECT_TRUE(has(r, "the uncertainties cannot be computed")) << listed(r);
-  EXPECT_FALSE(has(r, " nan") || has(r, "-nan")) << listed(r);
+  EXPECT_TRUE(has(r, "no_uncertainty")) << listed(r);
+  for (const Warning& w : r.warnings) {
+    EXPECT_EQ(w.text.find(" nan"), std::string::npos) << listed(r);
+    EXPECT_EQ(w.text.find("-nan"), std::string::npos) << listed(r);
+  }
   EXPECT_TRUE(std::isnan(r.sigma.fsHz)) << r.sigma.fsHz;
 }
 

@@ -1,0 +1,219 @@
+#include "fit_checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "frequency_text.h"
+
+namespace xtalfit::detail {
+
+namespace {
+
+// C0 known to better than this is reported without a word.
+constexpr double kWeakC0 = 0.05;
+// C0 and Cp correlated beyond this are told only as their sum.
+constexpr double kTogether = 0.95;
+// A fit whose residuals exceed the data's own scatter by this factor misses
+// structure of the data.
+constexpr double kPoorFit = 4.0;
+// A resonance changing the response by less than this many times the noise
+// is too weak to fit with confidence.
+constexpr double kWeakResonance = 10.0;
+// Relative roughness above which a point is lost in noise.
+constexpr double kLostInNoise = 0.3;
+
+using Said = std::optional<std::string>;
+
+Said notConverged(const FitFacts& f) {
+  if (f.d.solution.converged) return std::nullopt;
+  return "the fit did not converge: the values are those of its last step";
+}
+
+Said uncertaintiesUntold(const FitFacts& f) {
+  for (int k = 0; k < kUnknownCount; ++k) {
+    if (f.d.free[k] && !std::isfinite(f.d.covariance(k, k))) {
+      return "the uncertainties cannot be computed from this sweep: the values have no 1 sigma";
+    }
+  }
+  return std::nullopt;
+}
+
+Said fsOnWindowEdge(const FitFacts& f) {
+  if (!f.d.solution.atBound[kFs]) return std::nullopt;
+  return "fs = " + frequencyText(f.result.value.fsHz) +
+         " is at the edge of the window: the data there tells no resonance";
+}
+
+Said r1OnBound(const FitFacts& f) {
+  if (!f.d.solution.atBound[kR1]) return std::nullopt;
+  return "R1 = " + siText(f.result.value.r1Ohm, "ohm", 3) +
+         " is at the fit's limit: the data does not tell it";
+}
+
+Said c1OnBound(const FitFacts& f) {
+  if (!f.d.solution.atBound[kC1]) return std::nullopt;
+  return "C1 = " + siText(f.result.value.c1F, "F", 3) +
+         " is at the fit's limit: the data does not tell it, nor L1";
+}
+
+Said c0Implausible(const FitFacts& f) {
+  if (plausibleC0(f.result.value.c0F)) return std::nullopt;
+  return "C0 = " + siText(f.result.value.c0F, "F", 3) + " is physically implausible: outside " +
+         plausibleC0Range().text;
+}
+
+Said c0Weak(const FitFacts& f) {
+  const double c0 = f.result.value.c0F, sigma = f.result.sigma.c0F;
+  if (!(sigma > kWeakC0 * c0)) return std::nullopt;
+  return "C0 is weakly determined by the data: " + siText(c0, "F", 3) + " +- " +
+         percentText(sigma / c0) + " (1 sigma)";
+}
+
+Said rsOnBound(const FitFacts& f) {
+  if (!f.result.straysFitted || !f.d.solution.atBound[kRs]) return std::nullopt;
+  return "Rs is at its limit, 0 ohm: the data shows none";
+}
+
+Said cpOnBound(const FitFacts& f) {
+  if (!f.result.straysFitted || !f.d.solution.atBound[kCp]) return std::nullopt;
+  return "Cp is at its limit, 0 F: the data shows none";
+}
+
+Said c0AndCpTogether(const FitFacts& f) {
+  if (!f.result.straysFitted || !f.d.free[kCp] || !f.d.free[kC0]) return std::nullopt;
+  const NormalMatrix& c = f.d.covariance;
+  const double correlation = c(kC0, kCp) / std::sqrt(c(kC0, kC0) * c(kCp, kCp));
+  if (!(std::fabs(correlation) > kTogether)) return std::nullopt;
+  return "C0 and Cp are not told apart by the data: only their sum, " +
+         siText(f.result.value.c0F + f.result.strays.cpF, "F", 4) + ", is determined";
+}
+
+Said fsOutsideWindow(const FitFacts& f) {
+  const double fs = f.result.value.fsHz;
+  if (!(fs < f.data.frequencyHz.front() || fs > f.data.frequencyHz.back())) return std::nullopt;
+  return "fs = " + frequencyText(fs) + " lies outside the window";
+}
+
+Said fpAboveWindow(const FitFacts& f) {
+  const double fp = f.result.value.fpHz;
+  if (!(fp > f.data.frequencyHz.back())) return std::nullopt;
+  return "fp = " + frequencyText(fp) + " lies above the window: C0 rests on the response below it";
+}
+
+// How far the resonance stands out of the noise: the largest difference the
+// motional arm makes to the response, in units of the noise there.
+Said weakResonance(const FitFacts& f) {
+  const WindowData& data = f.data;
+  const NoiseModel& noise = f.d.noise;
+  Model withoutArm = f.result.model;
+  withoutArm.crystal.r1Ohm = 1e18;
+  std::vector<double> weighted;
+  for (std::size_t i = 0; i < f.model.size(); ++i) {
+    if (data.leftOut[i]) continue;
+    weighted.push_back((std::abs(data.measured[i]) - std::abs(f.model[i])) / noise.radialSigma[i]);
+  }
+  const double scale = std::max(robustScale(weighted), 1e-300);
+  double standout = 0;
+  for (std::size_t i = 0; i < f.model.size(); ++i) {
+    if (data.leftOut[i]) continue;
+    const Complex off = responseOf(withoutArm, data.frequencyHz[i]);
+    const double change = data.magnitudeOnly ? std::fabs(std::abs(f.model[i]) - std::abs(off))
+                                             : std::abs(f.model[i] - off);
+    standout = std::max(standout, change / (noise.radialSigma[i] * scale));
+  }
+  if (standout >= kWeakResonance) return std::nullopt;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "the resonance barely stands out of the noise (%.1f times it at most): the "
+                "values may be far off whatever their uncertainties say",
+                standout);
+  return std::string(text);
+}
+
+Said reflectionMirror(const FitFacts& f) {
+  const Model& frame = f.data.frame;
+  if (!f.data.magnitudeOnly || frame.fixture != Fixture::Reflection) return std::nullopt;
+  const double r1 = f.result.value.r1Ohm;
+  return "|S11| alone cannot tell R1 = " + siText(r1, "ohm", 4) +
+         " from Z0^2 / R1 = " + siText(frame.z0Ohm * frame.z0Ohm / r1, "ohm", 4) +
+         ": only the phase can";
+}
+
+Said secondResonance(const FitFacts& f) {
+  const auto found = findSecondPeak(f.data, f.features, relativeRoughness(conductanceLike(f.data)));
+  if (!found) return std::nullopt;
+  return "a second resonance in the window, near " + frequencyText(*found) +
+         ": the fit does not model it";
+}
+
+// Where the fixture's response dips at fp, the dip must stand out of the
+// noise to tell fp.
+Said noiseFloorAtFp(const FitFacts& f) {
+  const Fixture fixture = f.data.frame.fixture;
+  const std::vector<double>& hz = f.data.frequencyHz;
+  const double fp = f.result.value.fpHz;
+  if (fixture != Fixture::Series && fixture != Fixture::Pi) return std::nullopt;
+  if (!(fp <= hz.back() && fp >= hz.front())) return std::nullopt;
+  const std::size_t atFp =
+      static_cast<std::size_t>(std::lower_bound(hz.begin(), hz.end(), fp) - hz.begin());
+  if (!(f.d.roughness.radial[std::min(atFp, hz.size() - 1)] > kLostInNoise)) return std::nullopt;
+  return std::string("noise floor reached near fp: |") + measuredName(fixture) +
+         "| there is lost in noise, fp and C0 rest on the response around it";
+}
+
+Said poorFit(const FitFacts& f) {
+  const Descended& d = f.d;
+  const double missRadial = d.noise.scale.radial / d.roughness.typical.radial;
+  const double missTangential =
+      f.data.magnitudeOnly ? 0.0 : d.noise.scale.tangential / d.roughness.typical.tangential;
+  const double miss = std::max(missRadial, missTangential);
+  if (!(miss > kPoorFit)) return std::nullopt;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "poor fit: the residuals are %.0f times the scatter of the data, which holds "
+                "more than the model",
+                miss);
+  return std::string(text);
+}
+
+struct Check {
+  const char* code;
+  Said (*check)(const FitFacts&);
+};
+
+// Every check of a finished fit, with its code, in the order the warnings are
+// listed.
+constexpr Check kChecks[] = {
+    {"not_converged", notConverged},
+    {"no_uncertainty", uncertaintiesUntold},
+    {"fs_on_window_edge", fsOnWindowEdge},
+    {"r1_on_bound", r1OnBound},
+    {"c1_on_bound", c1OnBound},
+    {"c0_implausible", c0Implausible},
+    {"c0_weak", c0Weak},
+    {"rs_on_bound", rsOnBound},
+    {"cp_on_bound", cpOnBound},
+    {"c0_cp_together", c0AndCpTogether},
+    {"fs_outside_window", fsOutsideWindow},
+    {"fp_above_window", fpAboveWindow},
+    {"weak_resonance", weakResonance},
+    {"r1_mirror", reflectionMirror},
+    {"second_resonance", secondResonance},
+    {"noise_floor_at_fp", noiseFloorAtFp},
+    {"poor_fit", poorFit},
+};
+
+}  // namespace
+
+std::vector<Warning> checkFit(const FitFacts& facts) {
+  std::vector<Warning> warnings;
+  for (const Check& check : kChecks) {
+    if (Said text = check.check(facts)) warnings.push_back({check.code, std::move(*text)});
+  }
+  return warnings;
+}
+
+}  // namespace xtalfit::detail

@@ -1,0 +1,35 @@
+// The checks of a finished fit: each one small function that looks at the fit
+// and the sweep and says, under a stable code, what they cannot tell.
+#pragma once
+
+#include <vector>
+
+#include "crystal/plausibility.h"
+#include "descent.h"
+#include "fit.h"
+
+namespace xtalfit::detail {
+
+// C0 of real crystals, their holders and fixtures.
+inline const xtal::PlausibleRange& plausibleC0Range() {
+  return xtal::plausibleRange(xtal::CrystalFigure::ShuntCapacitance);
+}
+inline bool plausibleC0(double c0F) {
+  return xtal::plausible(xtal::CrystalFigure::ShuntCapacitance, c0F);
+}
+
+// What the checks look at: the window's points, the last descent, the model's
+// response at each point (as the sweep read it), the resonance the points
+// show, and the values as they are reported.
+struct FitFacts {
+  const WindowData& data;
+  const Descended& d;
+  const std::vector<Complex>& model;
+  const ResonanceFeatures& features;
+  const FitResult& result;
+};
+
+// The warning of every check that finds something, in the order of the table.
+std::vector<Warning> checkFit(const FitFacts& facts);
+
+}  // namespace xtalfit::detail
