@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 # Fuzz targets run side by side, one core each.
 FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all dll demo xtalhost run test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build fuzz-coverage deps clean
+.PHONY: all dll demo xtalhost xtalfit run test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build fuzz-coverage deps clean
 
 all: dll
 
@@ -23,13 +23,18 @@ dll: deps
 
 # The reference host shows the plug-in at work; the sweep is drawn to
 # build/demo/impedance.png.
-demo:
+demo: xtalfit
 	@scripts/install-deps.sh gnuplot-nox ngspice
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target xtalhost
-	cmake --preset linux
-	cmake --build --preset linux -j $(JOBS) --target xtalfit
 	scripts/demo.sh
+
+# The fitting tool as users run it: optimised, without sanitizers
+# (build/release/bin/xtalfit).
+xtalfit: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target xtalfit
+	@echo "xtalfit: $(CURDIR)/build/release/bin/xtalfit"
 
 # The reference host by hand: `make run ARGS='simulate 5 --runs 100'` or, once
 # built, ./xtalhost at the top of the tree.

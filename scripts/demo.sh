@@ -5,9 +5,9 @@
 # it runs, ready to paste at the top of the tree. The impedance of one
 # instance is drawn to build/demo/impedance.png and the fs of its Monte Carlo
 # runs to build/demo/fs-histogram.png. Last, a measured crystal goes the whole
-# way: xtalfit (native) fits its sweep, draws the fit to build/demo/fit.png and
-# adds it to a copy of the sample catalogue, and xtalhost simulates the new
-# entry through the plug-in.
+# way: xtalfit (native, the optimised build users run) fits its sweep, draws the
+# fit to build/demo/fit.png and adds it to a copy of the sample catalogue, and
+# xtalhost simulates the new entry through the plug-in.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -73,11 +73,13 @@ cp data/DBXtal.xml "$out/catalogue/DBXtal.xml"
 rm -f "$out/catalogue/DBXtal.xml.bak"
 fit=(tools/xtalfit/tests/data/crystal-10MHz-25C.s2p --plot "$out/fit.png"
   --add-to "$out/catalogue/DBXtal.xml" --name "$fitted")
-printf '=== build/linux/bin/xtalfit'
+xtalfit=build/release/bin/xtalfit
+printf '=== %s' "$xtalfit"
 for arg in "${fit[@]}"; do printf ' %s' "$(quoted "$arg")"; done
 printf '\n'
-build/linux/bin/xtalfit "${fit[@]}"
+"$xtalfit" "${fit[@]}"
 echo
+echo "Why this sweep fits poorly: for some 300 Hz above fs its |S21| trails far above the crystal's steady state, and no stepped sweep explains it; the fit leaves those points out, as its warning says."
 echo "Fit plot: $root/$out/fit.png"
 echo
 step simulate "$fitted" --catalogue "$out/catalogue"

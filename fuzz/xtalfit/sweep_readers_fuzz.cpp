@@ -2,7 +2,8 @@
 // scalar analyser's level) with random
 // bytes. The first byte picks the file name, and with it the reader and the
 // port count; the rest is the file. A read sweep must keep the Sweep's
-// promises; a refusal must be a SweepError that points into the input.
+// promises, its frequencies and values within the limits of sweep_limits.h;
+// a refusal must be a SweepError that points into the input.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "read_sweep.h"
 #include "sweep_error.h"
+#include "sweep_limits.h"
 
 using xtalfit::Complex;
 using xtalfit::Sweep;
@@ -35,14 +37,15 @@ void checkSweep(const Sweep& sweep, std::size_t inputSize) {
   // Each point takes at least a few bytes: memory stays proportional.
   require(n <= inputSize, "more points than bytes");
   for (std::size_t i = 0; i < n; ++i) {
-    require(std::isfinite(sweep.frequencyHz[i]) && sweep.frequencyHz[i] >= 0, "frequency");
+    require(sweep.frequencyHz[i] > 0 && sweep.frequencyHz[i] <= xtalfit::kHighestFrequencyHz,
+            "frequency outside the sweep's limits");
     require(i == 0 || sweep.frequencyHz[i] > sweep.frequencyHz[i - 1],
             "frequencies not increasing");
   }
   const auto filled = [n](const std::vector<Complex>& values) {
     if (values.size() != n) return false;
     for (const Complex& value : values) {
-      if (!finite(value)) return false;
+      if (!finite(value) || !(std::abs(value) <= xtalfit::kLargestValue)) return false;
     }
     return true;
   };

@@ -89,8 +89,9 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
       "Files: Touchstone 1.x (.s1p, .s2p), Touchstone 2.0 (.ts, one or two ports), or a CSV of "
       "the crystal's impedance (f_hz with r_ohm and x_ohm, or with z_ohm and phase_deg) or of "
       "a scalar analyser's |S21| (f_hz with s21_db, or a linear s21_mag).\n"
-      "Exit status: 0 done, 1 a file unreadable, malformed or not fittable, or an output not "
-      "written (nothing is written then), 2 usage.");
+      "Exit status: 0 done, 1 a file unreadable, malformed or not fittable (the others are "
+      "reported all the same, the plot, deck and catalogue entry not made) or an output not "
+      "written (none is then), 2 usage.");
 
   std::string fixture, window, match, nominal, loadCapacitance, termination;
   bool json = false, csv = false;
@@ -114,7 +115,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
                  "fit only F1:F2, in Hz with an optional prefix (default: around fs and fp)");
   app.add_flag("--strays", line.fit.strays,
                "fit the fixture's stray capacitance across the crystal and series resistance too");
-  app.add_flag("--json", json, "print one JSON object per file (an array for several)");
+  app.add_flag("--json", json, "print a JSON array of one object per file");
   app.add_flag("--csv", csv, "print one CSV row per file, sorted by fs");
   app.add_option("--match", match,
                  "group the crystals whose fs lie within this many Hz of each other");

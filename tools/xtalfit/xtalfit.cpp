@@ -166,8 +166,9 @@ CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
   return addition;
 }
 
-int fitFiles(const CommandLine& line) {
-  requireSeparateOutputs(line);
+// Every file read and fitted on every core; a file that cannot be is kept
+// with the reason.
+std::vector<Reading> readAndFit(const CommandLine& line) {
   std::vector<Reading> readings(line.files.size());
   // Several files count as files; one (which may be long) as the steps of
   // its reading and fit.
@@ -187,43 +188,71 @@ int fitFiles(const CommandLine& line) {
       reading.error = error.what();
     } catch (const FitError& error) {
       reading.error = line.files[i] + ": " + error.what();
+    } catch (const std::bad_alloc&) {
+      reading.error = line.files[i] + ": out of memory";
     }
     if (!one) progress.done();
   });
   progress.finish();
-  bool failed = false;
-  for (const Reading& reading : readings) {
-    if (reading.error.empty()) continue;
-    printError(reading.error);
-    failed = true;
-  }
-  if (failed) return kBadInput;
+  return readings;
+}
 
-  std::vector<FittedFile> fits;
+std::vector<FittedFile> fittedFiles(const CommandLine& line, const std::vector<Reading>& readings) {
+  std::vector<FittedFile> fits(readings.size());
   for (std::size_t i = 0; i < readings.size(); ++i) {
-    fits.push_back(
-        {line.files[i], *readings[i].result, warningsOf(readings[i].sweep, *readings[i].result)});
+    const Reading& reading = readings[i];
+    fits[i].file = line.files[i];
+    if (!reading.result) {
+      fits[i].error = reading.error;
+      continue;
+    }
+    fits[i].result = *reading.result;
+    fits[i].warnings = warningsOf(reading.sweep, *reading.result);
   }
-  const std::string report = reportOf(line, fits);
+  return fits;
+}
 
-  // Every output is made under a temporary name first; they replace their
-  // targets only once all of them are made, the catalogue last.
+// The report lists every file; the plot, deck and catalogue entry are of one
+// file, and made only when it fitted. Every output is made under a temporary
+// name first; they replace their targets only once all of them are made, the
+// catalogue last.
+void writeOutputs(const CommandLine& line, const std::vector<FittedFile>& fits,
+                  const Sweep& firstSweep) {
+  const std::string report = reportOf(line, fits);
+  const bool oneFitted = fits.size() == 1 && fits.front().fitted();
   std::optional<CatalogueUpdate> catalogue;
-  if (!line.addTo.empty()) {
+  if (!line.addTo.empty() && oneFitted) {
     catalogue = CatalogueUpdate::prepare(additionOf(line, fits.front()));
     for (const std::string& note : catalogue->notes()) printError("note: " + note);
   }
   std::vector<std::unique_ptr<xtal::OutputFile>> staged;
-  if (!line.plot.empty())
-    staged.push_back(drawPlot(fits.front(), readings.front().sweep, line.plot));
-  if (!line.spice.empty()) {
+  if (!line.plot.empty() && oneFitted) {
+    staged.push_back(drawPlot(fits.front(), firstSweep, line.plot));
+  }
+  if (!line.spice.empty() && oneFitted) {
     staged.push_back(stagedFile(line.spice, spiceDeck(fits.front(), line.name)));
   }
   if (!line.output.empty()) staged.push_back(stagedFile(line.output, report));
   for (const auto& file : staged) file->commit();
   if (catalogue) catalogue->commit();
   if (line.output.empty()) printReport(report);
-  return kDone;
+}
+
+// A file that cannot be read or fitted is named with its reason on standard
+// error and in the report, and the others are reported all the same; the
+// status then says so.
+int fitFiles(const CommandLine& line) {
+  requireSeparateOutputs(line);
+  const std::vector<Reading> readings = readAndFit(line);
+  const std::vector<FittedFile> fits = fittedFiles(line, readings);
+  bool failed = false;
+  for (const FittedFile& fit : fits) {
+    if (fit.fitted()) continue;
+    printError(fit.error);
+    failed = true;
+  }
+  writeOutputs(line, fits, readings.front().sweep);
+  return failed ? kBadInput : kDone;
 }
 
 }  // namespace

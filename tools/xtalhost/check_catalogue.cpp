@@ -5,8 +5,8 @@
 // the load capacitance it is sold for.
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
+#include "check_catalogue_result.h"
 #include "circuit.h"
 #include "commands.h"
 #include "exit_status.h"
@@ -16,8 +16,6 @@
 
 namespace xtalhost {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kValueFields = 4;
@@ -35,11 +33,6 @@ constexpr Bounds kSeriesResonance{1e3, 1e9};  // Hz
 constexpr Bounds kQualityFactor{1e3, 1e7};    //
 constexpr Bounds kCapacitanceRatio{50, 1e5};  // C0 / C1
 constexpr double kNominalOffsetPpm = 1000.0;  // fL from Fnom
-
-struct Fault {
-  const char* kind;  // "unusable", "implausible", "off nominal"
-  std::string text;
-};
 
 std::string figure(double value, int decimals = -1) {
   char text[40];
@@ -76,185 +69,159 @@ std::vector<std::string> layoutFaults(const Catalogue& catalogue, Layout& layout
   return found;
 }
 
-Json entryJson(const Catalogue& catalogue, const Layout& layout, int record) {
-  const std::wstring name = catalogue.name(record);
-  const std::vector<double> values = catalogue.numbers(record);
-  const int given = catalogue.givenFields(record);
-  std::vector<Fault> faults;
+// What the entry's name and field count mean to the plug-in.
+void checkName(const std::wstring& name, int given, int declared, CheckedEntry& entry) {
   if (name.find(L';') != std::wstring::npos) {
-    faults.push_back({"unusable", "the name contains \";\": the listing would split it in two"});
+    entry.faults.push_back(
+        {"unusable", "the name contains \";\": the listing would split it in two"});
   }
   if (name.size() > kLongestName) {
-    faults.push_back({"unusable", "the name has " + std::to_string(name.size()) +
-                                      " characters: the listing cuts it at 255"});
+    entry.faults.push_back({"unusable", "the name has " + std::to_string(name.size()) +
+                                            " characters: the listing cuts it at 255"});
   }
-  if (given < catalogue.numericFields()) {
-    faults.push_back({given < kValueFields ? "unusable" : "implausible",
-                      "gives " + std::to_string(given) + " of the " +
-                          std::to_string(catalogue.numericFields()) + " numeric fields"});
+  if (given < declared) {
+    entry.faults.push_back({given < kValueFields ? "unusable" : "implausible",
+                            "gives " + std::to_string(given) + " of the " +
+                                std::to_string(declared) + " numeric fields"});
   }
-  Json json = {
-      {"number", record}, {"name", utf8(name)}, {"source", utf8(catalogue.source(record))}};
-  Json valuesJson = Json::object();
+}
+
+// R1, C1, C0 and L1 as the plug-in reads them, Fnom and CL where declared;
+// whether the four values are all positive.
+bool checkValues(const std::vector<double>& values, const Layout& layout, CheckedEntry& entry) {
   bool positive = true;
   for (int i = 0; i < kValueFields; ++i) {
     const double value = static_cast<std::size_t>(i) < values.size() ? values[i] : 0.0;
-    valuesJson[utf8(kFieldNames[i])] = value;
+    entry.values[i] = value;
     if (!(value > 0.0) || !std::isfinite(value)) {
       positive = false;
-      faults.push_back({"unusable", utf8(kFieldNames[i]) + " = " +
-                                        engineering(value, kFieldUnits[i]) +
-                                        " is not a positive value"});
+      entry.faults.push_back({"unusable", utf8(kFieldNames[i]) + " = " +
+                                              engineering(value, kFieldUnits[i]) +
+                                              " is not a positive value"});
     }
   }
-  json["values"] = valuesJson;
   auto optional = [&](int field) {
     return field >= 0 && static_cast<std::size_t>(field) < values.size() ? values[field] : kNaN;
   };
-  const double nominal = optional(layout.nominal), load = optional(layout.load);
-  if (layout.nominal >= 0 && !(nominal > 0.0 && std::isfinite(nominal))) {
-    faults.push_back({"implausible", "Fnom = " + figure(nominal) + " Hz is not a frequency"});
+  entry.nominal = optional(layout.nominal);
+  entry.load = optional(layout.load);
+  if (layout.nominal >= 0 && !(entry.nominal > 0.0 && std::isfinite(entry.nominal))) {
+    entry.faults.push_back(
+        {"implausible", "Fnom = " + figure(entry.nominal) + " Hz is not a frequency"});
   }
-  if (layout.load >= 0 && !(load >= 0.0 && std::isfinite(load))) {
-    faults.push_back({"implausible", "CL = " + figure(load) + " F is not a load capacitance"});
+  if (layout.load >= 0 && !(entry.load >= 0.0 && std::isfinite(entry.load))) {
+    entry.faults.push_back(
+        {"implausible", "CL = " + figure(entry.load) + " F is not a load capacitance"});
   }
-  json["nominal_hz"] = nominal;
-  json["load_capacitance_f"] = load;
-
-  if (positive) {
-    const CrystalValues crystal{values[0], values[1], values[2], values[3]};
-    const double fs = seriesResonance(crystal);
-    const double fp = fs * std::sqrt(1.0 + crystal.c1 / crystal.c0);
-    const double q = 2.0 * 3.14159265358979323846 * fs * crystal.l1 / crystal.r1;
-    json["fs_hz"] = fs;
-    json["fp_hz"] = fp;
-    json["q"] = q;
-    if (!within(fs, kSeriesResonance)) {
-      faults.push_back({"implausible", "fs " + figure(fs) + " Hz lies outside 1 kHz to 1 GHz"});
-    }
-    if (!within(q, kQualityFactor)) {
-      faults.push_back({"implausible", "Q " + figure(q) + " lies outside 1000 to 10 000 000"});
-    }
-    if (!within(crystal.c0 / crystal.c1, kCapacitanceRatio) || !(fp > fs)) {
-      faults.push_back({"implausible", "C0/C1 = " + figure(crystal.c0 / crystal.c1) +
-                                           " lies outside 50 to 100 000 (fp " + figure(fp) +
-                                           " Hz)"});
-    }
-    const bool plausible = within(fs, kSeriesResonance) && fp > fs;
-    if (plausible && nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 &&
-        std::isfinite(load)) {
-      const double fL = loadResonance(crystal, load);
-      const double offset = (fL / nominal - 1.0) * 1e6;
-      json["fL_hz"] = fL;
-      json["fL_from_nominal_ppm"] = offset;
-      if (!(std::abs(offset) <= kNominalOffsetPpm)) {
-        faults.push_back({"off nominal", "fL " + figure(fL) + " Hz is " + figure(offset) +
-                                             " ppm from the nominal " + figure(nominal) +
-                                             " Hz (more than 1000)"});
-      }
-    }
-  }
-  Json faultsJson = Json::array();
-  for (const Fault& fault : faults)
-    faultsJson.push_back({{"kind", fault.kind}, {"text", fault.text}});
-  json["faults"] = faultsJson;
-  return json;
+  return positive;
 }
 
-void printText(const Json& json) {
-  std::printf("Catalogue %s: %d entries, %d numeric fields each\n",
-              json["file"].get<std::string>().c_str(), json["entry_count"].get<int>(),
-              json["numeric_fields"].get<int>());
-  for (const Json& fault : json["catalogue_faults"]) {
-    std::printf("  CATALOGUE: %s\n", fault.get<std::string>().c_str());
+// The figures of four positive values against what a quartz crystal can be,
+// and fL against Fnom.
+void checkFigures(CheckedEntry& entry) {
+  const CrystalValues crystal{entry.values[0], entry.values[1], entry.values[2], entry.values[3]};
+  const double fs = seriesResonance(crystal);
+  const double fp = fs * std::sqrt(1.0 + crystal.c1 / crystal.c0);
+  const double q = 2.0 * 3.14159265358979323846 * fs * crystal.l1 / crystal.r1;
+  entry.figures = CheckedEntry::Figures{fs, fp, q};
+  if (!within(fs, kSeriesResonance)) {
+    entry.faults.push_back({"implausible", "fs " + figure(fs) + " Hz lies outside 1 kHz to 1 GHz"});
   }
-  const int width =
-      std::max(3, static_cast<int>(std::to_string(json["entry_count"].get<int>()).size()));
-  const std::string indent(static_cast<std::size_t>(width) + 2, ' ');
-  for (const Json& entry : json["entries"]) {
-    std::printf("%*d  %s\n", width, entry["number"].get<int>(),
-                entry["name"].get<std::string>().c_str());
-    const Json& values = entry["values"];
-    if (entry.contains("fs_hz")) {
-      std::printf("%sR1 %s  C1 %s  C0 %s  L1 %s\n", indent.c_str(),
-                  engineering(values["R1"].get<double>(), "Ω").c_str(),
-                  engineering(values["C1"].get<double>(), "F").c_str(),
-                  engineering(values["C0"].get<double>(), "F").c_str(),
-                  engineering(values["L1"].get<double>(), "H").c_str());
-      std::printf("%sfs %.3f Hz  fp %.3f Hz  Q %.0f\n", indent.c_str(),
-                  entry["fs_hz"].get<double>(), entry["fp_hz"].get<double>(),
-                  entry["q"].get<double>());
-    }
-    if (entry.contains("fL_hz")) {
-      const double load = entry["load_capacitance_f"].get<double>();
-      std::printf("%snominal %.3f Hz, %s: fL %.3f Hz, %+.1f ppm\n", indent.c_str(),
-                  entry["nominal_hz"].get<double>(),
-                  load == 0.0 ? "series mode" : ("CL " + engineering(load, "F")).c_str(),
-                  entry["fL_hz"].get<double>(), entry["fL_from_nominal_ppm"].get<double>());
-    }
-    for (const Json& fault : entry["faults"]) {
-      std::string kind = fault["kind"].get<std::string>();
-      for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      std::printf("%s%s: %s\n", indent.c_str(), kind.c_str(),
-                  fault["text"].get<std::string>().c_str());
-    }
+  if (!within(q, kQualityFactor)) {
+    entry.faults.push_back({"implausible", "Q " + figure(q) + " lies outside 1000 to 10 000 000"});
   }
-  std::printf("%d of %d entries with faults, %zu catalogue faults\n",
-              json["faulty_entries"].get<int>(), json["entry_count"].get<int>(),
-              json["catalogue_faults"].size());
+  if (!within(crystal.c0 / crystal.c1, kCapacitanceRatio) || !(fp > fs)) {
+    entry.faults.push_back({"implausible", "C0/C1 = " + figure(crystal.c0 / crystal.c1) +
+                                               " lies outside 50 to 100 000 (fp " + figure(fp) +
+                                               " Hz)"});
+  }
+  const double nominal = entry.nominal, load = entry.load;
+  const bool plausible = within(fs, kSeriesResonance) && fp > fs;
+  if (!(plausible && nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 &&
+        std::isfinite(load))) {
+    return;
+  }
+  const double fL = loadResonance(crystal, load);
+  const double offset = (fL / nominal - 1.0) * 1e6;
+  entry.loadResonance = CheckedEntry::LoadResonance{fL, offset};
+  if (!(std::abs(offset) <= kNominalOffsetPpm)) {
+    entry.faults.push_back({"off nominal", "fL " + figure(fL) + " Hz is " + figure(offset) +
+                                               " ppm from the nominal " + figure(nominal) +
+                                               " Hz (more than 1000)"});
+  }
+}
+
+// The listing the plug-in builds its print lines from: "PQuartz;" in English,
+// then "I", the name cut to 255 units and ";" per entry, cut to
+// kPrintListingUnits - 1 units.
+struct ListingSize {
+  std::size_t units = kHeadingUnits;
+  int printable = 0;  // the last entry whose token ends within the cut
+  void add(int record, std::size_t nameUnits) {
+    units += std::min(nameUnits, kLongestName) + 2;
+    if (units <= static_cast<std::size_t>(kPrintListingUnits - 1)) printable = record;
+  }
+};
+
+CheckedEntry checkEntry(const Catalogue& catalogue, const Layout& layout, int record,
+                        ListingSize& listing) {
+  CheckedEntry entry{};
+  const std::wstring name = catalogue.name(record);
+  listing.add(record, name.size());
+  entry.number = record;
+  entry.name = utf8(name);
+  entry.source = utf8(catalogue.source(record));
+  checkName(name, catalogue.givenFields(record), catalogue.numericFields(), entry);
+  if (checkValues(catalogue.numbers(record), layout, entry)) checkFigures(entry);
+  return entry;
+}
+
+// The limits of the host's records and of the plug-in's print lines.
+void checkHostLimits(int records, const ListingSize& listing, CatalogueCheck& check) {
+  if (listing.printable < records) {
+    check.catalogueFaults.push_back(
+        "the listing takes " + std::to_string(listing.units) +
+        " units in English: the plug-in's print lines stop after entry " +
+        std::to_string(listing.printable) + " of " + std::to_string(records) + ", at " +
+        std::to_string(kPrintListingUnits - 1) + " units");
+  }
+  if (records > kPlaceableEntries) {
+    check.catalogueFaults.push_back("entries " + std::to_string(kPlaceableEntries + 1) + " to " +
+                                    std::to_string(records) +
+                                    " cannot be placed: an instance's catalogue index is 16-bit");
+  }
+}
+
+std::string checkedFile(const CatalogueLocation& location) {
+  std::wstring folder = location.folder;
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  return utf8(folder + location.file);
 }
 
 }  // namespace
 
-int checkCatalogue(Host& host, bool json) {
+int checkCatalogue(Host& host, View view) {
   const CatalogueLocation& location = host.location();
   Catalogue catalogue(host.catalogueLibrary(), location.file);
   Layout layout;
-  std::vector<std::string> catalogueFaults = layoutFaults(catalogue, layout);
-
-  Json entries = Json::array();
-  int faulty = 0;
-  std::size_t listingUnits = kHeadingUnits;
-  int printable = 0;
+  CatalogueCheck check{checkedFile(location),
+                       catalogue.records(),
+                       catalogue.numericFields(),
+                       layoutFaults(catalogue, layout),
+                       {}};
+  check.entries.reserve(static_cast<std::size_t>(catalogue.records()));
   xtal::Progress progress(
       "xtalhost: check-catalogue: ", static_cast<std::size_t>(catalogue.records()), "entries",
       stderr, xtal::isTerminal(stderr));
+  ListingSize listing;
   for (int record = 1; record <= catalogue.records(); ++record) {
-    Json entry = entryJson(catalogue, layout, record);
-    faulty += !entry["faults"].empty();
-    listingUnits += std::min(catalogue.name(record).size(), kLongestName) + 2;
-    if (listingUnits <= static_cast<std::size_t>(kPrintListingUnits - 1)) printable = record;
-    entries.push_back(std::move(entry));
+    check.entries.push_back(checkEntry(catalogue, layout, record, listing));
     progress.reached(static_cast<std::size_t>(record));
   }
   progress.finish();
-  if (printable < catalogue.records()) {
-    catalogueFaults.push_back("the listing takes " + std::to_string(listingUnits) +
-                              " units in English: the plug-in's print lines stop after entry " +
-                              std::to_string(printable) + " of " +
-                              std::to_string(catalogue.records()) + ", at " +
-                              std::to_string(kPrintListingUnits - 1) + " units");
-  }
-  if (catalogue.records() > kPlaceableEntries) {
-    catalogueFaults.push_back("entries " + std::to_string(kPlaceableEntries + 1) + " to " +
-                              std::to_string(catalogue.records()) +
-                              " cannot be placed: an instance's catalogue index is 16-bit");
-  }
-  std::wstring folder = location.folder;
-  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-  Json result = {{"command", "check-catalogue"},
-                 {"file", utf8(folder + location.file)},
-                 {"entry_count", catalogue.records()},
-                 {"numeric_fields", catalogue.numericFields()},
-                 {"catalogue_faults", catalogueFaults},
-                 {"faulty_entries", faulty},
-                 {"entries", entries}};
-  if (json) {
-    std::printf("%s\n", result.dump(2).c_str());
-  } else {
-    printText(result);
-  }
-  return faulty == 0 && catalogueFaults.empty() ? kDone : kCatalogueFaults;
+  checkHostLimits(catalogue.records(), listing, check);
+  emit(check, view);
+  return check.faultyEntries() == 0 && check.catalogueFaults.empty() ? kDone : kCatalogueFaults;
 }
 
 }  // namespace xtalhost

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <numeric>
 
@@ -15,10 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 // The solve works in fixed arrays: no allocation per frequency.
 constexpr std::size_t kMaxElements = 8;
 constexpr int kMaxNodes = 2 * kMaxElements;
-
-std::string recordError(std::size_t record, const std::string& what) {
-  return "element record " + std::to_string(record) + ": " + what;
-}
 
 // Joined terminals: union-find over terminal 2i + t of element i and the two
 // pins after them.
@@ -41,6 +38,25 @@ bool knownKind(std::uint16_t kind) {
   return kind == static_cast<std::uint16_t>(ElementKind::Resistor) ||
          kind == static_cast<std::uint16_t>(ElementKind::Inductor) ||
          kind == static_cast<std::uint16_t>(ElementKind::Capacitor);
+}
+
+// A record named as the element table names it, by its id and kind; by its
+// place in the element array when it carries no element marker.
+std::string recordError(const std::byte* record, std::size_t index, const std::string& what) {
+  if (readAt<std::uint32_t>(record, ElemRec::marker) != kElementMarker) {
+    return "element record " + std::to_string(index) + " of the array: " + what;
+  }
+  const auto kind = readAt<std::uint16_t>(record, ElemRec::kind);
+  const std::string name =
+      knownKind(kind) ? std::string(" (") + traits(static_cast<ElementKind>(kind)).name + ")" : "";
+  return "element " + std::to_string(readAt<std::uint16_t>(record, ElemRec::id)) + name + ": " +
+         what;
+}
+
+std::string valueText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 std::complex<double> admittance(const Element& element, double omega) {
@@ -88,20 +104,24 @@ Circuit readElements(const HostArray& records, std::size_t first, std::size_t co
     const auto kind = readAt<std::uint16_t>(record, ElemRec::kind);
     const int id = readAt<std::uint16_t>(record, ElemRec::id);
     const double value = readAt<double>(record, ElemRec::values);
-    if (marker != kElementMarker) throw HostError(recordError(first + i, "no element marker"));
+    if (marker != kElementMarker) {
+      throw HostError(recordError(record, first + i, "no element marker"));
+    }
     if (!knownKind(kind)) {
-      throw HostError(recordError(
-          first + i, "element kind " + std::to_string(kind) + " is not one of this simulator's"));
+      throw HostError(
+          recordError(record, first + i,
+                      "element kind " + std::to_string(kind) + " is not one of this simulator's"));
     }
     if (readAt<std::uint16_t>(record, ElemRec::terminalCount) != 2) {
-      throw HostError(recordError(first + i, "an element needs two terminals"));
+      throw HostError(recordError(record, first + i, "an element needs two terminals"));
     }
     if (!(value > 0.0) || !std::isfinite(value)) {
-      throw ElementValueError(
-          recordError(first + i, "value " + std::to_string(value) + " is not a positive number"));
+      throw ElementValueError(recordError(
+          record, first + i, "value " + valueText(value) + " is not a positive number"));
     }
     if (!elementOfId.emplace(id, i).second) {
-      throw HostError(recordError(first + i, "id " + std::to_string(id) + " is taken twice"));
+      throw HostError(
+          recordError(record, first + i, "id " + std::to_string(id) + " is taken twice"));
     }
     circuit.elements.push_back({static_cast<ElementKind>(kind), id, value, {0, 0}});
   }
@@ -120,10 +140,10 @@ Joins joinTerminals(const HostArray& records, std::size_t first, std::size_t cou
     for (std::size_t t = 0; t < 2; ++t) {
       const std::size_t terminal = 2 * i + t;
       if (readAt<std::uint32_t>(record, ElemRec::terminalMarker[t]) != kElementMarker) {
-        throw HostError(recordError(first + i, "a terminal has no marker"));
+        throw HostError(recordError(record, first + i, "a terminal has no marker"));
       }
       const auto pin = readAt<std::int16_t>(record, ElemRec::terminalPin[t]);
-      if (pin < -1 || pin > 1) throw HostError(recordError(first + i, "no such pin"));
+      if (pin < -1 || pin > 1) throw HostError(recordError(record, first + i, "no such pin"));
       if (pin >= 0) {
         joins.join(terminal, pins + static_cast<std::size_t>(pin));
         pinCarried[static_cast<std::size_t>(pin)] = true;
@@ -132,8 +152,9 @@ Joins joinTerminals(const HostArray& records, std::size_t first, std::size_t cou
       const auto side = readAt<std::uint8_t>(record, ElemRec::terminalLinkSide[t]);
       const auto linked = elementOfId.find(linkId);
       if (linked == elementOfId.end() || side > 1) {
-        throw HostError(recordError(first + i, "a link to id " + std::to_string(linkId) +
-                                                   " leads to no element of the instance"));
+        throw HostError(recordError(
+            record, first + i,
+            "a link to id " + std::to_string(linkId) + " leads to no element of the instance"));
       }
       joins.join(terminal, 2 * linked->second + side);
     }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "output_file.h"
-#include "utf8.h"
 
 namespace xtalhost {
 namespace {
@@ -18,17 +17,17 @@ std::string spiceNode(int node) {
 }
 
 // The file name of a path without its folder and extension.
-std::string stem(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-  const std::size_t dot = name.find_last_of(L'.');
-  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
-  return utf8(name);
+std::string stem(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
 }
 
 }  // namespace
 
-int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::wstring& path) {
+int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::string& path) {
   // An even grid of 4000 steps over four gaps puts fs and fp on points 1500
   // and 2500; 400 more points within 20 bandwidths of each resolve the dip
   // and the peak, which are far narrower than one step.
@@ -46,7 +45,7 @@ int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::ws
   std::sort(grid.begin(), grid.end());
   grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
 
-  xtal::OutputFile file(utf8(path));
+  xtal::OutputFile file(path);
   std::fprintf(file.stream(), "# fs %.6f\n# fp %.6f\n", resonance.fs, resonance.fp);
   if (const std::optional<CrystalValues> crystal = crystalForm(circuit)) {
     std::fprintf(file.stream(), "# R1 %.9g\n# C1 %.9g\n# C0 %.9g\n# L1 %.9g\n", crystal->r1,
@@ -62,9 +61,9 @@ int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::ws
 }
 
 std::string writeSpiceDeck(const Circuit& circuit, const Resonance& resonance,
-                           const std::string& title, const std::wstring& path) {
+                           const std::string& title, const std::string& path) {
   const std::string results = stem(path) + "-impedance.txt";
-  xtal::OutputFile file(utf8(path));
+  xtal::OutputFile file(path);
   std::FILE* out = file.stream();
   std::fprintf(out, "* %s\n", title.c_str());
   std::fprintf(out, "* The element records of one instance; nodes from their pins and links.\n");

@@ -27,11 +27,12 @@ bool sameFileName(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-CatalogueLocation locateCatalogue(const std::wstring& path) {
-  if (path.empty()) throw HostError("--catalogue: an empty path names no catalogue");
+CatalogueLocation locateCatalogue(const std::string& given) {
+  if (given.empty()) throw HostError("--catalogue: an empty path names no catalogue");
+  const std::wstring path = wide(given);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    throw HostError("no catalogue file or folder \"" + utf8(path) + "\": " + lastSystemError(path));
+    throw HostError("no catalogue file or folder \"" + given + "\": " + lastSystemError(path));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {path, kCatalogueFile};
   const std::size_t slash = path.find_last_of(L"\\/");
@@ -47,7 +48,7 @@ Host::Host(const Options& options, bool anyFileName)
       numconv_(options.numconv, "the value-conversion library") {
   if (options.catalogueGiven) location_ = locateCatalogue(options.catalogue);
   if (!anyFileName && !sameFileName(location_.file, kCatalogueFile)) {
-    throw HostError("--catalogue \"" + utf8(options.catalogue) +
+    throw HostError("--catalogue \"" + options.catalogue +
                     "\": the plug-in reads its catalogue only as DBXtal.xml; give a file of "
                     "that name or its folder");
   }

@@ -21,11 +21,12 @@ inline constexpr int kPrintListingUnits = 300000;
 // An instance's catalogue index is 16-bit: entries 1 to 65536 can be placed.
 inline constexpr int kPlaceableEntries = 65536;
 
+// Paths are UTF-8.
 struct Options {
-  std::wstring plugin;     // HepXtal.dll
-  std::wstring catalg;     // catalg.dll
-  std::wstring numconv;    // numconv.dll
-  std::wstring catalogue;  // a catalogue file or its folder; empty: the library's default
+  std::string plugin;     // HepXtal.dll
+  std::string catalg;     // catalg.dll
+  std::string numconv;    // numconv.dll
+  std::string catalogue;  // a catalogue file or its folder; empty: the library's default
   bool catalogueGiven = false;
   std::uint16_t language = 9;
 };
@@ -36,9 +37,9 @@ struct CatalogueLocation {
   std::wstring file = kCatalogueFile;
 };
 
-// The folder and file of a catalogue given as a file or as its folder;
-// HostError when there is neither.
-CatalogueLocation locateCatalogue(const std::wstring& path);
+// The folder and file of a catalogue given as a file or as its folder (a
+// UTF-8 path); HostError when there is neither.
+CatalogueLocation locateCatalogue(const std::string& path);
 
 // The optional fields of a catalogue entry (NaN where it gives none).
 struct EntryFacts {

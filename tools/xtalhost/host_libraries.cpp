@@ -36,11 +36,12 @@ std::wstring wholeText(Read read) {
 
 }  // namespace
 
-Library::Library(const std::wstring& path, const char* what) : what_(what) {
-  module_ = LoadLibraryW(path.c_str());
+Library::Library(const std::string& path, const char* what) : what_(what) {
+  const std::wstring widePath = wide(path);
+  module_ = LoadLibraryW(widePath.c_str());
   if (module_ == nullptr) {
-    throw HostError(std::string("cannot load ") + what + " " + utf8(path) + ": " +
-                    lastSystemError(path));
+    throw HostError(std::string("cannot load ") + what + " " + path + ": " +
+                    lastSystemError(widePath));
   }
 }
 

@@ -16,7 +16,8 @@ namespace xtalhost {
 // A library loaded by path and kept until destruction.
 class Library {
  public:
-  Library(const std::wstring& path, const char* what);  // HostError when it does not load
+  // A UTF-8 path; HostError when it does not load.
+  Library(const std::string& path, const char* what);
   ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;

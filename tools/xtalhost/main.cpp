@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,32 +26,66 @@ using namespace xtalhost;
 std::string programFolder() {
   wchar_t path[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const std::wstring full(path, length);
-  return utf8(full.substr(0, full.find_last_of(L"\\/") + 1));
+  const std::string full = utf8(std::wstring(path, length));
+  return full.substr(0, full.find_last_of("\\/") + 1);
 }
 
+// The command line as parsed: UTF-8 throughout.
 struct CommandLine {
-  std::string plugin, catalg, numconv, catalogue;
+  Options options;
   int language = 9;
   bool json = false;
-  std::string entry, tolerance = "0", sweep, spice, runsCsv, checkedFile;
-  int runs = 0;
   int firstId = 0;
   std::uint64_t seed = 0;
+  std::string checkedFile;
+  SimulateOptions simulation;
+  enum class Command { kDescribe, kPrint, kSimulate, kCheckCatalogue } command{};
 };
 
-int run(int argc, wchar_t** argv) {
-  const std::string folder = programFolder();
-  CommandLine line;
-  line.plugin = folder + "HepXtal.dll";
-  line.catalg = folder + "catalg.dll";
-  line.numconv = folder + "numconv.dll";
+// The options every command takes.
+void addHostOptions(CLI::App& app, CommandLine& line) {
+  app.add_option("--plugin", line.options.plugin, "the plug-in to load")->capture_default_str();
+  app.add_option("--catalg", line.options.catalg, "the catalogue library")->capture_default_str();
+  app.add_option("--numconv", line.options.numconv, "the value-conversion library")
+      ->capture_default_str();
+  app.add_option(
+      "--catalogue", line.options.catalogue,
+      "the catalogue: a DBXtal.xml file or its folder (default: next to the catalogue library)");
+  app.add_option("--lang", line.language,
+                 "Windows language code: 9 English, 7 German, 10 Spanish, 12 French, ...")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  app.add_flag("--json", line.json,
+               "print the result as JSON: one object (describe, simulate, check-catalogue), or "
+               "one object per line (print)");
+}
 
-  CLI::App app{
-      "xtalhost: a reference host for the HepXtal crystal plug-in. It loads the plug-in "
-      "as a circuit simulator does, binds it to the catalogue and value-conversion "
-      "libraries, and shows the component at work.",
-      "xtalhost"};
+void addSimulate(CLI::App& simulate, CommandLine& line) {
+  SimulateOptions& options = line.simulation;
+  simulate.add_option("ENTRY", options.entry, "an entry name of the listing, or its number")
+      ->required();
+  simulate
+      .add_option("--tolerance", options.tolerance,
+                  "tolerance in percent as a user types it; the plug-in checks it")
+      ->capture_default_str();
+  simulate.add_option("--runs", options.runs, "further expansions for the fs statistics")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 1000000));
+  simulate.add_option(
+      "--seed", line.seed,
+      "seed of this host's own choices in the runs: where in the element array and at which id "
+      "each run expands (default: from the clock, printed); the plug-in's draws stay its own");
+  simulate
+      .add_option("--first-id", line.firstId,
+                  "the simulator's element id counter before the instance (default 0; the runs "
+                  "choose their own unless it is given)")
+      ->check(CLI::Range(0, 65535));
+  simulate.add_option("--sweep", options.sweep, "CSV file of |Z| and phase around resonance");
+  simulate.add_option("--spice", options.spice, "SPICE deck of the first expansion");
+  simulate.add_option("--runs-csv", options.runsCsv, "CSV file of every run");
+}
+
+void describeProgram(CLI::App& app) {
   app.set_version_flag("--version", "xtalhost " HEPXTAL_VERSION);
   app.require_subcommand(1);
   // "/DBXtal.xml" is a path, not an option.
@@ -60,55 +95,34 @@ int run(int argc, wchar_t** argv) {
       "Exit status: 0 done, 1 bad input or unusable data, 2 usage, 3 the plug-in raised a "
       "run-time error, 4 check-catalogue found faults.\n"
       "Run 'xtalhost COMMAND --help' for a command's own options.");
-  app.add_option("--plugin", line.plugin, "the plug-in to load")->capture_default_str();
-  app.add_option("--catalg", line.catalg, "the catalogue library")->capture_default_str();
-  app.add_option("--numconv", line.numconv, "the value-conversion library")->capture_default_str();
-  CLI::Option* catalogue = app.add_option(
-      "--catalogue", line.catalogue,
-      "the catalogue: a DBXtal.xml file or its folder (default: next to the catalogue library)");
-  app.add_option("--lang", line.language,
-                 "Windows language code: 9 English, 7 German, 10 Spanish, 12 French, ...")
-      ->capture_default_str()
-      ->check(CLI::Range(0, 65535));
-  app.add_flag("--json", line.json,
-               "print the result as one JSON object (describe, simulate, "
-               "check-catalogue)");
+}
 
-  CLI::App* describeCommand =
+struct Commands {
+  CLI::App* describe;
+  CLI::App* print;
+  CLI::App* simulate;
+  CLI::App* check;
+};
+
+Commands addCommands(CLI::App& app, CommandLine& line) {
+  Commands commands{};
+  commands.describe =
       app.add_subcommand("describe", "identity, parameter, symbol and catalogue listing");
-  CLI::App* printCommand = app.add_subcommand("print", "the plug-in's print lines");
-
-  CLI::App* simulateCommand =
+  commands.print = app.add_subcommand("print", "the plug-in's print lines");
+  commands.simulate =
       app.add_subcommand("simulate", "one instance placed, expanded and solved; Monte Carlo runs");
-  simulateCommand->add_option("ENTRY", line.entry, "an entry name of the listing, or its number")
-      ->required();
-  simulateCommand
-      ->add_option("--tolerance", line.tolerance,
-                   "tolerance in percent as a user types it; the plug-in checks it")
-      ->capture_default_str();
-  simulateCommand->add_option("--runs", line.runs, "further expansions for the fs statistics")
-      ->capture_default_str()
-      ->check(CLI::Range(0, 1000000));
-  CLI::Option* seed = simulateCommand->add_option(
-      "--seed", line.seed,
-      "seed of this host's own choices in the runs: where in the element array and at which id "
-      "each run expands (default: from the clock, printed); the plug-in's draws stay its own");
-  CLI::Option* firstId =
-      simulateCommand
-          ->add_option("--first-id", line.firstId,
-                       "the simulator's element id counter before the instance (default 0; the "
-                       "runs choose their own unless it is given)")
-          ->check(CLI::Range(0, 65535));
-  simulateCommand->add_option("--sweep", line.sweep, "CSV file of |Z| and phase around resonance");
-  simulateCommand->add_option("--spice", line.spice, "SPICE deck of the first expansion");
-  simulateCommand->add_option("--runs-csv", line.runsCsv, "CSV file of every run");
-
-  CLI::App* checkCommand = app.add_subcommand(
+  addSimulate(*commands.simulate, line);
+  commands.check = app.add_subcommand(
       "check-catalogue",
       "flags catalogue entries the plug-in cannot use and figures no crystal has");
-  checkCommand->add_option("FILE", line.checkedFile,
-                           "the catalogue file or its folder (the same as --catalogue)");
+  commands.check->add_option("FILE", line.checkedFile,
+                             "the catalogue file or its folder (the same as --catalogue)");
+  return commands;
+}
 
+// CLI11's parse of the arguments; an exit status when the command line itself
+// is the answer (help, version) or is wrong.
+std::optional<int> parseArguments(CLI::App& app, int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = argc - 1; i > 0; --i) args.push_back(utf8(argv[i]));
   try {
@@ -127,36 +141,67 @@ int run(int argc, wchar_t** argv) {
                  message.c_str());
     return kUsage;
   }
+  return std::nullopt;
+}
 
-  Options options;
-  options.plugin = wide(line.plugin);
-  options.catalg = wide(line.catalg);
-  options.numconv = wide(line.numconv);
-  options.language = static_cast<std::uint16_t>(line.language);
-  options.catalogueGiven = catalogue->count() > 0 || !line.checkedFile.empty();
-  options.catalogue = wide(line.checkedFile.empty() ? line.catalogue : line.checkedFile);
-  if (options.catalogueGiven && options.catalogue.empty()) {
+// Parses the arguments into `line`; an exit status when the command line
+// itself is the answer or is wrong.
+std::optional<int> parseCommandLine(int argc, wchar_t** argv, CommandLine& line) {
+  CLI::App app{
+      "xtalhost: a reference host for the HepXtal crystal plug-in. It loads the plug-in "
+      "as a circuit simulator does, binds it to the catalogue and value-conversion "
+      "libraries, and shows the component at work.",
+      "xtalhost"};
+  describeProgram(app);
+  addHostOptions(app, line);
+  const Commands commands = addCommands(app, line);
+  if (const std::optional<int> status = parseArguments(app, argc, argv)) return status;
+  if (commands.simulate->get_option("--first-id")->count() > 0) {
+    line.simulation.firstId = line.firstId;
+  }
+  if (commands.simulate->get_option("--seed")->count() > 0) line.simulation.seed = line.seed;
+  line.options.language = static_cast<std::uint16_t>(line.language);
+  using Command = CommandLine::Command;
+  line.command = *commands.describe ? Command::kDescribe
+                 : *commands.print  ? Command::kPrint
+                 : *commands.check  ? Command::kCheckCatalogue
+                                    : Command::kSimulate;
+  line.options.catalogueGiven =
+      app.get_option("--catalogue")->count() > 0 || !line.checkedFile.empty();
+  if (!line.checkedFile.empty()) line.options.catalogue = line.checkedFile;
+  if (line.options.catalogueGiven && line.options.catalogue.empty()) {
     std::fprintf(stderr, "xtalhost: --catalogue: an empty path names no catalogue\n");
     return kUsage;
   }
+  return std::nullopt;
+}
 
-  if (*checkCommand) {
-    Host host(options, true);
-    return checkCatalogue(host, line.json);
+int runCommand(const CommandLine& line) {
+  const View view = line.json ? View::kJson : View::kText;
+  using Command = CommandLine::Command;
+  if (line.command == Command::kCheckCatalogue) {
+    Host host(line.options, true);
+    return checkCatalogue(host, view);
   }
-  Host host(options);
-  if (*describeCommand) return describe(host, line.json);
-  if (*printCommand) return print(host);
-  SimulateOptions simulation;
-  simulation.entry = wide(line.entry);
-  simulation.tolerance = wide(line.tolerance);
-  simulation.runs = line.runs;
-  simulation.sweep = wide(line.sweep);
-  simulation.spice = wide(line.spice);
-  simulation.runsCsv = wide(line.runsCsv);
-  if (firstId->count() > 0) simulation.firstId = line.firstId;
-  if (seed->count() > 0) simulation.seed = line.seed;
-  return simulate(host, simulation, line.json);
+  Host host(line.options);
+  switch (line.command) {
+    case Command::kDescribe:
+      return describe(host, view);
+    case Command::kPrint:
+      return print(host, view);
+    default:
+      return simulate(host, line.simulation, view);
+  }
+}
+
+int run(int argc, wchar_t** argv) {
+  const std::string folder = programFolder();
+  CommandLine line;
+  line.options.plugin = folder + "HepXtal.dll";
+  line.options.catalg = folder + "catalg.dll";
+  line.options.numconv = folder + "numconv.dll";
+  if (const std::optional<int> status = parseCommandLine(argc, argv, line)) return *status;
+  return runCommand(line);
 }
 
 }  // namespace

@@ -8,10 +8,11 @@
 
 namespace xtalhost {
 
-Plugin::Plugin(const std::wstring& path) {
-  HMODULE module = LoadLibraryW(path.c_str());
+Plugin::Plugin(const std::string& path) {
+  const std::wstring widePath = wide(path);
+  HMODULE module = LoadLibraryW(widePath.c_str());
   if (module == nullptr) {
-    throw HostError("cannot load the plug-in " + utf8(path) + ": " + lastSystemError(path));
+    throw HostError("cannot load the plug-in " + path + ": " + lastSystemError(widePath));
   }
   module_ = module;
   std::string missing;
@@ -27,7 +28,7 @@ Plugin::Plugin(const std::wstring& path) {
   if (!missing.empty()) {
     FreeLibrary(module);
     module_ = nullptr;
-    throw HostError(utf8(path) + " is not a complete HepXtal plug-in: it lacks " + missing);
+    throw HostError(path + " is not a complete HepXtal plug-in: it lacks " + missing);
   }
 }
 

@@ -127,6 +127,25 @@ bool startsAt(std::string_view xml, std::size_t i, std::string_view text) {
   return xml.compare(i, text.size(), text) == 0;
 }
 
+enum class Skipped { kPast, kUnended };
+
+// A comment, CDATA section or processing instruction at i, which may hold
+// tags as text: i past its end, or kUnended when it does not end. None when
+// something else starts at i.
+std::optional<Skipped> skipText(std::string_view xml, std::size_t& i) {
+  static const struct {
+    std::string_view start, end;
+  } kinds[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  for (const auto& kind : kinds) {
+    if (!startsAt(xml, i, kind.start)) continue;
+    const std::size_t end = xml.find(kind.end, i + kind.start.size());
+    if (end == std::string_view::npos) return Skipped::kUnended;
+    i = end + kind.end.size();
+    return Skipped::kPast;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<CatalogueDocument> scanCatalogueDocument(std::string_view xml) {
@@ -138,18 +157,8 @@ std::optional<CatalogueDocument> scanCatalogueDocument(std::string_view xml) {
   std::optional<std::size_t> closing;
   std::size_t i = 0;
   while ((i = xml.find('<', i)) != std::string_view::npos) {
-    const auto skipTo = [&](std::string_view end) {
-      const std::size_t found = xml.find(end, i);
-      if (found == std::string_view::npos) return false;
-      i = found + end.size();
-      return true;
-    };
-    if (startsAt(xml, i, "<!--")) {
-      if (!skipTo("-->")) return std::nullopt;
-    } else if (startsAt(xml, i, "<![CDATA[")) {
-      if (!skipTo("]]>")) return std::nullopt;
-    } else if (startsAt(xml, i, "<?")) {
-      if (!skipTo("?>")) return std::nullopt;
+    if (const std::optional<Skipped> skipped = skipText(xml, i)) {
+      if (*skipped == Skipped::kUnended) return std::nullopt;
     } else if (startsAt(xml, i, "<entry") && i + 6 < xml.size() && isNameEnd(xml[i + 6])) {
       const std::size_t start = i;
       const std::size_t open = tagEnd(xml, i);
@@ -161,11 +170,10 @@ std::optional<CatalogueDocument> scanCatalogueDocument(std::string_view xml) {
         i = open;
         std::size_t close = std::string_view::npos;
         while ((i = xml.find('<', i)) != std::string_view::npos) {
-          if (startsAt(xml, i, "<!--")) {
-            if (!skipTo("-->")) return std::nullopt;
-          } else if (startsAt(xml, i, "<![CDATA[")) {
-            if (!skipTo("]]>")) return std::nullopt;
-          } else if (startsAt(xml, i, "</entry")) {
+          if (const std::optional<Skipped> skipped = skipText(xml, i)) {
+            if (*skipped == Skipped::kUnended) return std::nullopt;
+          } else if (startsAt(xml, i, "</entry") && i + 7 < xml.size() &&
+                     (isBlank(xml[i + 7]) || xml[i + 7] == '>')) {
             close = tagEnd(xml, i);
             break;
           } else {

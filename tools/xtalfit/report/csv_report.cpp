@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "quantity_text.h"
@@ -23,9 +24,17 @@ std::string cell(const std::string& text) {
 
 constexpr const char* kHeader =
     "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
-    "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings";
+    "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings,error";
+// A file not fitted has only its first and last cell: every separator of the
+// header between them.
+std::string rowNotFitted(const FittedFile& fit) {
+  const std::string header = kHeader;
+  const auto separators = static_cast<std::size_t>(std::count(header.begin(), header.end(), ','));
+  return cell(fit.file) + std::string(separators, ',') + cell(fit.error) + "\n";
+}
 
 std::string rowOf(const FittedFile& fit) {
+  if (!fit.fitted()) return rowNotFitted(fit);
   const FitResult& r = fit.result;
   const Parameters& v = r.value;
   const Parameters& s = r.sigma;
@@ -40,7 +49,7 @@ std::string rowOf(const FittedFile& fit) {
                        v.c0F, s.c0F, v.q, s.q, r.rms}) {
     row += "," + exactNumber(value);
   }
-  return row + "," + codes + "," + cell(warnings) + "\n";
+  return row + "," + codes + "," + cell(warnings) + ",\n";
 }
 
 }  // namespace
@@ -55,6 +64,9 @@ std::string csvReport(const std::vector<FittedFile>& fits, const CrystalGroups& 
   std::string out = std::string("group,") + kHeader + "\n";
   for (std::size_t g = 0; g < groups.size(); ++g) {
     for (std::size_t index : groups[g]) out += std::to_string(g + 1) + "," + rowOf(fits[index]);
+  }
+  for (const FittedFile& fit : fits) {
+    if (!fit.fitted()) out += "," + rowOf(fit);
   }
   return out;
 }

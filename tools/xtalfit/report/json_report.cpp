@@ -17,10 +17,15 @@ Json parameters(const Parameters& p) {
               {"q", number(p.q)}};
 }
 
-Json objectOf(const FittedFile& fit) {
+Json objectOf(const FittedFile& fit, Json object = Json::object()) {
+  object["file"] = fit.file;
+  if (!fit.fitted()) {
+    object["error"] = fit.error;
+    return object;
+  }
   const FitResult& r = fit.result;
-  Json object = {
-      {"file", fit.file}, {"fixture", fixtureName(r.fixture)}, {"points_used", r.pointsUsed}};
+  object["fixture"] = fixtureName(r.fixture);
+  object["points_used"] = r.pointsUsed;
   const Json values = parameters(r.value);
   for (const auto& [key, value] : values.items()) object[key] = value;
   object["sigma"] = parameters(r.sigma);
@@ -45,7 +50,6 @@ Json objectOf(const FittedFile& fit) {
 }  // namespace
 
 std::string jsonReport(const std::vector<FittedFile>& fits) {
-  if (fits.size() == 1) return objectOf(fits.front()).dump(2) + "\n";
   Json all = Json::array();
   for (const FittedFile& fit : fits) all.push_back(objectOf(fit));
   return all.dump(2) + "\n";
@@ -53,10 +57,11 @@ std::string jsonReport(const std::vector<FittedFile>& fits) {
 
 std::string jsonReport(const std::vector<FittedFile>& fits, const CrystalGroups& groups) {
   Json all = Json::array();
-  for (const std::vector<std::size_t>& group : groups) {
-    Json members = Json::array();
-    for (std::size_t index : group) members.push_back(objectOf(fits[index]));
-    all.push_back(members);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t index : groups[g]) all.push_back(objectOf(fits[index], {{"group", g + 1}}));
+  }
+  for (const FittedFile& fit : fits) {
+    if (!fit.fitted()) all.push_back(objectOf(fit, {{"group", nullptr}}));
   }
   return all.dump(2) + "\n";
 }

@@ -55,6 +55,10 @@ void appendFile(std::string& out, const FittedFile& fit) {
   const FitResult& r = fit.result;
   char line[512];
   out += fit.file + "\n";
+  if (!fit.fitted()) {
+    out += "  not fitted: " + fit.error + "\n";
+    return;
+  }
   const std::string measured = r.magnitudeOnly
                                    ? std::string("|") + measuredName(r.fixture) + "| only"
                                    : std::string(measuredName(r.fixture));
@@ -157,6 +161,9 @@ std::string groupsReport(const std::vector<FittedFile>& fits, const CrystalGroup
     for (std::size_t index : group) {
       out += "  " + padded(hertz(fits[index].result.value.fsHz), 20) + fits[index].file + "\n";
     }
+  }
+  for (const FittedFile& fit : fits) {
+    if (!fit.fitted()) out += "not fitted: " + fit.error + "\n";
   }
   return out;
 }

@@ -9,6 +9,7 @@
 #include "frequency_grid.h"
 #include "source_text.h"
 #include "sweep_error.h"
+#include "sweep_limits.h"
 
 namespace xtalfit {
 
@@ -282,8 +283,7 @@ Sweep readCsvSweep(std::string_view bytes, const std::string& file) {
     }
     const Token& fCell = cells[frequencyAt];
     const double hz = decimalOrFail(source, fCell, "a frequency") * columns[frequencyAt].scale;
-    if (!(hz >= 0) || !std::isfinite(hz))
-      source.fail(fCell, "a frequency must be 0 or above and finite");
+    if (auto fault = frequencyFault(hz)) source.fail(fCell, *fault);
     if (sweep.size() > 0 && hz < sweep.frequencyHz.back()) {
       source.fail(fCell, "the frequency is below the one before it");
     }
@@ -300,6 +300,7 @@ Sweep readCsvSweep(std::string_view bytes, const std::string& file) {
       if (!decibels && value < 0) source.fail(level, "a magnitude must be 0 or above");
       const double magnitude = decibels ? std::pow(10.0, value / 20.0) : value;
       if (!std::isfinite(magnitude)) source.fail(level, "a level out of range");
+      if (auto fault = valueFault(magnitude, "|S21|")) source.fail(level, *fault);
       sweep.frequencyHz.push_back(hz);
       sweep.s21.push_back(magnitude);
       continue;
@@ -312,6 +313,7 @@ Sweep readCsvSweep(std::string_view bytes, const std::string& file) {
       if (a < 0) source.fail(cells[firstAt], "a magnitude must be 0 or above");
       z = std::polar(a, b);
     }
+    if (auto fault = valueFault(std::abs(z), "|Z| in ohms")) source.fail(cells[firstAt], *fault);
     sweep.frequencyHz.push_back(hz);
     sweep.zOhm.push_back(z);
   }

@@ -1,5 +1,7 @@
 // A measured sweep as the readers hand it to the fit: one row per frequency,
-// frequencies strictly increasing, values as measured (no fixture removed).
+// frequencies strictly increasing, values as measured (no fixture removed),
+// each within the limits of sweep_limits.h (frequencies above 0 Hz and at most
+// 10 THz, magnitudes at most 1e30).
 // z0Ohm is the reference of S-parameters; an Impedance sweep leaves it 50.
 #pragma once
 

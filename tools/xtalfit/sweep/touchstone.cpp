@@ -9,11 +9,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frequency_grid.h"
 #include "source_text.h"
 #include "sweep_error.h"
+#include "sweep_limits.h"
 
 namespace xtalfit {
 
@@ -445,7 +447,8 @@ class TouchstoneReader {
       const Token& token = tokens[i];
       if (row_.empty() && i > 0) {
         source_.fail(token, "a row of " + std::to_string(rowSize_) +
-                                " numbers ended before this one: each frequency begins a line");
+                                " numbers ended before this one: each frequency begins a line" +
+                                (section_ == Section::NoiseData ? noiseContext() : ""));
       }
       const double number = decimalOrFail(source_, token, "a number");
       row_.push_back({number, token.text, source_.lineNumber(), token.column});
@@ -468,7 +471,26 @@ class TouchstoneReader {
       section_ = Section::NoiseData;
       noiseLine_ = source_.lineNumber();
       rowSize_ = kNoiseRowSize;
+      if (hz < last) fellFrom_ = std::pair(last, hz);
+      // A row of more numbers than a noise row's is network data out of order.
+      if (numbersOnLine > kNoiseRowSize) {
+        source_.failAt(row_.front().line, row_.front().column,
+                       "frequency " + formatNumber(hz) + " Hz is below the one before it (" +
+                           formatNumber(last) + " Hz): " + kFallingTwoPort +
+                           ", but this line has " + std::to_string(numbersOnLine) +
+                           " numbers; the network data's " + "frequencies must rise");
+      }
     }
+  }
+
+  // Where the noise data began, and why, for a message about it.
+  std::string noiseContext() const {
+    std::string where = " (noise data from line " + std::to_string(noiseLine_);
+    if (fellFrom_) {
+      where += ", where the frequency fell from " + formatNumber(fellFrom_->first) + " to " +
+               formatNumber(fellFrom_->second) + " Hz: " + kFallingTwoPort;
+    }
+    return where + ")";
   }
 
   void rowEnded() {
@@ -484,7 +506,8 @@ class TouchstoneReader {
     if (row_.empty()) return;
     source_.failAt(row_.front().line, row_.front().column,
                    "this row has " + std::to_string(row_.size()) + " of its " +
-                       std::to_string(rowSize_) + " numbers");
+                       std::to_string(rowSize_) + " numbers" +
+                       (section_ == Section::NoiseData ? noiseContext() : ""));
   }
 
   // The row's frequency in Hz, which may repeat the one before it (see
@@ -492,9 +515,7 @@ class TouchstoneReader {
   double networkFrequency() {
     const Value& value = row_.front();
     const double hz = value.number * options_.hzPerUnit;
-    if (!(hz >= 0) || !std::isfinite(hz)) {
-      source_.failAt(value.line, value.column, "a frequency must be 0 or above and finite");
-    }
+    if (auto fault = frequencyFault(hz)) source_.failAt(value.line, value.column, *fault);
     if (sweep_.size() > 0) {
       const double previous = sweep_.frequencyHz.back();
       if (hz < previous) {
@@ -509,12 +530,10 @@ class TouchstoneReader {
   }
 
   void noiseRow() {
-    const std::string where = " (noise data from line " + std::to_string(noiseLine_) + ")";
+    const std::string where = noiseContext();
     const Value& f = row_.front();
     const double hz = f.number * options_.hzPerUnit;
-    if (!(hz >= 0) || !std::isfinite(hz)) {
-      source_.failAt(f.line, f.column, "a frequency must be 0 or above and finite" + where);
-    }
+    if (auto fault = frequencyFault(hz)) source_.failAt(f.line, f.column, *fault + where);
     if (noiseRows_ > 0 && !(hz > lastNoiseHz_)) {
       source_.failAt(
           f.line, f.column,
@@ -527,18 +546,35 @@ class TouchstoneReader {
   Complex pairAt(std::size_t index) const {
     const Value& a = row_[1 + 2 * index];
     const Value& b = row_[2 + 2 * index];
+    Complex value;
     switch (options_.format) {
       case Format::RealImaginary:
-        return {a.number, b.number};
+        value = {a.number, b.number};
+        break;
       case Format::MagnitudeAngle:
         if (a.number < 0) source_.failAt(a.line, a.column, "a magnitude must be 0 or above");
-        return std::polar(a.number, b.number * kPi / 180.0);
-      case Format::DecibelAngle:
+        value = std::polar(a.number, b.number * kPi / 180.0);
         break;
+      case Format::DecibelAngle: {
+        const double magnitude = std::pow(10.0, a.number / 20.0);
+        if (!std::isfinite(magnitude)) source_.failAt(a.line, a.column, "a level out of range");
+        value = std::polar(magnitude, b.number * kPi / 180.0);
+        break;
+      }
     }
-    const double magnitude = std::pow(10.0, a.number / 20.0);
-    if (!std::isfinite(magnitude)) source_.failAt(a.line, a.column, "a level out of range");
-    return std::polar(magnitude, b.number * kPi / 180.0);
+    // Y- and Z-parameters are checked once converted to S.
+    if (options_.parameter == Parameter::S) {
+      if (auto fault = valueFault(std::abs(value), "a magnitude")) {
+        source_.failAt(a.line, a.column, *fault);
+      }
+    }
+    return value;
+  }
+
+  // A converted S-parameter far beyond any measurement comes from Y or Z
+  // next to the reference's own value: there is no usable S for them.
+  void requireMeasurable(Complex s) const {
+    if (!(std::abs(s) <= kLargestValue)) notConvertible();
   }
 
   double referenceOhm() const {
@@ -569,6 +605,7 @@ class TouchstoneReader {
       s = (1.0 - z0 * y) / (1.0 + z0 * y);
     }
     if (!std::isfinite(s.real()) || !std::isfinite(s.imag())) notConvertible();
+    requireMeasurable(s);
     return s;
   }
 
@@ -590,6 +627,7 @@ class TouchstoneReader {
     if (!lu.isInvertible()) notConvertible();
     const Eigen::Matrix2cd s = numerator * lu.inverse();
     if (!s.allFinite()) notConvertible();
+    for (Eigen::Index i = 0; i < s.size(); ++i) requireMeasurable(s(i));
     return s;
   }
 
@@ -667,6 +705,9 @@ class TouchstoneReader {
   }
 
   static constexpr std::size_t kNoiseRowSize = 5;
+  static constexpr const char* kFallingTwoPort =
+      "in a two-port Touchstone 1.x file a falling frequency begins the noise data, rows of 5 "
+      "numbers";
 
   SourceText source_;
   Sweep sweep_;
@@ -696,6 +737,7 @@ class TouchstoneReader {
   std::optional<Value> firstRepeat_;
   std::size_t rowSize_ = 0;
   std::size_t noiseLine_ = 0;
+  std::optional<std::pair<double, double>> fellFrom_;  // the frequencies where 1.x noise began
   std::size_t noiseRows_ = 0;
   double lastNoiseHz_ = 0;
 };

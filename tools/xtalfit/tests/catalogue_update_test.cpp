@@ -32,7 +32,7 @@ const char* const kCatalogue =
     "  <entry name=\"8 MHz HC-49\" source=\"AN2867\">\n"
     "    <R1>8</R1> <C1>2.7e-14</C1> <C0>5.57e-12</C0> <L1>0.0147</L1>\n"
     "  </entry>\n"
-    "  <entry name=\"A &amp; B\"><R1>1</R1></entry>\n"
+    "  <entry name=\"A &amp; B\"><?note </entry> ?><R1>1</R1></entry>\n"
     "  <entry name=\"empty\"/>\n"
     "</catalogue>\n";
 
@@ -280,13 +280,15 @@ TEST(CatalogueDocument, FindsTheEntriesOutsideCommentsAndSections) {
   const std::string xml =
       "<?xml version=\"1.0\"?><?pi <entry name=\"pi\"/> ?>\r\n<catalogue>\r\n"
       "<!-- <entry name=\"comment\"/> -->\r\n"
-      "  <entry source='a > b' name='&#65;&#x42;&lt;&quot;'><![CDATA[</entry>]]></entry>\r\n"
+      "  <entry source='a > b' name='&#65;&#x42;&lt;&quot;'><![CDATA[</entry>]]><?pi </entry>?>"
+      "<!-- </entry> --></entry>\r\n"
       "<entry name=\"tail\"/><entryX/>\r\n"
+      "<entry name=\"holds entryX\"><entryX>1</entryX></entry>\r\n"
       "  </catalogue>\r\n";
   const std::optional<CatalogueDocument> text = scanCatalogueDocument(xml);
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(text->lineEnd, "\r\n");
-  ASSERT_EQ(text->entries.size(), 2u);
+  ASSERT_EQ(text->entries.size(), 3u);
   EXPECT_EQ(text->entries[0].name, "AB<\"");
   // The first entry has its line: indentation and line end go with it.
   const std::string first =
@@ -296,10 +298,13 @@ TEST(CatalogueDocument, FindsTheEntriesOutsideCommentsAndSections) {
   EXPECT_EQ(text->entries[1].name, "tail");
   EXPECT_EQ(xml.substr(text->entries[1].begin, text->entries[1].end - text->entries[1].begin),
             "<entry name=\"tail\"/>");
+  EXPECT_EQ(xml.substr(text->entries[2].begin, text->entries[2].end - text->entries[2].begin),
+            "<entry name=\"holds entryX\"><entryX>1</entryX></entry>\r\n");
   EXPECT_EQ(xml.substr(text->closingTag, 14), "  </catalogue>");
 
-  for (const char* broken : {"<catalogue><!-- no end", "<catalogue><entry name='x'>",
-                             "<catalogue><entry name='x", "<catalogue/>"}) {
+  for (const char* broken :
+       {"<catalogue><!-- no end", "<catalogue><entry name='x'>", "<catalogue><entry name='x",
+        "<catalogue/>", "<catalogue><entry name='x'><?pi </entry></catalogue>"}) {
     SCOPED_TRACE(broken);
     EXPECT_FALSE(scanCatalogueDocument(broken).has_value());
   }

@@ -45,7 +45,10 @@ std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
 
 TEST(JsonReport, HasExactlyTheKeysInTheirOrder) {
   const FittedFile fit = fitOf("dir/crystal \"A\".s2p", 10003950.123);
-  const auto json = nlohmann::ordered_json::parse(jsonReport({fit}));
+  // One file is an array of one, as several are.
+  const auto all = nlohmann::ordered_json::parse(jsonReport({fit}));
+  ASSERT_TRUE(all.is_array() && all.size() == 1) << all.dump();
+  const auto& json = all[0];
   ASSERT_TRUE(json.is_object());
   const std::vector<std::string> parameters = {"fs_hz", "fp_hz", "r1_ohm", "l1_h",
                                                "c1_f",  "c0_f",  "q"};
@@ -87,12 +90,21 @@ TEST(JsonReport, SeveralFilesAndGroups) {
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0]["file"], "b.s2p");  // in the order given
 
-  const auto grouped = nlohmann::json::parse(jsonReport(fits, groupByFs(fits, 150)));
-  ASSERT_EQ(grouped.size(), 2u) << grouped.dump();
-  ASSERT_EQ(grouped[0].size(), 2u);
-  EXPECT_EQ(grouped[0][0]["file"], "a.s2p");
-  EXPECT_EQ(grouped[0][1]["file"], "b.s2p");
-  EXPECT_EQ(grouped[1][0]["file"], "c.s2p");
+  // Groups: the same objects, each with its group first, group by group.
+  const auto grouped = nlohmann::ordered_json::parse(jsonReport(fits, groupByFs(fits, 150)));
+  ASSERT_EQ(grouped.size(), 3u) << grouped.dump();
+  const struct {
+    const char* file;
+    int group;
+    double fsHz;
+  } expected[] = {{"a.s2p", 1, 10000000}, {"b.s2p", 1, 10000100}, {"c.s2p", 2, 10000500}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].file);
+    EXPECT_EQ(grouped[i].begin().key(), "group");
+    EXPECT_EQ(grouped[i]["group"], expected[i].group);
+    EXPECT_EQ(grouped[i]["file"], expected[i].file);
+    EXPECT_EQ(grouped[i]["fs_hz"].get<double>(), expected[i].fsHz);
+  }
 }
 
 TEST(CrystalGroups, EveryPairOfAGroupWithinTheSpan) {
@@ -130,10 +142,10 @@ TEST(CsvReport, OneRowPerFileSortedByFs) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
             "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
-            "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings");
+            "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings,error");
   EXPECT_EQ(lines[1],
             "\"a, \"\"x\"\".s2p\",series,1201,1e+07,0.0123,10001500.25,0.5,42.46,0.12,0.26511,"
-            "0.00025,9.55e-16,9e-19,8.36e-12,,392654.5,1100,0.0123,c0_held poor_fit,one; two");
+            "0.00025,9.55e-16,9e-19,8.36e-12,,392654.5,1100,0.0123,c0_held poor_fit,one; two,");
   EXPECT_EQ(lines[2].substr(0, 24), "b.s2p,series,1201,100001");
 
   const std::vector<std::string> grouped = linesOf(csvReport(fits, groupByFs(fits, 50)));
@@ -152,6 +164,82 @@ TEST(TableReport, ShowsTheFitBesideTheClassicEstimates) {
         "- C0 is held: the data cannot tell it\n", "- second warning\n"}) {
     EXPECT_NE(table.find(part), std::string::npos) << "no \"" << part << "\" in\n" << table;
   }
+}
+
+FittedFile notFitted(const std::string& file, const std::string& error) {
+  FittedFile fit;
+  fit.file = file;
+  fit.error = error;
+  return fit;
+}
+
+// The cells of a CSV line, quotes taken off.
+std::vector<std::string> cellsOf(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '"' && quoted && i + 1 < line.size() && line[i + 1] == '"') {
+      cells.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      cells.emplace_back();
+    } else {
+      cells.back() += c;
+    }
+  }
+  return cells;
+}
+
+TEST(Reports, AFileNotFittedIsNamedWithItsReasonInEveryView) {
+  const std::string error = "bad.s2p:3:11: a number expected, found \"x\"";
+  std::vector<FittedFile> fits = {fitOf("b.s2p", 10000100), notFitted("bad.s2p", error),
+                                  fitOf("a.s2p", 10000000), fitOf("nan.s2p", kNaN)};
+  EXPECT_EQ(orderByFs(fits), (std::vector<std::size_t>{2, 0, 3, 1}));
+  const CrystalGroups groups = groupByFs(fits, 150);
+  EXPECT_EQ(groups, (CrystalGroups{{2, 0}, {3}})) << "a file not fitted is in no group";
+
+  // CSV: last, its file and error in the header's columns, the rest empty.
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "csv with groups" : "csv");
+    const std::vector<std::string> lines =
+        linesOf(grouped ? csvReport(fits, groups) : csvReport(fits));
+    ASSERT_EQ(lines.size(), 5u);
+    const std::vector<std::string> header = cellsOf(lines[0]);
+    const std::vector<std::string> bad = cellsOf(lines[4]);
+    ASSERT_EQ(bad.size(), header.size()) << lines[4];
+    EXPECT_EQ(header.back(), "error");
+    for (std::size_t i = 0; i < bad.size(); ++i) {
+      SCOPED_TRACE(header[i]);
+      const std::string expected = header[i] == "file"    ? "bad.s2p"
+                                   : header[i] == "error" ? error
+                                                          : "";
+      EXPECT_EQ(bad[i], expected);
+    }
+    for (std::size_t row = 1; row < 4; ++row) {
+      EXPECT_EQ(cellsOf(lines[row]).size(), header.size()) << lines[row];
+      EXPECT_EQ(cellsOf(lines[row]).back(), "") << "a fit has no error";
+    }
+  }
+
+  // JSON: an object of file and error, in the files' order; with groups, last,
+  // in no group.
+  const auto all = nlohmann::ordered_json::parse(jsonReport(fits));
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[1], (nlohmann::ordered_json{{"file", "bad.s2p"}, {"error", error}}));
+  EXPECT_FALSE(all[0].contains("error"));
+  const auto grouped = nlohmann::ordered_json::parse(jsonReport(fits, groups));
+  ASSERT_EQ(grouped.size(), 4u);
+  EXPECT_EQ(grouped[3],
+            (nlohmann::ordered_json{{"group", nullptr}, {"file", "bad.s2p"}, {"error", error}}));
+
+  // The tables.
+  EXPECT_NE(tableReport(fits).find("bad.s2p\n  not fitted: " + error + "\n"), std::string::npos)
+      << tableReport(fits);
+  EXPECT_NE(groupsReport(fits, groups, 150).find("not fitted: " + error + "\n"), std::string::npos)
+      << groupsReport(fits, groups, 150);
 }
 
 TEST(QuantityText, EngineeringPrefixes) {

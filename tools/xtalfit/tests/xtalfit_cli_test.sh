@@ -90,15 +90,50 @@ outputs=(--plot "$work/out.png" --spice "$work/out.cir" -o "$work/out.json" --js
   --add-to "$work/DBXtal.xml" --name "never")
 expect "malformed file" 1 "^xtalfit: .*bad\.s2p:3:11: a number expected, found \"x\"" \
   "${outputs[@]}" "$work/bad.s2p"
+check "the report names the file not fitted" grep -q -E \
+  '"error": ".*bad\.s2p:3:11: a number expected' "$work/out.json"
 expect "four ports" 1 "ex_4\.ts:7:19: 4-port data" "${outputs[@]}" "$corpus/ex_4.ts"
 expect "one bad file among good ones" 1 "bad\.s2p:3:11" --csv "$sweep" "$work/bad.s2p" "$sweep"
 expect "missing file" 1 "nowhere\.s2p: cannot open" "$work/nowhere.s2p"
 expect "not a sweep by its name" 1 "notes\.txt: not a sweep file by its name" "$work/notes.txt"
 expect "output over an input" 1 "--output .* is an input file" -o "$sweep" "$sweep"
-check "nothing written after bad input" test ! -e "$work/out.png" -a ! -e "$work/out.cir" \
-  -a ! -e "$work/out.json" -a ! -e "$work/DBXtal.xml.bak"
+check "nothing but the report written after bad input" test ! -e "$work/out.png" \
+  -a ! -e "$work/out.cir" -a ! -e "$work/DBXtal.xml.bak"
 check "catalogue unchanged after bad input" cmp -s "$catalogue" "$work/DBXtal.xml"
 check "no temporary file left" test -z "$(find "$work" -name '*.partial-*')"
+
+# A batch with bad files: every good file reported, each bad one named with
+# its reason on stderr and in the report, status 1 at the end.
+#   batch NAME GOOD BAD FORMAT FILES...: the status is 1, the report holds
+#   GOOD fits and BAD errors, and stderr names every bad file.
+printf '# Hz S RI R 50\n' >"$work/empty.s2p"
+batch() {
+  local name=$1 good=$2 bad=$3 format=$4 got fitted errors named=1 file
+  shift 4
+  run $format "$@" >"$work/batch.out" 2>"$work/batch.err"
+  got=$?
+  case $format in
+    --csv) fitted=$(grep -c ',series,' "$work/batch.out")
+      errors=$(grep -c -E ',+"?[^,]*(s2p|csv):.*[^,]$' "$work/batch.out") ;;
+    --json) fitted=$(grep -c '"fixture":' "$work/batch.out")
+      errors=$(grep -c '"error":' "$work/batch.out") ;;
+    *) fitted=$(grep -c '^  fs ' "$work/batch.out")
+      errors=$(grep -c '^  not fitted: ' "$work/batch.out") ;;
+  esac
+  for file in "$@"; do
+    case $file in *bad*|*empty*|*nowhere*) grep -q -F "xtalfit: $file" "$work/batch.err" || named=0 ;; esac
+  done
+  check "$name" test "$got" -eq 1 -a "$fitted" -eq "$good" -a "$errors" -eq "$bad" -a "$named" -eq 1
+}
+batch "batch: csv, one bad among good" 2 1 --csv "$sweep" "$work/bad.s2p" "$sweep"
+batch "batch: json, two bad" 1 2 --json "$work/empty.s2p" "$sweep" "$work/nowhere.s2p"
+batch "batch: table, bad first" 1 1 "" "$work/bad.s2p" "$sweep"
+batch "batch: csv, every file bad" 0 2 --csv "$work/bad.s2p" "$work/empty.s2p"
+batch "batch: one file, bad, json" 0 1 --json "$work/bad.s2p"
+check "batch: the bad row is last" grep -q "bad\.s2p" <(run --csv "$work/bad.s2p" "$sweep" 2>/dev/null | tail -n 1)
+run --csv -o "$work/batch.csv" "$sweep" "$work/bad.s2p" 2>/dev/null
+check "batch: the report file lists both" test "$(grep -c -E 'bad\.s2p:3:11|,series,' "$work/batch.csv")" -eq 2
+expect "batch: groups with a bad file" 1 "not fitted: .*bad\.s2p:3:11" --match 1 "$sweep" "$work/bad.s2p"
 
 # The fit of the measured sweep.
 expect "table" 0 "fs +10003[0-9]{3}\.[0-9]{3} Hz" "$sweep"

@@ -218,14 +218,21 @@ TEST(CircuitTest, RecordsASimulatorWouldRejectAreReported) {
     std::function<void(std::byte*)> spoil;  // applied to the record holding C0
     const char* message;
   };
+  // A record is named as the element table shows it, by id and kind (C0 is
+  // element 101 in record 3); a record without the element marker by its place.
   const Case cases[] = {
-      {"marker", [](std::byte* r) { writeAt(r, ElemRec::marker, std::uint32_t{0}); }, "marker"},
-      {"kind 7", [](std::byte* r) { writeAt(r, ElemRec::kind, std::uint16_t{7}); }, "kind 7"},
+      {"marker", [](std::byte* r) { writeAt(r, ElemRec::marker, std::uint32_t{0}); },
+       "element record 3 of the array: no element marker"},
+      {"kind 7", [](std::byte* r) { writeAt(r, ElemRec::kind, std::uint16_t{7}); },
+       "element 101: element kind 7"},
       {"terminal count", [](std::byte* r) { writeAt(r, ElemRec::terminalCount, std::uint16_t{3}); },
-       "two terminals"},
-      {"value 0", [](std::byte* r) { writeAt(r, ElemRec::values, 0.0); }, "not a positive"},
+       "element 101 (capacitor): an element needs two terminals"},
+      {"value 0", [](std::byte* r) { writeAt(r, ElemRec::values, 0.0); },
+       "element 101 (capacitor): value 0 is not a positive number"},
       {"value NaN", [](std::byte* r) { writeAt(r, ElemRec::values, std::nan("")); },
-       "not a positive"},
+       "element 101 (capacitor): value nan is not a positive"},
+      {"value below 0", [](std::byte* r) { writeAt(r, ElemRec::values, -2.5e-21); },
+       "value -2.5e-21 is not a positive"},
       {"link to nowhere",
        [](std::byte* r) { writeAt(r, ElemRec::terminalLinkId[0], std::uint16_t{7}); }, "id 7"},
       {"link side 2",
@@ -241,7 +248,8 @@ TEST(CircuitTest, RecordsASimulatorWouldRejectAreReported) {
        "pin 0 to pin 1"},
       {"pin 1 on no terminal",
        [](std::byte* r) { writeAt(r, ElemRec::terminalPin[1], std::int16_t{-1}); }, "pin 1"},
-      {"id twice", [](std::byte* r) { writeAt(r, ElemRec::id, std::uint16_t{102}); }, "twice"},
+      {"id twice", [](std::byte* r) { writeAt(r, ElemRec::id, std::uint16_t{102}); },
+       "element 102 (resistor): id 102 is taken twice"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

@@ -154,6 +154,21 @@ for tolerance in 0 5 50 100 0x10; do
     "status $got; solved ${solved:-?}, outside the bounds ${outside:-?}, unsolved ${unsolved:-?}" "$output"
 done
 expect "describe as JSON" 0 "\"entries\": \[" --json describe
+# --json holds for every command: stdout is JSON and nothing else, one object
+# (its first line "{", its last "}"), or for print one object per print line.
+json_lines='^\{"line":[0-9]+,"number_a":-?[0-9.]+,"number_b":-?[0-9.]+,"text":"[^"]*"\}$'
+for command in describe print "simulate 5" check-catalogue; do
+  # shellcheck disable=SC2086
+  output=$(timeout "$limit" "$wine_run" "$xtalhost" --json $command 2>/dev/null)
+  case $command in
+    print) ok=$(grep -v -c -E "$json_lines" <<<"$output") ;;
+    *) ok=$([ "$(head -n 1 <<<"$output")" = "{" ] && [ "$(tail -n 1 <<<"$output")" = "}" ] && echo 0) ;;
+  esac
+  report "--json $command gives JSON only" "$([ "$ok" = 0 ] && echo yes)" \
+    "stdout is not JSON alone" "$output"
+done
+expect "print --json: one object per print line, numbers as the table" 0 \
+  '^\{"line":11,"number_a":0\.0,"number_b":-1\.0,"text":"HepXtal Ozy V16\.0 ' --json print
 expect "simulate as JSON, runs included" 0 "\"fs_at_tolerance_0_hz\": 7988763\.9" \
   --json simulate 5 --tolerance 5 --runs 5
 expect "runs without a resonance are counted, not fatal" 0 \

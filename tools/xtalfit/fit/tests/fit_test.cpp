@@ -275,9 +275,14 @@ TEST(Fit, RefusesSweepsItCannotFit) {
 9.999264995 -0.0278 -7.200
 9.999279189 -0.0322 -7.643
 9.999293383 -0.0376 -8.159
-9726666666666666666666666 -12.853
-9.9993785489)";
-  rows.push_back({"fp no higher than fs", readSweep(kNoCrystal, "no-crystal.s1p"), {}});
+)";
+  // Its last point, which the readers now refuse (9.7e30 Hz is beyond any
+  // analyser), is put in as they once read it.
+  Sweep noCrystal = readSweep(kNoCrystal, "no-crystal.s1p");
+  noCrystal.frequencyHz.push_back(9726666666666666666666666e6);
+  // -12.853 dB at 9.9993785489 degrees.
+  noCrystal.s11.push_back(std::polar(0.22769316816888094, 0.1745220788315978));
+  rows.push_back({"fp no higher than fs", noCrystal, {}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     try {
