@@ -9,6 +9,8 @@
 #include "check_catalogue_result.h"
 #include "circuit.h"
 #include "commands.h"
+#include "crystal/catalogue_fields.h"
+#include "crystal/plausibility.h"
 #include "exit_status.h"
 #include "progress.h"
 #include "terminal.h"
@@ -17,21 +19,15 @@
 namespace xtalhost {
 namespace {
 
+using xtal::CrystalFigure;
+using xtal::kCrystalFields;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kValueFields = 4;
-const wchar_t* const kFieldNames[kValueFields] = {L"R1", L"C1", L"C0", L"L1"};
-const char* const kFieldUnits[kValueFields] = {"Ω", "F", "F", "H"};
+constexpr int kValueFields = static_cast<int>(xtal::kCrystalFieldCount);
 constexpr std::size_t kLongestName = 255;  // the plug-in's name buffer
 // The listing's heading token in English, "PQuartz;".
 constexpr std::size_t kHeadingUnits = 8;
 
-// What a quartz crystal can be: documented in docs/catalogue.md.
-struct Bounds {
-  double low, high;
-};
-constexpr Bounds kSeriesResonance{1e3, 1e9};  // Hz
-constexpr Bounds kQualityFactor{1e3, 1e7};    //
-constexpr Bounds kCapacitanceRatio{50, 1e5};  // C0 / C1
 constexpr double kNominalOffsetPpm = 1000.0;  // fL from Fnom
 
 std::string figure(double value, int decimals = -1) {
@@ -45,10 +41,6 @@ std::string figure(double value, int decimals = -1) {
   return text;
 }
 
-bool within(double value, Bounds bounds) {
-  return std::isfinite(value) && value >= bounds.low && value <= bounds.high;
-}
-
 struct Layout {
   int nominal = -1;  // field number of Fnom, or -1
   int load = -1;     // field number of CL, or -1
@@ -58,10 +50,10 @@ std::vector<std::string> layoutFaults(const Catalogue& catalogue, Layout& layout
   std::vector<std::string> found;
   for (int field = 0; field < kValueFields; ++field) {
     const std::wstring name = field < catalogue.numericFields() ? catalogue.fieldName(field) : L"";
-    if (name != kFieldNames[field]) {
+    if (utf8(name) != kCrystalFields[field].name) {
       found.push_back("numeric field " + std::to_string(field) + " is " +
                       (name.empty() ? "not declared" : "declared \"" + utf8(name) + "\"") +
-                      ": the plug-in reads it by position as " + utf8(kFieldNames[field]));
+                      ": the plug-in reads it by position as " + kCrystalFields[field].name);
     }
   }
   layout.nominal = catalogue.fieldNumber(L"Fnom");
@@ -95,8 +87,8 @@ bool checkValues(const std::vector<double>& values, const Layout& layout, Checke
     entry.values[i] = value;
     if (!(value > 0.0) || !std::isfinite(value)) {
       positive = false;
-      entry.faults.push_back({"unusable", utf8(kFieldNames[i]) + " = " +
-                                              engineering(value, kFieldUnits[i]) +
+      entry.faults.push_back({"unusable", std::string(kCrystalFields[i].name) + " = " +
+                                              engineering(value, kCrystalFields[i].unit) +
                                               " is not a positive value"});
     }
   }
@@ -119,29 +111,33 @@ bool checkValues(const std::vector<double>& values, const Layout& layout, Checke
 // The figures of four positive values against what a quartz crystal can be,
 // and fL against Fnom.
 void checkFigures(CheckedEntry& entry) {
-  const CrystalValues crystal{entry.values[0], entry.values[1], entry.values[2], entry.values[3]};
-  const double fs = seriesResonance(crystal);
-  const double fp = fs * std::sqrt(1.0 + crystal.c1 / crystal.c0);
-  const double q = 2.0 * 3.14159265358979323846 * fs * crystal.l1 / crystal.r1;
+  const xtal::Crystal crystal = xtal::crystalFromFields(entry.values);
+  const double fs = xtal::seriesResonanceHz(crystal), fp = xtal::parallelResonanceHz(crystal);
+  const double q = xtal::qualityFactor(crystal), ratio = crystal.c0F / crystal.c1F;
   entry.figures = CheckedEntry::Figures{fs, fp, q};
-  if (!within(fs, kSeriesResonance)) {
-    entry.faults.push_back({"implausible", "fs " + figure(fs) + " Hz lies outside 1 kHz to 1 GHz"});
+  auto outside = [](CrystalFigure figure) {
+    return std::string(" lies outside ") + xtal::plausibleRange(figure).text;
+  };
+  if (!xtal::plausible(CrystalFigure::SeriesResonance, fs)) {
+    entry.faults.push_back(
+        {"implausible", "fs " + figure(fs) + " Hz" + outside(CrystalFigure::SeriesResonance)});
   }
-  if (!within(q, kQualityFactor)) {
-    entry.faults.push_back({"implausible", "Q " + figure(q) + " lies outside 1000 to 10 000 000"});
+  if (!xtal::plausible(CrystalFigure::QualityFactor, q)) {
+    entry.faults.push_back(
+        {"implausible", "Q " + figure(q) + outside(CrystalFigure::QualityFactor)});
   }
-  if (!within(crystal.c0 / crystal.c1, kCapacitanceRatio) || !(fp > fs)) {
-    entry.faults.push_back({"implausible", "C0/C1 = " + figure(crystal.c0 / crystal.c1) +
-                                               " lies outside 50 to 100 000 (fp " + figure(fp) +
-                                               " Hz)"});
+  if (!xtal::plausible(CrystalFigure::CapacitanceRatio, ratio) || !(fp > fs)) {
+    entry.faults.push_back({"implausible", "C0/C1 = " + figure(ratio) +
+                                               outside(CrystalFigure::CapacitanceRatio) + " (fp " +
+                                               figure(fp) + " Hz)"});
   }
   const double nominal = entry.nominal, load = entry.load;
-  const bool plausible = within(fs, kSeriesResonance) && fp > fs;
+  const bool plausible = xtal::plausible(CrystalFigure::SeriesResonance, fs) && fp > fs;
   if (!(plausible && nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 &&
         std::isfinite(load))) {
     return;
   }
-  const double fL = loadResonance(crystal, load);
+  const double fL = xtal::loadResonanceHz(crystal, load);
   const double offset = (fL / nominal - 1.0) * 1e6;
   entry.loadResonance = CheckedEntry::LoadResonance{fL, offset};
   if (!(std::abs(offset) <= kNominalOffsetPpm)) {

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <cmath>
 
+#include "crystal/catalogue_fields.h"
 #include "host.h"
 
 namespace xtalhost {
 namespace {
 
-const char* const kValueNames[4] = {"R1", "C1", "C0", "L1"};
-const char* const kValueUnits[4] = {"Ω", "F", "F", "H"};
+using xtal::kCrystalFields;
 
 std::string upper(const char* text) {
   std::string out(text);
@@ -23,9 +23,9 @@ void writeEntry(const CheckedEntry& entry, int width, std::FILE* out) {
   std::fprintf(out, "%*d  %s\n", width, entry.number, entry.name.c_str());
   if (entry.figures) {
     std::fprintf(out, "%s", indent.c_str());
-    for (int i = 0; i < 4; ++i) {
-      std::fprintf(out, "%s%s %s", i == 0 ? "" : "  ", kValueNames[i],
-                   engineering(entry.values[i], kValueUnits[i]).c_str());
+    for (std::size_t i = 0; i < xtal::kCrystalFieldCount; ++i) {
+      std::fprintf(out, "%s%s %s", i == 0 ? "" : "  ", kCrystalFields[i].name,
+                   engineering(entry.values[i], kCrystalFields[i].unit).c_str());
     }
     std::fprintf(out, "\n%sfs %.3f Hz  fp %.3f Hz  Q %.0f\n", indent.c_str(), entry.figures->fs,
                  entry.figures->fp, entry.figures->q);
@@ -44,7 +44,9 @@ void writeEntry(const CheckedEntry& entry, int width, std::FILE* out) {
 Json entryJson(const CheckedEntry& entry) {
   Json json = {{"number", entry.number}, {"name", entry.name}, {"source", entry.source}};
   Json values = Json::object();
-  for (int i = 0; i < 4; ++i) values[kValueNames[i]] = entry.values[i];
+  for (std::size_t i = 0; i < xtal::kCrystalFieldCount; ++i) {
+    values[kCrystalFields[i].name] = entry.values[i];
+  }
   json["values"] = values;
   json["nominal_hz"] = entry.nominal;
   json["load_capacitance_f"] = entry.load;

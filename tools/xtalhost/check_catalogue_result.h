@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/catalogue_fields.h"
 #include "emit.h"
 
 namespace xtalhost {
@@ -18,9 +19,9 @@ struct EntryFault {
 struct CheckedEntry {
   int number;  // the record, from 1
   std::string name, source;
-  double values[4];  // R1, C1, C0, L1 as the plug-in reads them
-  double nominal;    // Fnom, Hz; NaN where the catalogue declares none
-  double load;       // CL, F; NaN where the catalogue declares none
+  xtal::CrystalFieldValues values;  // R1, C1, C0, L1 as the plug-in reads them
+  double nominal;                   // Fnom, Hz; NaN where the catalogue declares none
+  double load;                      // CL, F; NaN where the catalogue declares none
   struct Figures {
     double fs, fp, q;
   };

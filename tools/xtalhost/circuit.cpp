@@ -6,12 +6,11 @@
 #include <map>
 #include <numeric>
 
+#include "crystal/pi.h"
 #include "host_error.h"
 
 namespace xtalhost {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The solve works in fixed arrays: no allocation per frequency.
 constexpr std::size_t kMaxElements = 8;
@@ -212,7 +211,7 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
     v[r] = r == 0 ? 1.0 : 0.0;
     for (int c = 0; c < size; ++c) y[r][c] = 0.0;
   }
-  const double omega = 2.0 * kPi * frequency;
+  const double omega = xtal::kTwoPi * frequency;
   for (const Element& element : circuit.elements) {
     const std::complex<double> g = admittance(element, omega);
     const int a = element.nodes[0], b = element.nodes[1];
@@ -244,7 +243,7 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
   return v[0];
 }
 
-std::optional<CrystalValues> crystalForm(const Circuit& circuit) {
+std::optional<xtal::Crystal> crystalForm(const Circuit& circuit) {
   if (circuit.elements.size() != 4 || circuit.nodeCount != 4) return std::nullopt;
   const Element* shunt = nullptr;
   const Element* byKind[11] = {};
@@ -267,24 +266,14 @@ std::optional<CrystalValues> crystalForm(const Circuit& circuit) {
   int uses[4] = {};
   for (const Element* element : {r1, l1, c1}) ++uses[element->nodes[0]], ++uses[element->nodes[1]];
   if (uses[0] != 1 || uses[1] != 1 || uses[2] != 2 || uses[3] != 2) return std::nullopt;
-  return CrystalValues{r1->value, c1->value, shunt->value, l1->value};
+  return xtal::Crystal{r1->value, l1->value, c1->value, shunt->value};
 }
 
 std::optional<Resonance> closedForm(const Circuit& circuit) {
-  const std::optional<CrystalValues> crystal = crystalForm(circuit);
+  const std::optional<xtal::Crystal> crystal = crystalForm(circuit);
   if (!crystal) return std::nullopt;
-  const double fs = seriesResonance(*crystal);
-  return Resonance{fs, fs * std::sqrt(1.0 + crystal->c1 / crystal->c0),
-                   2.0 * kPi * fs * crystal->l1 / crystal->r1};
-}
-
-double seriesResonance(const CrystalValues& crystal) {
-  return 1.0 / (2.0 * kPi * std::sqrt(crystal.l1 * crystal.c1));
-}
-
-double loadResonance(const CrystalValues& crystal, double loadCapacitance) {
-  if (loadCapacitance == 0.0) return seriesResonance(crystal);
-  return seriesResonance(crystal) * std::sqrt(1.0 + crystal.c1 / (crystal.c0 + loadCapacitance));
+  return Resonance{xtal::seriesResonanceHz(*crystal), xtal::parallelResonanceHz(*crystal),
+                   xtal::qualityFactor(*crystal)};
 }
 
 }  // namespace xtalhost

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "crystal/catalogue_fields.h"
+#include "crystal/pi.h"
+#include "crystal/spice_subcircuit.h"
 #include "output_file.h"
 
 namespace xtalhost {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::string spiceNode(int node) {
   return node < 2 ? "p" + std::to_string(node) : "n" + std::to_string(node);
@@ -47,14 +48,16 @@ int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::st
 
   xtal::OutputFile file(path);
   std::fprintf(file.stream(), "# fs %.6f\n# fp %.6f\n", resonance.fs, resonance.fp);
-  if (const std::optional<CrystalValues> crystal = crystalForm(circuit)) {
-    std::fprintf(file.stream(), "# R1 %.9g\n# C1 %.9g\n# C0 %.9g\n# L1 %.9g\n", crystal->r1,
-                 crystal->c1, crystal->c0, crystal->l1);
+  if (const std::optional<xtal::Crystal> crystal = crystalForm(circuit)) {
+    for (const xtal::CrystalField& field : xtal::kCrystalFields) {
+      std::fprintf(file.stream(), "# %s %.9g\n", field.name, *crystal.*field.value);
+    }
   }
   std::fprintf(file.stream(), "frequency_hz,impedance_ohm,phase_deg\n");
   for (double f : grid) {
     const std::complex<double> z = impedance(circuit, f);
-    std::fprintf(file.stream(), "%.6f,%.9g,%.6f\n", f, std::abs(z), std::arg(z) * 180.0 / kPi);
+    std::fprintf(file.stream(), "%.6f,%.9g,%.6f\n", f, std::abs(z),
+                 xtal::degreesFromRadians(std::arg(z)));
   }
   file.commit();
   return static_cast<int>(grid.size());
@@ -67,13 +70,13 @@ std::string writeSpiceDeck(const Circuit& circuit, const Resonance& resonance,
   std::FILE* out = file.stream();
   std::fprintf(out, "* %s\n", title.c_str());
   std::fprintf(out, "* The element records of one instance; nodes from their pins and links.\n");
-  std::fprintf(out, ".subckt hepxtal p0 p1\n");
+  std::vector<xtal::SpiceElement> elements;
   for (const Element& element : circuit.elements) {
-    std::fprintf(out, "%c%d %s %s %.17g\n", traits(element.kind).spiceLetter, element.id,
-                 spiceNode(element.nodes[0]).c_str(), spiceNode(element.nodes[1]).c_str(),
-                 element.value);
+    elements.push_back({traits(element.kind).spiceLetter + std::to_string(element.id),
+                        {spiceNode(element.nodes[0]), spiceNode(element.nodes[1])},
+                        element.value});
   }
-  std::fprintf(out, ".ends hepxtal\n");
+  std::fputs(xtal::spiceSubcircuit("hepxtal", "p0", "p1", elements).c_str(), out);
   std::fprintf(out, "* Impedance between the pins: 1 V AC across them, Z = -1 / I(Vpins).\n");
   std::fprintf(out, "Xcrystal pin0 0 hepxtal\nVpins pin0 0 DC 0 AC 1\n");
   const double gap = resonance.fp - resonance.fs;

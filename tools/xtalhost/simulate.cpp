@@ -54,10 +54,10 @@ ResonanceFigures resonanceFigures(const Circuit& circuit, double load) {
                            std::nullopt,
                            {solved.q, closed.q},
                            exact.has_value()};
-  const std::optional<CrystalValues> crystal = crystalForm(circuit);
+  const std::optional<xtal::Crystal> crystal = crystalForm(circuit);
   if (crystal && std::isfinite(load)) {
-    figures.fL =
-        SolvedFigure{solvedLoadResonance(circuit, solved, load), loadResonance(*crystal, load)};
+    figures.fL = SolvedFigure{solvedLoadResonance(circuit, solved, load),
+                              xtal::loadResonanceHz(*crystal, load)};
   }
   return figures;
 }

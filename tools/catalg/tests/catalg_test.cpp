@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "crystal/crystal.h"
 #include "hostile_catalogues.h"
 #include "test_host.h"
 
@@ -35,7 +36,6 @@ using FieldNameDBFn = int32_t(int32_t, wchar_t*, int32_t);
 constexpr double kUnwritten = -7.25;
 constexpr std::size_t kLargestFile =
     16 * 1024 * 1024;  // the format's limit  // what a number buffer holds before a read
-constexpr double kPi = 3.14159265358979323846;
 
 std::string narrow(const std::wstring& text) {
   std::string result;
@@ -240,7 +240,7 @@ TEST_F(CatalgTest, SampleLoadsFromTheLibraryFolder) {
     EXPECT_EQ(numCountDB(record), 6);
     EXPECT_GT(readTextDB(record, 2, nullptr, 0), 0) << "no source";
     // The figures belong together: the series resonance is the nominal one.
-    const double fs = 1 / (2 * kPi * std::sqrt(expected.l1 * expected.c1));
+    const double fs = xtal::seriesResonanceHz({expected.r1, expected.l1, expected.c1, expected.c0});
     EXPECT_NEAR(fs / expected.nominalHz, 1, 0.005) << "fs " << fs;
   }
 }

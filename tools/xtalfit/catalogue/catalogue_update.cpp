@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalogue_document.h"
+#include "crystal/catalogue_fields.h"
 #include "load_catalogue.h"
 #include "path_status.h"
 #include "read_file.h"
@@ -183,10 +184,12 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
     }
 
     update.step(UpdateStep::Build);
-    const NamedValue known[] = {
-        {"R1", addition.crystal.r1Ohm, true}, {"C1", addition.crystal.c1F, true},
-        {"C0", addition.crystal.c0F, true},   {"L1", addition.crystal.l1H, true},
-        {"Fnom", addition.nominalHz, false},  {"CL", addition.loadCapacitanceF, false}};
+    std::vector<NamedValue> known;
+    for (const xtal::CrystalField& field : xtal::kCrystalFields) {
+      known.push_back({field.name, addition.crystal.*field.value, true});
+    }
+    known.push_back({"Fnom", addition.nominalHz, false});
+    known.push_back({"CL", addition.loadCapacitanceF, false});
     for (const NamedValue& value : known) {
       const bool positive =
           value.value > 0 || (value.field == std::string("CL") && value.value == 0);

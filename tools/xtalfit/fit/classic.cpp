@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "crystal/pi.h"
 #include "fixture_response.h"
 #include "frequency_text.h"
 
@@ -11,7 +12,7 @@ namespace xtalfit::detail {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using xtal::kTwoPi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool transmission(Fixture fixture) { return fixture == Fixture::Series || fixture == Fixture::Pi; }

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <optional>
 
+#include "crystal/pi.h"
 #include "stepped_sweep.h"
 
 namespace xtalfit::detail {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using xtal::kTwoPi;
 // Descents, each weighted by the noise the previous one's residuals showed.
 constexpr int kReweightings = 1;
 // Bounds of an analyser's time on each point: far beyond any, each way.

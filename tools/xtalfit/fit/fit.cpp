@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "classic.h"
+#include "crystal/pi.h"
 #include "descent.h"
 #include "fit_checks.h"
 #include "fixture_response.h"
@@ -23,8 +24,8 @@ namespace {
 using namespace detail;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kPi = 3.141592653589793;
+using xtal::kPi;
+using xtal::kTwoPi;
 constexpr std::size_t kMinimumPoints = 10;
 // The largest magnitude a point may have: |S| or |Z| in ohms; and the
 // highest frequency, ten times that of the fastest analysers.
@@ -312,7 +313,8 @@ std::optional<HeldC0> untoldC0(const UnknownsMap& map, const Descended& d, const
   const double pair = classic[2].c0F;
   const bool fromPair = plausibleC0(pair);
   const double held =
-      fromPair ? pair : std::clamp(seed.crystal.c0F, kPlausibleC0LowF, kPlausibleC0HighF);
+      fromPair ? pair
+               : std::clamp(seed.crystal.c0F, plausibleC0Range().low, plausibleC0Range().high);
   std::string fitted = siText(c0, "F", 3);
   if (!d.solution.atBound[kC0]) fitted += " +- " + percentText(spread);
   return HeldC0{held,
@@ -354,7 +356,7 @@ std::optional<std::string> phaseProblem(const WindowData& data, const ResonanceF
   if (std::abs(mean) < kPhaseCheckSigmas * spread / std::sqrt(static_cast<double>(count))) {
     return std::nullopt;
   }
-  const double degrees = std::arg(mean) * 180.0 / kPi;
+  const double degrees = xtal::degreesFromRadians(std::arg(mean));
   if (std::fabs(degrees - 90.0) <= kCapacitivePhaseDeg) return std::nullopt;
   char text[160];
   std::snprintf(text, sizeof text,
@@ -539,7 +541,7 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   if (!magnitudeOnly && phaseUnusable(d.noise.scale)) {
     char text[80];
     std::snprintf(text, sizeof text, "the model misses it by %.1f degrees",
-                  d.noise.scale.tangential * 180.0 / kPi);
+                  xtal::degreesFromRadians(d.noise.scale.tangential));
     phaseReason = text;
     return std::nullopt;
   }

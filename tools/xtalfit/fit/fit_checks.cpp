@@ -61,8 +61,8 @@ Said c1OnBound(const FitFacts& f) {
 
 Said c0Implausible(const FitFacts& f) {
   if (plausibleC0(f.result.value.c0F)) return std::nullopt;
-  return "C0 = " + siText(f.result.value.c0F, "F", 3) +
-         " is physically implausible: outside 0.1 pF to 100 pF";
+  return "C0 = " + siText(f.result.value.c0F, "F", 3) + " is physically implausible: outside " +
+         plausibleC0Range().text;
 }
 
 Said c0Weak(const FitFacts& f) {

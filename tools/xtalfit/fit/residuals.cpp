@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crystal/pi.h"
 #include "fixture_response.h"
 #include "stepped_sweep.h"
 
@@ -31,7 +32,7 @@ std::vector<double> localScale(const std::vector<double>& z, std::size_t neighbo
   const std::size_t n = z.size();
   std::vector<double> prefix(n + 1, 0.0), scale(n);
   for (std::size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + std::fabs(z[i]);
-  const double toSigma = std::sqrt(3.141592653589793 / 2.0);
+  const double toSigma = std::sqrt(xtal::kPi / 2.0);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t first = i < neighbours ? 0 : i - neighbours;
     const std::size_t end = std::min(n, i + neighbours + 1);

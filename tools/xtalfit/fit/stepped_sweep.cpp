@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "crystal/pi.h"
 #include "fixture_response.h"
 #include "jet.h"
 
@@ -9,7 +10,7 @@ namespace xtalfit::detail {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using xtal::kTwoPi;
 const Complex kJ(0.0, 1.0);
 
 // The circuit's values as S: plain values, or jets carrying their derivatives.

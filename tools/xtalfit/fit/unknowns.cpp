@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "crystal/pi.h"
 #include "fixture_response.h"
 
 namespace xtalfit::detail {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using xtal::kTwoPi;
 const Complex kJ(0.0, 1.0);
 
 }  // namespace

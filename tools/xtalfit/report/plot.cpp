@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
 #include "output_file.h"
 #include "quantity_text.h"
@@ -14,8 +15,6 @@
 namespace xtalfit {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // text as a gnuplot string in single quotes, where only the quote itself is
 // special (written twice).
@@ -73,7 +72,8 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
     double residual = r.magnitudeOnly ? std::abs(m) - std::abs(model) : std::abs(m - model);
     if (impedance) residual /= std::abs(model);
     std::snprintf(row, sizeof row, "%.6f %.9g %.9g %.6g %.6g %.6g\n", f - fs, std::abs(m),
-                  std::abs(model), std::arg(m) * 180 / kPi, std::arg(model) * 180 / kPi, residual);
+                  std::abs(model), xtal::degreesFromRadians(std::arg(m)),
+                  xtal::degreesFromRadians(std::arg(model)), residual);
     script += row;
   }
   script += "EOD\n";

@@ -2,14 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include "crystal/crystal.h"
 #include "quantity_text.h"
 #include "reports.h"
 
 namespace xtalfit {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::string padded(const std::string& text, std::size_t width) {
   // Widths count bytes; the texts are ASCII.
@@ -39,8 +38,9 @@ ClassicColumn columnOf(const ClassicEstimate& estimate) {
                         : estimate.method == kClassicPhase45    ? "+-45 deg"
                         : estimate.method == kClassicFsFp       ? "fs/fp"
                                                                 : estimate.method.c_str();
-  const double fp = estimate.fsHz * std::sqrt(1.0 + estimate.c1F / estimate.c0F);
-  const double q = 2 * kPi * estimate.fsHz * estimate.l1H / estimate.r1Ohm;
+  // The methods derive L1 from their fs: the crystal's fs is theirs.
+  const Crystal crystal{estimate.r1Ohm, estimate.l1H, estimate.c1F, estimate.c0F};
+  const double fp = xtal::parallelResonanceHz(crystal), q = xtal::qualityFactor(crystal);
   return {heading, estimate.fsHz, fp, estimate.r1Ohm, estimate.l1H, estimate.c1F, estimate.c0F, q};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "frequency_grid.h"
 #include "source_text.h"
 #include "sweep_error.h"
@@ -15,7 +16,7 @@ namespace xtalfit {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using xtal::kPi;
 
 // Level: the magnitude of S21 a scalar analyser measured.
 enum class Quantity { Frequency, Resistance, Reactance, Magnitude, Phase, Level };

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "frequency_grid.h"
 #include "source_text.h"
 #include "sweep_error.h"
@@ -21,7 +22,6 @@ namespace xtalfit {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Beyond any real file; keeps counts and port numbers in range.
 constexpr std::size_t kLargestCount = 1'000'000'000;
 
@@ -553,12 +553,12 @@ class TouchstoneReader {
         break;
       case Format::MagnitudeAngle:
         if (a.number < 0) source_.failAt(a.line, a.column, "a magnitude must be 0 or above");
-        value = std::polar(a.number, b.number * kPi / 180.0);
+        value = std::polar(a.number, xtal::radiansFromDegrees(b.number));
         break;
       case Format::DecibelAngle: {
         const double magnitude = std::pow(10.0, a.number / 20.0);
         if (!std::isfinite(magnitude)) source_.failAt(a.line, a.column, "a level out of range");
-        value = std::polar(magnitude, b.number * kPi / 180.0);
+        value = std::polar(magnitude, xtal::radiansFromDegrees(b.number));
         break;
       }
     }

@@ -159,7 +159,7 @@ check "nothing on stdout with --output" test ! -s "$work/stdout.txt"
 # The deck runs in ngspice as it is; the plot is a PNG (natively: under Wine
 # there is no gnuplot, and --plot must fail without writing anything).
 run --spice "$work/fit.cir" --name "fitted 10 MHz" "$sweep" >/dev/null
-check "deck written" grep -q "^\.subckt fitted_10_MHz 1 2" "$work/fit.cir"
+check "deck written" grep -q -E "^\.subckt fitted_10_MHz_[0-9a-f]{8} 1 2" "$work/fit.cir"
 if [ "$native" = 1 ]; then
   # A quote in the name: gnuplot gets it as a string, never as a command.
   expect "plot" 0 "fs" --plot "$work/it's fit.png" "$sweep"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
 #include "read_sweep.h"
 
@@ -90,8 +91,6 @@ BENCHMARK(BM_FitSyntheticSweepWithPhase)->UseManualTime()->Unit(benchmark::kMill
 // A 10 MHz crystal in a series fixture over both resonances, `points` points
 // with 0.02 dB and 0.2 degrees of normal noise, written as an analyser writes
 // a two-port Touchstone file; its size in bytes.
-constexpr double kRadiansPerDegree = 3.141592653589793 / 180;
-
 std::size_t writeNoisySweep(const std::string& path, std::size_t points) {
   Model m;
   m.crystal = {8.5, 0.0102, 2.49e-14, 3.2e-12};
@@ -103,8 +102,9 @@ std::size_t writeNoisySweep(const std::string& path, std::size_t points) {
   char row[256];
   for (std::size_t i = 0; i < points; ++i) {
     const double f = fs - 1.5 * gap + 4.0 * gap * static_cast<double>(i) / (points - 1);
-    const Complex s21 = responseOf(m, f) * std::polar(std::pow(10.0, 0.02 * normal(random) / 20),
-                                                      0.2 * normal(random) * kRadiansPerDegree);
+    const Complex s21 =
+        responseOf(m, f) * std::polar(std::pow(10.0, 0.02 * normal(random) / 20),
+                                      xtal::radiansFromDegrees(0.2 * normal(random)));
     const Complex s11 = 1.0 - s21;
     const int n = std::snprintf(row, sizeof row, "%.6f %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g\n",
                                 f, s11.real(), s11.imag(), s21.real(), s21.imag(), s21.real(),

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "classic.h"
+#include "crystal/pi.h"
 #include "fit.h"
 #include "read_sweep.h"
 #include "synthetic_sweep.h"
@@ -143,7 +144,7 @@ TEST(Fit, UserWindowChoosesThePoints) {
 // one (Q near 800 000), the grid an analyser's 4.6875 Hz steps.
 TEST(Fit, ModelsAStepSweepThatOutrunsTheCrystal) {
   const double fs = 10.004e6, l1 = 0.385;
-  const double c1 = 1.0 / (std::pow(2 * M_PI * fs, 2) * l1);
+  const double c1 = 1.0 / (std::pow(xtal::kTwoPi * fs, 2) * l1);
   Model m = modelIn(Fixture::Series, testing::crystalOf(30.0, l1, c1, 3.7e-12));
   const std::vector<double> grid = testing::uniformGrid(10.0025e6, 10.0065e6, 854);
   struct Row {
@@ -417,7 +418,7 @@ TEST(Fit, CountsItsStepsToTheLast) {
   Model m = modelIn(Fixture::Series, kTenMegahertz);
   Sweep turned = testing::sweepOf(m, gridAround(kTenMegahertz), {0.02, 0.2}, 4);
   for (std::size_t i = 0; i < turned.size(); ++i) {
-    turned.s21[i] *= std::polar(1.0, -2 * M_PI * turned.frequencyHz[i] * 40e-9);
+    turned.s21[i] *= std::polar(1.0, -xtal::kTwoPi * turned.frequencyHz[i] * 40e-9);
   }
   const struct {
     const char* name;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
 #include "read_sweep.h"
 
@@ -26,7 +27,7 @@ const std::string kFile = kData + "crystal-10MHz-25C.s2p";
 constexpr double kPublishedFsHz = 10.003950e6;
 Model publishedModel() {
   Model m;
-  const double l1 = 0.26511, w = 2 * M_PI * kPublishedFsHz;
+  const double l1 = 0.26511, w = xtal::kTwoPi * kPublishedFsHz;
   m.crystal = {42.46, l1, 1.0 / (w * w * l1), 8.36e-12};
   return m;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
 #include "read_sweep.h"
 #include "synthetic_sweep.h"
@@ -39,9 +40,9 @@ Sweep withSpuriousMode(double gaps) {
   Sweep s = cleanSweep();
   Model m = seriesModel();
   const double fSpur = kFs + gaps * kGap;
-  const double l = 0.05, c = 1.0 / (std::pow(2 * M_PI * fSpur, 2) * l), r = 1500.0;
+  const double l = 0.05, c = 1.0 / (std::pow(xtal::kTwoPi * fSpur, 2) * l), r = 1500.0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const double w = 2 * M_PI * s.frequencyHz[i];
+    const double w = xtal::kTwoPi * s.frequencyHz[i];
     const Complex zCrystal = impedanceOf(m.crystal, {}, s.frequencyHz[i]);
     const Complex zSpur(r, w * l - 1.0 / (w * c));
     const Complex z = 1.0 / (1.0 / zCrystal + 1.0 / zSpur);
@@ -63,7 +64,7 @@ Sweep withNoiseFloor() {
 Sweep withUncalibratedPhase() {
   Sweep s = cleanSweep();
   for (std::size_t i = 0; i < s.size(); ++i) {
-    s.s21[i] *= std::polar(1.0, -2 * M_PI * s.frequencyHz[i] * 40e-9);
+    s.s21[i] *= std::polar(1.0, -xtal::kTwoPi * s.frequencyHz[i] * 40e-9);
   }
   return s;
 }
@@ -82,7 +83,7 @@ Sweep withTilt() {
 // stored energy rings down, beating with the drive.
 Sweep withRingDown() {
   Sweep s = cleanSweep();
-  const double loaded = (8.5 + 100.0) / (2 * M_PI * 0.0102);
+  const double loaded = (8.5 + 100.0) / (xtal::kTwoPi * 0.0102);
   const double peak = 100.0 / 108.5;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double above = s.frequencyHz[i] - kFs;
