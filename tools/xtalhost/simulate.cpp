@@ -15,6 +15,7 @@
 #include "monte_carlo.h"
 #include "resonance.h"
 #include "simulate_result.h"
+#include "tolerance.h"
 #include "utf8.h"
 
 namespace xtalhost {
@@ -119,18 +120,9 @@ void writeFiles(SimulateResult& result, const Instance& instance, const Simulate
 int simulate(Host& host, const SimulateOptions& options, View view) {
   const int entry = entryIndex(host, options.entry);
   Instance instance(host, entry, wide(options.tolerance), kRunSpareRecords);
-  const bool changed = instance.checkedCell() != wide(options.tolerance);
-  if (changed) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "xtalhost: warning: the plug-in's check changed the tolerance \"%s\" to \"%s\": "
-                 "it takes a whole number of percent from 0 to 100\n",
-                 options.tolerance.c_str(), utf8(instance.checkedCell()).c_str());
-  }
   SimulateResult result;
+  result.tolerance = checkTolerance(host, options.tolerance, instance);
   result.entry = simulatedEntry(host, entry, instance);
-  result.tolerance = {options.tolerance, utf8(instance.checkedText()), instance.tolerancePercent(),
-                      changed};
   result.firstId = options.firstId.value_or(0);
   const Instance::Expansion expansion = instance.expand(result.firstId);
   result.lastId = expansion.lastId;

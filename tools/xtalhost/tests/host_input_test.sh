@@ -109,13 +109,38 @@ expect "unknown entry" 1 "no catalogue entry \"No such crystal\" \(10 entries" \
 expect "entry number beyond the catalogue" 1 "no catalogue entry \"11\"" simulate 11
 
 # The tolerance: every form the plug-in's check keeps means the same number
-# here; a text it changes is shown and warned about.
+# here; a text it changes is shown and warned about. A change of the value
+# the expansion reads ("5%" read as 0 %) is no result: exit 1 after the
+# warning, with a whole percent to write instead. A change of form only goes on.
 expect "hexadecimal tolerance" 0 "checked to \"0x10;\": 16 %" simulate 5 --tolerance 0x10
-for typed in -5 10% 2.5 abc; do
-  expect "tolerance \"$typed\" changed with a warning" 0 \
+while IFS='|' read -r typed advice; do
+  expect "tolerance \"$typed\": the check's change is shown" 1 \
     "warning: the plug-in's check changed the tolerance \"$typed\" to \"0\"" \
     simulate 5 --tolerance "$typed"
-done
+  expect "tolerance \"$typed\": read as another value, refused" 1 \
+    "^xtalhost: the plug-in reads \"$typed\" as 0 %; write a whole percent$advice$" \
+    simulate 5 --tolerance "$typed"
+done <<'EOF'
+5%|, e.g. 5
+10%|, e.g. 10
+2.5|, e.g. 2
+5.0|, e.g. 5
+1e1|, e.g. 10
+10 |, e.g. 10
+-5| from 0 to 100, e.g. 5
+101| from 0 to 100, e.g. 100
+abc| from 0 to 100, e.g. 5
+EOF
+expect "tolerance \"0.0\": a change of form only goes on" 0 "checked to \"0;\": 0 %" \
+  simulate 5 --tolerance 0.0
+expect "tolerance \"5;\": the warning names the text the table shows" 0 \
+  "warning: the tolerance \"5;\" holds a \";\": the plug-in checks the parameter text \"5;;\" and reads the tolerance from its first field, \"5\"" \
+  simulate 5 --tolerance "5;"
+expect "tolerance \"5;\": the table shows the same text" 0 "^Tolerance +\"5;;\" checked to \"5;;\": 5 %" \
+  simulate 5 --tolerance "5;"
+expect "a tolerance the parameter cell cannot hold" 1 \
+  "the tolerance \"0000000000000005\" has 16 characters: a parameter cell holds 15" \
+  simulate 5 --tolerance 0000000000000005
 expect "tolerance 0 runs are all equal" 0 "all 20 runs give fs [0-9.]+ Hz, \+0\.0 ppm from fs at tolerance 0" \
   simulate 5 --runs 20
 
@@ -186,6 +211,25 @@ if [ -s "$work/seeded-a.csv" ] && [ "$(choices "$work/seeded-a.csv")" = "$(choic
   [ "$(choices "$work/seeded-a.csv" | sort -u | wc -l)" -gt 2 ]; then ok=yes; fi
 report "--seed repeats this host's choices, not the plug-in's draws" $ok \
   "the runs' element index and first id differ between two runs of seed 11" "$(head -5 "$work/seeded-a.csv" 2>&1)"
+# The choices follow the seed: another seed, other choices; a given first id
+# is every run's, and the element index is still chosen.
+run simulate 5 --tolerance 5 --runs 20 --seed 12 --runs-csv "$work/seeded-c.csv" >/dev/null
+run simulate 5 --tolerance 5 --runs 20 --seed 11 --first-id 9 --runs-csv "$work/seeded-d.csv" >/dev/null
+ok=no
+if [ -s "$work/seeded-c.csv" ] && [ "$(choices "$work/seeded-a.csv")" != "$(choices "$work/seeded-c.csv")" ] &&
+  [ "$(cut -d, -f3 "$work/seeded-d.csv" | sort -u | tr '\n' ' ')" = "9 first_id " ] &&
+  [ "$(cut -d, -f2 "$work/seeded-d.csv" | sort -u | wc -l)" -gt 3 ]; then ok=yes; fi
+report "--seed: another seed chooses otherwise; --first-id fixes the id alone" $ok \
+  "seed 12 chose as seed 11 did, or --first-id 9 was not every run's" "$(head -5 "$work/seeded-d.csv" 2>&1)"
+expect "the runs say whose draws the values are" 0 \
+  "element values: the plug-in's own draws, from its clock at every expansion; they differ from run to run, and no seed repeats them" \
+  simulate 5 --runs 2 --seed 3
+expect "the largest seed" 0 "this host's choices from seed 18446744073709551615 \(--seed 18446744073709551615 repeats them\)" \
+  simulate 5 --runs 2 --seed 18446744073709551615
+for seed in -1 18446744073709551616 1.5 +7 ""; do
+  expect "seed \"$seed\" refused" 2 "--seed: \"${seed//+/\\+}\" is not a whole number from 0 to 18446744073709551615" \
+    simulate 5 --runs 2 --seed "$seed"
+done
 
 # check-catalogue.
 expect "sample catalogue is clean" 0 "^0 of 10 entries with faults, 0 catalogue faults$" check-catalogue
