@@ -179,6 +179,9 @@ check "backup is the old catalogue" cmp -s "$catalogue" "$work/DBXtal.xml.bak"
 check "entry written" grep -q 'name="fitted 10 MHz"' "$work/DBXtal.xml"
 check "source names the file and the fit" grep -q \
   'source="xtalfit: fitted to crystal-10MHz-25C.s2p (series fixture' "$work/DBXtal.xml"
+check "source says what the fit held and warned" grep -q -E \
+  'source="[^"]*C0 held at [0-9.e-]+ F, 668 points from [0-9.]+ to [0-9.]+ Hz, rms [0-9.]+; warned: [a-z0-9_, ]*poor_fit' \
+  "$work/DBXtal.xml"
 cp "$work/DBXtal.xml" "$work/added.xml"
 expect "existing name refused" 1 "is there already \(--replace replaces it\)" \
   --add-to "$work/DBXtal.xml" --name "fitted 10 MHz" "$sweep"
@@ -186,6 +189,16 @@ check "catalogue unchanged after a refusal" cmp -s "$work/added.xml" "$work/DBXt
 expect "replace" 0 "fs" --add-to "$work" --name "fitted 10 MHz" --replace --nominal 10M "$sweep"
 check "one entry of the name after replacing" test "$(grep -c 'name="fitted 10 MHz"' "$work/DBXtal.xml")" -eq 1
 check "no temporary file left" test -z "$(find "$work" -name '*.partial-*')"
+
+# A catalogue whose fields 0 to 3 the plug-in would read as other values:
+# refused, untouched, the order found named.
+printf '<catalogue>\n  <field name="L1"/>\n  <field name="C0"/>\n  <field name="C1"/>\n  <field name="R1"/>\n</catalogue>\n' \
+  >"$work/order.xml"
+cp "$work/order.xml" "$work/order-before.xml"
+expect "catalogue in another field order" 1 "fields 0 to 3 are declared L1, C0, C1, R1" \
+  --add-to "$work/order.xml" --name "10 MHz" "$sweep"
+check "catalogue in another order untouched" cmp -s "$work/order.xml" "$work/order-before.xml"
+check "no backup of a refused catalogue" test ! -e "$work/order.xml.bak"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"
