@@ -190,13 +190,20 @@ CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
 // with the reason.
 std::vector<Reading> readAndFit(const CommandLine& line) {
   std::vector<Reading> readings(line.files.size());
-  xtal::Progress progress("xtalfit: ", readings.size(), "files read and fitted", stderr,
-                          xtal::isTerminal(stderr));
+  // Several files count as files; one (which may be long) as the steps of
+  // its reading and fit.
+  const bool one = readings.size() == 1;
+  xtal::Progress progress("xtalfit: ", one ? 1 + kFitSteps : readings.size(),
+                          one ? "steps of reading and fitting the sweep" : "files read and fitted",
+                          stderr, xtal::isTerminal(stderr));
+  FitOptions options = line.fit;
+  if (one) options.onStep = [&](int step) { progress.reached(1 + step); };
   forEachInParallel(readings.size(), line.jobs, [&](std::size_t i) {
     Reading& reading = readings[i];
     try {
       reading.sweep = readSweepFile(line.files[i]);
-      reading.result = fitSweep(reading.sweep, line.fit);
+      if (one) progress.reached(1);
+      reading.result = fitSweep(reading.sweep, options);
     } catch (const SweepError& error) {
       reading.error = error.what();
     } catch (const FitError& error) {
@@ -204,7 +211,7 @@ std::vector<Reading> readAndFit(const CommandLine& line) {
     } catch (const std::bad_alloc&) {
       reading.error = line.files[i] + ": out of memory";
     }
-    progress.done();
+    if (!one) progress.done();
   });
   progress.finish();
   return readings;

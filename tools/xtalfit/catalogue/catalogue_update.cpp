@@ -8,6 +8,7 @@
 
 #include "catalogue_document.h"
 #include "crystal/catalogue_fields.h"
+#include "file_error.h"
 #include "load_catalogue.h"
 #include "path_status.h"
 #include "read_file.h"
@@ -131,6 +132,16 @@ std::optional<std::string> layoutFault(const xtal::Catalogue& catalogue) {
   return "its numeric fields 0 to 3 are declared " + printable(found) +
          ", but the plug-in reads them by position as " + meant +
          ": it would expand an entry added here wrongly";
+}
+
+// The catalogue file's bytes: a FIFO, a device or a file that cannot be
+// read is refused at once.
+std::string readOld(const std::string& path) {
+  try {
+    return xtal::readWholeFile(path, xtal::kLargestCatalogueFile);
+  } catch (const xtal::FileError& error) {
+    throw Refusal("cannot read: " + error.why());
+  }
 }
 
 // The old catalogue by the library's rules, in a layout an entry can be
@@ -328,7 +339,7 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
   update.path_ = catalogueFile(addition.catalogue);
   try {
     update.step(UpdateStep::Read);
-    update.oldBytes_ = xtal::readWholeFile(update.path_, xtal::kLargestCatalogueFile);
+    update.oldBytes_ = readOld(update.path_);
     update.step(UpdateStep::Load);
     const xtal::Catalogue old = loadOld(update.oldBytes_);
     update.step(UpdateStep::CheckName);
