@@ -199,6 +199,11 @@ if [ "$native" = 1 ]; then
   check "plot is a PNG" test "$(head -c 4 "$work/it's fit.png" | tail -c 3)" = "PNG"
   spice=$(ngspice -b "$work/fit.cir" 2>&1)
   check "ngspice runs the deck" grep -q -E "^s21_at_fs += +[0-9.e+-]+" <<<"$spice"
+  # The resonance in twelve digits, within 2 ppm of the fitted fs.
+  fs=$(run --json "$sweep" | grep -m1 -o '"fs_hz": [0-9.e+]*' | awk '{print $2}')
+  resonance=$(grep -E "^s21_resonance_hz = [0-9]\.[0-9]{11,}e\+07" <<<"$spice" | awk '{print $3}')
+  check "the deck measures the resonance to ppm" awk -v f="$fs" -v m="$resonance" \
+    'BEGIN { d = (m - f) / f; exit !(m > 0 && d < 2e-6 && d > -2e-6) }'
 else
   expect "plot without gnuplot" 1 "cannot run gnuplot" --plot "$work/fit.png" \
     --spice "$work/never.cir" "$sweep"
