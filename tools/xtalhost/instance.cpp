@@ -1,9 +1,12 @@
 #include "instance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "host_error.h"
 #include "plugin_text.h"
+#include "utf8.h"
 
 namespace xtalhost {
 namespace {
@@ -11,6 +14,27 @@ namespace {
 constexpr std::uint32_t kInstanceIdent = 1;
 
 }  // namespace
+
+int entryIndex(Host& host, const std::string& entry) {
+  const std::vector<std::wstring> names = host.entries();
+  const std::wstring wanted = wide(entry);
+  const auto named = std::find(names.begin(), names.end(), wanted);
+  long number = named != names.end() ? static_cast<long>(named - names.begin()) + 1 : 0;
+  if (named == names.end()) {
+    wchar_t* end = nullptr;
+    number = std::wcstol(wanted.c_str(), &end, 10);
+    if (wanted.empty() || *end != 0 || number < 1 || number > static_cast<long>(names.size())) {
+      throw HostError("no catalogue entry \"" + entry + "\" (" + std::to_string(names.size()) +
+                      " entries; describe lists them)");
+    }
+  }
+  if (number > kPlaceableEntries) {
+    throw HostError("entry " + std::to_string(number) +
+                    " cannot be placed: an instance's catalogue index is 16-bit, so entries 1 "
+                    "to 65536 can");
+  }
+  return static_cast<int>(number - 1);
+}
 
 Instance::Instance(Host& host, int entry, const std::wstring& tolerance, int spareRecords)
     : host_(host), components_(CompoRec::size, 1), owners_(OwnerRow::size, 1) {

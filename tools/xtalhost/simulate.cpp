@@ -23,28 +23,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The listing position (from 0) of an entry given by name or by number from 1.
-int entryIndex(Host& host, const std::string& entry) {
-  const std::vector<std::wstring> names = host.entries();
-  const std::wstring wanted = wide(entry);
-  const auto named = std::find(names.begin(), names.end(), wanted);
-  long number = named != names.end() ? static_cast<long>(named - names.begin()) + 1 : 0;
-  if (named == names.end()) {
-    wchar_t* end = nullptr;
-    number = std::wcstol(wanted.c_str(), &end, 10);
-    if (wanted.empty() || *end != 0 || number < 1 || number > static_cast<long>(names.size())) {
-      throw HostError("no catalogue entry \"" + entry + "\" (" + std::to_string(names.size()) +
-                      " entries; describe lists them)");
-    }
-  }
-  if (number > kPlaceableEntries) {
-    throw HostError("entry " + std::to_string(number) +
-                    " cannot be placed: an instance's catalogue index is 16-bit, so entries 1 "
-                    "to 65536 can");
-  }
-  return static_cast<int>(number - 1);
-}
-
 ResonanceFigures resonanceFigures(const Circuit& circuit, double load) {
   Resonance solved = findResonance(circuit);
   solved.q = qualityFactor(circuit, solved);
