@@ -24,8 +24,6 @@ constexpr double kLinearScale = 1e6;
 // state and shows how far it drifts from there.
 constexpr int kSteadyCycles = 4000;
 constexpr int kSteadyWindowCycles = 500;
-// Output of run 2 for the waveform file, per cycle.
-constexpr int kWaveformPointsPerCycle = 16;
 
 std::string number(double value) { return spiceNumber(value); }
 

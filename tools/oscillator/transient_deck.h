@@ -49,6 +49,9 @@ struct TransientPlan {
 // without a critical point.
 TransientPlan planTransient(const ExactFigures& figures, double amplitudeV, int stepsPerCycle);
 
+// The waveform file's points per cycle (run 2, interpolated on an even grid).
+inline constexpr int kWaveformPointsPerCycle = 32;
+
 struct TransientFiles {
   std::string title;
   std::string subcircuitName;  // of the crystal's elements

@@ -26,6 +26,8 @@ constexpr std::size_t kResultsLimit = 1u << 20;
 // run is given on top of that before it counts as failed.
 constexpr double kSecondsPerStep = 100e-6;
 constexpr double kSecondsToStart = 60.0;
+// A plot takes a second or two; a script that fails never writes its last line.
+constexpr double kSecondsToPlot = 30.0;
 
 std::string joined(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "\\" + name;
@@ -174,21 +176,28 @@ osc::SimulatedFigures runOscillatorDeck(const std::string& ngspice, const SpiceR
 
 namespace {
 
+// Text for a single-quoted gnuplot string: a quote is written twice.
+std::string gnuplotQuoted(const std::string& text) {
+  std::string quoted;
+  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted;
+}
+
 // The plot's gnuplot script. Every file is named relative to the deck's
 // folder, where gnuplot runs: a program of the host system under Wine reads
 // no Windows path.
 std::string plotScript(const SpiceRun& run, const std::string& stem, const std::string& title,
                        double startupMs, double limiterA) {
   constexpr int kLastCycles = 5;
-  constexpr int kPointsPerCycle = 16;  // as the deck writes its waveform
+  constexpr int kPointsPerCycle = osc::kWaveformPointsPerCycle;
   char script[4096];
   std::snprintf(
       script, sizeof script,
       "set terminal pngcairo size 1000,800 font 'sans,10'\n"
       "set output '%s-plot.png'\n"
-      "set multiplot layout 2,1 title \"%s\"\n"
-      "set title 'start-up envelope at A, predicted by the describing function (60 dB in %.3g "
-      "ms)'\n"
+      "set multiplot layout 2,1 title '%s'\n"
+      "set title 'start-up envelope at A, predicted by the describing function: from 60 dB "
+      "below to 99 %% of the steady amplitude in %.3g ms'\n"
       "set xlabel 'time (ms)'\nset ylabel 'amplitude of V(A) (V)'\nset logscale y\nset grid\n"
       "plot '%s-envelope.txt' using 1:2 with lines linewidth 2 title 'predicted'\n"
       "unset logscale y\n"
@@ -198,7 +207,7 @@ std::string plotScript(const SpiceRun& run, const std::string& stem, const std::
       "plot '%s' every ::(STATS_records - %d) using ($1*1e6):2 with lines title 'V(A)', "
       "'' every ::(STATS_records - %d) using ($1*1e6):3 with lines title 'V(B)'\n"
       "unset multiplot\nset output\nset print '%s-plot.done'\nprint 'plot complete'\n",
-      stem.c_str(), title.c_str(), startupMs, stem.c_str(), kLastCycles, limiterA,
+      stem.c_str(), gnuplotQuoted(title).c_str(), startupMs, stem.c_str(), kLastCycles, limiterA,
       run.waveformName.c_str(), run.waveformName.c_str(), kLastCycles * kPointsPerCycle,
       kLastCycles * kPointsPerCycle, stem.c_str());
   return script;
@@ -234,7 +243,7 @@ void drawOscillatorPlot(const SpiceRun& run, const osc::PierceNetwork& network,
     script.commit();
   }
   runUntil(gnuplot, {stem + "-plot.gp"}, {run.folder, done + ".out"}, done, "plot complete",
-           kSecondsToStart, done + ".out");
+           kSecondsToPlot, done + ".out");
   const std::string bytes = xtal::readWholeFile(drawn, 256u << 20);
   for (const std::string& file : {envelopeFile, scriptFile, drawn, done, done + ".out"}) {
     DeleteFileW(wide(file).c_str());
