@@ -51,8 +51,11 @@ struct OscillatorOptions {
 // exact circuit and from the design guides' closed forms.
 int oscillator(Host& host, const OscillatorOptions& options, View view);
 
+// check-catalogue flags an fL further than this from Fnom.
+inline constexpr double kNominalOffsetPpm = 100.0;
+
 // Flags every catalogue entry the plug-in could not use or a simulator would
-// reject, and every nonsense figure.
+// reject, every nonsense figure, every name that more than one entry has.
 int checkCatalogue(Host& host, View view);
 
 }  // namespace xtalhost

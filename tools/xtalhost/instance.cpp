@@ -18,9 +18,18 @@ constexpr std::uint32_t kInstanceIdent = 1;
 int entryIndex(Host& host, const std::string& entry) {
   const std::vector<std::wstring> names = host.entries();
   const std::wstring wanted = wide(entry);
-  const auto named = std::find(names.begin(), names.end(), wanted);
-  long number = named != names.end() ? static_cast<long>(named - names.begin()) + 1 : 0;
-  if (named == names.end()) {
+  std::vector<long> named;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == wanted) named.push_back(static_cast<long>(i) + 1);
+  }
+  if (named.size() > 1) {
+    throw HostError("the name \"" + entry + "\" is that of entries " + std::to_string(named[0]) +
+                    " and " + std::to_string(named[1]) +
+                    (named.size() > 2 ? " and " + std::to_string(named.size() - 2) + " more" : "") +
+                    ": give the number of the one meant");
+  }
+  long number = named.empty() ? 0 : named[0];
+  if (named.empty()) {
     wchar_t* end = nullptr;
     number = std::wcstol(wanted.c_str(), &end, 10);
     if (wanted.empty() || *end != 0 || number < 1 || number > static_cast<long>(names.size())) {

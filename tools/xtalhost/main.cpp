@@ -193,9 +193,13 @@ Commands addCommands(CLI::App& app, CommandLine& line) {
   commands.simulate =
       app.add_subcommand("simulate", "one instance placed, expanded and solved; Monte Carlo runs");
   addSimulate(*commands.simulate, line);
+  char nominalOffset[24];
+  std::snprintf(nominalOffset, sizeof nominalOffset, "%g", kNominalOffsetPpm);
   commands.check = app.add_subcommand(
-      "check-catalogue",
-      "flags catalogue entries the plug-in cannot use and figures no crystal has");
+      "check-catalogue", std::string("flags catalogue entries the plug-in cannot use, figures no "
+                                     "crystal has, a name that more than one entry has, and an "
+                                     "fL (the resonance with the entry's CL) more than ±") +
+                             nominalOffset + " ppm from its Fnom");
   commands.check->add_option("FILE", line.checkedFile,
                              "the catalogue file or its folder (the same as --catalogue)");
   commands.oscillator = app.add_subcommand(

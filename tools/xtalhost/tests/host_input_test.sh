@@ -232,8 +232,15 @@ for seed in -1 18446744073709551616 1.5 +7 ""; do
 done
 
 # check-catalogue.
-expect "sample catalogue is clean" 0 "^0 of 10 entries with faults, 0 catalogue faults$" check-catalogue
-expect "sample entries meet their nominal" 0 "nominal 8000000\.000 Hz, CL 4\.02 pF: fL 8000001\.[0-9]+ Hz, \+0\.2 ppm" \
+# The sample: every entry meets its nominal within 100 ppm but the measured
+# 20 MHz crystal, whose source says that it misses its marking.
+expect "sample catalogue: one entry off nominal" 4 "^1 of 10 entries with faults, 0 catalogue faults$" check-catalogue
+expect "sample catalogue: the measured 20 MHz entry" 4 \
+  "OFF NOMINAL: fL 2\.00163e\+07 Hz is 816\.02 ppm from the nominal 2e\+07 Hz \(more than 100\)" check-catalogue
+expect "sample catalogue: the 77.5 kHz entry meets its nominal" 4 \
+  "nominal 77500\.000 Hz, series mode: fL 77(499\.9|500\.0)[0-9]+ Hz, [-+]0\.0 ppm" check-catalogue
+expect "check-catalogue says its limit of fL from Fnom" 0 "more than ±100 ppm from its Fnom" check-catalogue --help
+expect "sample entries meet their nominal" 4 "nominal 8000000\.000 Hz, CL 4\.02 pF: fL 8000001\.[0-9]+ Hz, \+0\.2 ppm" \
   check-catalogue
 for fault in \
   "UNUSABLE: gives 3 of the 4 numeric fields" \
@@ -258,6 +265,36 @@ expect "fields declared in another order" 4 \
   "CATALOGUE: numeric field 0 is declared \"L1\": the plug-in reads it by position as R1" \
   check-catalogue "$order"
 expect "check-catalogue as JSON" 4 "\"faulty_entries\": 10" --json check-catalogue "$nonsense"
+
+# Names that more than one entry has: each flagged with the others, and
+# refused by simulate, where a number still chooses.
+shared=$work/shared
+mkdir -p "$shared"
+awk 'BEGIN {
+  print "<catalogue>"
+  split("R1 C1 C0 L1", names, " ")
+  for (i = 1; i <= 4; ++i) printf "<field name=\"%s\"/>\n", names[i]
+  split("dup solo dup many many many many many", entries, " ")
+  for (i = 1; i <= 8; ++i)
+    printf "<entry name=\"%s\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n", entries[i]
+  print "</catalogue>"
+}' >"$shared/DBXtal.xml"
+while IFS='|' read -r name pattern; do
+  expect "shared names: $name" 4 "$pattern" check-catalogue "$shared"
+done <<'EOF'
+entry 1 listed|^  1  dup$
+entry 1 flagged|AMBIGUOUS: the name is also that of entry 3: a choice by name cannot tell them apart
+entry 3 flagged|AMBIGUOUS: the name is also that of entry 1: a choice by name cannot tell them apart
+five of a name|AMBIGUOUS: the name is also that of entries 4, 5, 6 and 1 more: a choice
+the count|^7 of 8 entries with faults, 0 catalogue faults$
+EOF
+expect "shared names: simulate refuses the name" 1 \
+  "the name \"dup\" is that of entries 1 and 3: give the number of the one meant" \
+  --catalogue "$shared" simulate dup
+expect "shared names: simulate takes the number" 0 "Instance +entry 3, \"dup;\"" \
+  --catalogue "$shared" simulate 3
+expect "shared names: a name of one entry still chooses" 0 "Instance +entry 2, \"solo;\"" \
+  --catalogue "$shared" simulate solo
 
 # 70 000 entries: every one listed, an entry beyond 65 536 refused with the
 # reason, and both limits reported by check-catalogue.
