@@ -33,18 +33,6 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "\\" + name;
 }
 
-// A file name that ngspice's control language reads as one word: letters,
-// digits, '.', '-' and '_'.
-std::string plainName(const std::string& name) {
-  std::string plain;
-  for (char c : name) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '.' || c == '-' || c == '_';
-    plain += keep ? c : '_';
-  }
-  return plain.empty() ? "oscillator" : plain;
-}
-
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -145,7 +133,7 @@ SpiceRun writeOscillatorDeck(const osc::PierceNetwork& network, const osc::Exact
     run.folder = folderOf(path);
     run.deckName = fileNameOf(path);
   }
-  const std::string stem = plainName(stemOf(run.deckName));
+  const std::string stem = xtal::spiceSubcircuitName(stemOf(run.deckName));
   run.resultsName = stem + "-results.txt";
   run.waveformName = stem + "-waveform.txt";
   run.logName = stem + "-ngspice.log";
@@ -226,7 +214,7 @@ void drawOscillatorPlot(const SpiceRun& run, const osc::PierceNetwork& network,
   }
   const std::vector<osc::EnvelopePoint> envelope =
       osc::startupEnvelope(network, figures, plan.limiterCurrentA, plan.amplitudeV, 80);
-  const std::string stem = plainName(stemOf(run.deckName));
+  const std::string stem = xtal::spiceSubcircuitName(stemOf(run.deckName));
   const std::string envelopeFile = joined(run.folder, stem + "-envelope.txt");
   const std::string scriptFile = joined(run.folder, stem + "-plot.gp");
   const std::string drawn = joined(run.folder, stem + "-plot.png");
