@@ -17,26 +17,22 @@ extern char** environ;
 
 namespace xtal {
 
-namespace {
-
-int run(const std::string& program, const std::vector<std::string>& arguments,
-        const RunOptions* options) {
+int runProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const RunOptions& options) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (options != nullptr) {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (!options->outputFile.empty()) {
-      posix_spawn_file_actions_addopen(&actions, 1, options->outputFile.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    if (!options->workingFolder.empty()) {
-      posix_spawn_file_actions_addchdir_np(&actions, options->workingFolder.c_str());
-    }
+  if (options.noInput) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!options.outputFile.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 1, options.outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  }
+  if (!options.workingFolder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
   }
   pid_t child = 0;
   const int started =
@@ -49,17 +45,6 @@ int run(const std::string& program, const std::vector<std::string>& arguments,
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-}
-
-}  // namespace
-
-int runProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  return run(program, arguments, nullptr);
-}
-
-int runProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const RunOptions& options) {
-  return run(program, arguments, &options);
 }
 
 std::string findProgram(const std::string& program) {

@@ -96,8 +96,10 @@ class InheritedHandle {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-int run(const std::string& program, const std::vector<std::string>& arguments,
-        const RunOptions* options) {
+}  // namespace
+
+int runProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const RunOptions& options) {
   const std::wstring application = programOnPath(program);
   if (application.empty()) throw FileError("run", program, "not found on the PATH");
   std::wstring commandLine = quotedArgument(application);
@@ -106,25 +108,27 @@ int run(const std::string& program, const std::vector<std::string>& arguments,
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::unique_ptr<InheritedHandle> input, output;
-  std::wstring folder;
-  if (options != nullptr) {
+  const bool redirected = options.noInput || !options.outputFile.empty();
+  if (options.noInput) {
     input = std::make_unique<InheritedHandle>(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    if (!options->outputFile.empty()) {
-      output = std::make_unique<InheritedHandle>(widePath(options->outputFile), GENERIC_WRITE,
-                                                 CREATE_ALWAYS);
-      if (output->get() == INVALID_HANDLE_VALUE) {
-        throw FileError("write", options->outputFile, systemReason(GetLastError()));
-      }
+  }
+  if (!options.outputFile.empty()) {
+    output = std::make_unique<InheritedHandle>(widePath(options.outputFile), GENERIC_WRITE,
+                                               CREATE_ALWAYS);
+    if (output->get() == INVALID_HANDLE_VALUE) {
+      throw FileError("write", options.outputFile, systemReason(GetLastError()));
     }
+  }
+  if (redirected) {
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input->get();
+    startup.hStdInput = input ? input->get() : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = output ? output->get() : GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = output ? output->get() : GetStdHandle(STD_ERROR_HANDLE);
-    folder = widePath(options->workingFolder);
   }
+  const std::wstring folder = widePath(options.workingFolder);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, options != nullptr,
-                      0, nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, redirected, 0,
+                      nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     throw FileError("run", program, systemReason(GetLastError()));
   }
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -133,17 +137,6 @@ int run(const std::string& program, const std::vector<std::string>& arguments,
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return static_cast<int>(status);
-}
-
-}  // namespace
-
-int runProgram(const std::string& program, const std::vector<std::string>& arguments) {
-  return run(program, arguments, nullptr);
-}
-
-int runProgram(const std::string& program, const std::vector<std::string>& arguments,
-               const RunOptions& options) {
-  return run(program, arguments, &options);
 }
 
 std::string findProgram(const std::string& program) {

@@ -1,6 +1,7 @@
 #include "oscillator_result.h"
 
 #include <cmath>
+#include <utility>
 
 #include "host.h"
 
@@ -207,24 +208,32 @@ void OscillatorResult::writeText(std::FILE* out) const {
 }
 
 Json OscillatorResult::json() const {
-  Json json = {{"cl_f", number(clF)},
-               {"cl1_f", number(cl1F)},
-               {"cl2_f", number(cl2F)},
-               {"stray_f", number(strayF)},
-               {"fl_hz", number(flHz)}};
-  if (std::isfinite(flPpm)) json["fl_ppm"] = flPpm;
-  json["trim_ppm_per_pf"] = number(trimPpmPerPf);
-  json["esr_load_ohm"] = number(esrLoadOhm);
-  json["gm_crit_closed_a_per_v"] = number(gmCritClosedAPerV);
-  json["gm_crit_a_per_v"] = number(gmCritAPerV);
-  json["f_osc_hz"] = number(fOscHz);
-  json["gain_margin"] = number(gainMargin);
-  json["gain_margin_closed"] = number(gainMarginClosed);
-  json["negative_resistance_ohm"] = number(negativeResistanceOhm);
-  json["growth_per_s"] = number(growthPerS);
-  json["startup_s"] = number(startupS);
-  json["drive_level_w"] = number(driveLevelW);
-  json["drive_level_closed_w"] = number(driveLevelClosedW);
+  // The figures in the order named; fl_ppm only where the entry has an Fnom.
+  const std::pair<const char*, double> figures[] = {
+      {"cl_f", clF},
+      {"cl1_f", cl1F},
+      {"cl2_f", cl2F},
+      {"stray_f", strayF},
+      {"fl_hz", flHz},
+      {"fl_ppm", flPpm},
+      {"trim_ppm_per_pf", trimPpmPerPf},
+      {"esr_load_ohm", esrLoadOhm},
+      {"gm_crit_closed_a_per_v", gmCritClosedAPerV},
+      {"gm_crit_a_per_v", gmCritAPerV},
+      {"f_osc_hz", fOscHz},
+      {"gain_margin", gainMargin},
+      {"gain_margin_closed", gainMarginClosed},
+      {"negative_resistance_ohm", negativeResistanceOhm},
+      {"growth_per_s", growthPerS},
+      {"startup_s", startupS},
+      {"drive_level_w", driveLevelW},
+      {"drive_level_closed_w", driveLevelClosedW},
+  };
+  Json json = Json::object();
+  for (const auto& [key, value] : figures) {
+    if (value == flPpm && key == std::string("fl_ppm") && std::isnan(nominalHz)) continue;
+    json[key] = number(value);
+  }
   json["verdict"] = {{"starts", starts},
                      {"margin_ok", marginOk},
                      {"budget_ok", optionalBool(budgetOk)},

@@ -152,8 +152,8 @@ osc::SimulatedFigures runOscillatorDeck(const std::string& ngspice, const SpiceR
                        (plan.settleCycles + 2.0 * plan.windowCycles + plan.steadyCycles);
   const std::string results = joined(run.folder, run.resultsName);
   const std::string log = joined(run.folder, run.logName);
-  runUntil(ngspice, {"-b", "-o", run.logName, run.deckName}, {run.folder, log + ".out"}, results,
-           "run_complete", kSecondsToStart + steps * kSecondsPerStep, log);
+  runUntil(ngspice, {"-b", "-o", run.logName, run.deckName}, {run.folder, log + ".out", true},
+           results, "run_complete", kSecondsToStart + steps * kSecondsPerStep, log);
   DeleteFileW(wide(log + ".out").c_str());
   try {
     return osc::readTransientResults(xtal::readWholeFile(results, kResultsLimit));
@@ -230,7 +230,7 @@ void drawOscillatorPlot(const SpiceRun& run, const osc::PierceNetwork& network,
                             plan.limiterCurrentA));
     script.commit();
   }
-  runUntil(gnuplot, {stem + "-plot.gp"}, {run.folder, done + ".out"}, done, "plot complete",
+  runUntil(gnuplot, {stem + "-plot.gp"}, {run.folder, done + ".out", true}, done, "plot complete",
            kSecondsToPlot, done + ".out");
   const std::string bytes = xtal::readWholeFile(drawn, 256u << 20);
   for (const std::string& file : {envelopeFile, scriptFile, drawn, done, done + ".out"}) {

@@ -16,27 +16,28 @@ export WINEPATH=
 
 run() { timeout 120 "$wine_run" "$xtalhost" "$@" 2>&1; }
 
-report() {  # NAME OK DETAIL OUTPUT
-  if [ "$2" = yes ]; then
-    echo "ok    $1"
-  else
-    echo "FAIL  $1: $3"
-    sed 's/^/      | /' <<<"$4" | head -n 20
-    failures=$((failures + 1))
-  fi
+# outcome NAME PASSED DETAIL OUTPUT: one line, and on failure why and the output.
+outcome() {
+  local mark=ok
+  [ "$2" = yes ] || mark=FAIL
+  printf '%-5s %s\n' "$mark" "$1"
+  [ "$mark" = ok ] && return
+  failures=$((failures + 1))
+  printf '      %s\n' "$3"
+  sed 's/^/      | /' <<<"$4" | head -n 20
 }
 
 # expect NAME STATUS PATTERN ARGS...: the exit status, an extended regular
-# expression the output must match, and no deck written.
+# expression the output must match, and, on failure, no deck written.
 expect() {
-  local name=$1 status=$2 pattern=$3 output got ok=no
+  local name=$1 status=$2 pattern=$3 output got passed=yes
   shift 3
   rm -f deck.cir
   output=$(run "$@" --spice deck.cir)
   got=$?
-  [ "$got" -eq "$status" ] && grep -q -E -- "$pattern" <<<"$output" && ok=yes
-  if [ "$status" -ne 0 ] && [ -e deck.cir ]; then ok=no; fi
-  report "$name" $ok "status $got, expected $status; output must match: $pattern" "$output"
+  { [ "$got" -eq "$status" ] && grep -q -E -- "$pattern" <<<"$output"; } || passed=no
+  { [ "$status" -ne 0 ] && [ -e deck.cir ]; } && passed=no
+  outcome "$name" $passed "status $got, expected $status; output must match: $pattern" "$output"
 }
 
 expect "no --gm: usage" 2 "--gm is required" oscillator "$entry"
@@ -71,24 +72,24 @@ expect "no critical point" 0 "f_osc_hz +none: no gain makes this circuit oscilla
 keys="cl_f cl1_f cl2_f stray_f fl_hz fl_ppm trim_ppm_per_pf esr_load_ohm gm_crit_closed_a_per_v gm_crit_a_per_v f_osc_hz gain_margin gain_margin_closed negative_resistance_ohm growth_per_s startup_s drive_level_w drive_level_closed_w verdict"
 text=$(run oscillator "$entry" --gm 1m --vpp 1)
 order=$(awk '/^[a-z_0-9]+( |$)/ { print $1 }' <<<"$text" | tr '\n' ' ')
-report "text: the figures in their order" \
+outcome "text: the figures in their order" \
   "$([ "$order" = "$keys " ] && echo yes || echo no)" "got: $order" "$text"
 json=$(run --json oscillator "$entry" --gm 1m --vpp 1)
 got=$(jq -r 'keys_unsorted | join(" ")' <<<"$json" 2>&1)
-report "json: exactly the keys, in order" "$([ "$got" = "$keys" ] && echo yes || echo no)" \
+outcome "json: exactly the keys, in order" "$([ "$got" = "$keys" ] && echo yes || echo no)" \
   "got: $got" "$json"
 got=$(jq -r '.verdict | "\(.starts) \(.margin_ok) \(.budget_ok) \(.drive_ok)"' <<<"$json" 2>&1)
-report "json: verdicts not asked are null" "$([ "$got" = "true true null null" ] && echo yes || echo no)" \
+outcome "json: verdicts not asked are null" "$([ "$got" = "true true null null" ] && echo yes || echo no)" \
   "got: $got" "$json"
 # A maximum drive level and a budget make their verdicts.
 json=$(run --json oscillator "$entry" --gm 1m --vpp 1 --max-drive 500n --budget 40 \
   --frequency-tolerance 30)
 got=$(jq -r '.verdict | "\(.budget_ok) \(.drive_ok)"' <<<"$json" 2>&1)
-report "json: budget and drive verdicts" "$([ "$got" = "false false" ] && echo yes || echo no)" \
+outcome "json: budget and drive verdicts" "$([ "$got" = "false false" ] && echo yes || echo no)" \
   "got: $got" "$json"
 json=$(run --json oscillator "$entry" --gm 1m --runs 200 --tolerance 5)
 got=$(jq -r '.runs | "\(.count) \(.fl_hz.min < .fl_hz.max) \(.gain_margin.std_dev > 0) \(.share_margin_ok)"' <<<"$json" 2>&1)
-report "json: the runs' spread" "$([ "$got" = "200 true true 1" ] && echo yes || echo no)" \
+outcome "json: the runs' spread" "$([ "$got" = "200 true true 1" ] && echo yes || echo no)" \
   "got: $got" "$json"
 
 echo "$failures failures"
