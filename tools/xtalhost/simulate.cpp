@@ -64,15 +64,20 @@ void solveFirstExpansion(SimulateResult& result, const std::string& where) {
 
 // The runs, against the same entry at tolerance 0 as the plug-in expands it.
 MonteCarlo monteCarlo(Host& host, int entry, Instance& instance, const SimulateOptions& options,
-                      const std::string& where) {
+                      const SimulateResult& result, const std::string& where) {
   Instance nominal(host, entry, L"0");
-  double fsAtTolerance0 = 0.0;
+  const double load = result.entry.load;
+  RunReference reference{0.0, kNaN, result.entry.nominal};
   try {
-    fsAtTolerance0 = findResonance(nominal.expand(options.firstId.value_or(0)).circuit).fs;
+    const Circuit circuit = nominal.expand(options.firstId.value_or(0)).circuit;
+    const Resonance resonance = findResonance(circuit);
+    reference.fsAtTolerance0 = resonance.fs;
+    if (std::isfinite(load))
+      reference.fLAtTolerance0 = solvedLoadResonance(circuit, resonance, load);
   } catch (const HostError& error) {
     throw HostError(where + " at tolerance 0: " + error.what());
   }
-  return runMonteCarlo(instance, options, fsAtTolerance0);
+  return runMonteCarlo(instance, options, reference);
 }
 
 void writeFiles(SimulateResult& result, const Instance& instance, const SimulateOptions& options,
@@ -108,7 +113,7 @@ int simulate(Host& host, const SimulateOptions& options, View view) {
   result.circuit = expansion.circuit;
   const std::string where = "entry " + std::to_string(entry + 1) + " \"" + result.entry.name + "\"";
   solveFirstExpansion(result, where);
-  if (options.runs > 0) result.runs = monteCarlo(host, entry, instance, options, where);
+  if (options.runs > 0) result.runs = monteCarlo(host, entry, instance, options, result, where);
   writeFiles(result, instance, options, where);
   emit(result, view);
   return kDone;

@@ -159,7 +159,7 @@ for tolerance in 0 5 50 100 0x10; do
   csv=$work/runs-$tolerance.csv
   output=$(run simulate 5 --tolerance "$tolerance" --runs 400 --seed 7 --runs-csv "$csv")
   got=$?
-  verdict=$(awk -F, -v tolerance="$tolerance" 'NR == 1 { next }
+  verdict=$(awk -F, -v tolerance="$tolerance" '/^#/ || $1 == "run" { next }
     BEGIN { t = (tolerance == "0x10" ? 16 : tolerance) / 100 }
     $6 == "\"resonance\"" {
       ratio = 1 + $5 / 1e6; ++solved
@@ -178,6 +178,29 @@ for tolerance in 0 5 50 100 0x10; do
   report "runs at tolerance $tolerance within their bounds" $ok \
     "status $got; solved ${solved:-?}, outside the bounds ${outside:-?}, unsolved ${unsolved:-?}" "$output"
 done
+# The runs' file names what they are measured against, and the histogram
+# draws them so: against fs at tolerance 0, with the entry's Fnom and its fL
+# at tolerance 0 marked (gnuplot's text terminal shows the labels).
+runs=$work/runs-5.csv
+reference() { awk -v name="$1" '$1 == "#" && $2 == name { print $3 }' "$runs"; }
+ok=no
+fs0=$(reference fs_at_tolerance_0_hz) fnom=$(reference fnom_hz) fl=$(reference fl_at_tolerance_0_hz)
+if [[ $fs0 == 7988763.9* && $fnom == 8000000.000000 && $fl == 800000[12].* ]] &&
+  awk -F, -v fs0="$fs0" '$6 == "\"resonance\"" { d = ($4 / fs0 - 1) * 1e6 - $5; if (d > 1e-3 || d < -1e-3) bad = 1; ++n }
+    END { exit bad || n == 0 }' "$runs"; then ok=yes; fi
+report "the runs' file: fs at tolerance 0, Fnom and fL, each run against fs at tolerance 0" $ok \
+  "got fs0 '$fs0', fnom '$fnom', fl '$fl'" "$(head -5 "$runs" 2>&1)"
+if command -v gnuplot >/dev/null; then
+  plot=$(gnuplot -e "csv='$runs'; png='/dev/stdout'; title='runs'; terminal='dumb size 160,40'; fs0=$fs0; fnom=$fnom; fl=$fl" \
+    "$(dirname "$0")/../histogram.gp" 2>&1)
+  for label in "fs − fs at tolerance 0 \(%\)" "Fnom 8000000\.000 Hz" "fL 800000[12]\.[0-9]{3} Hz"; do
+    ok=no
+    grep -q -E "$label" <<<"$plot" && ok=yes
+    report "the fs histogram shows: $label" $ok "gnuplot's drawing lacks it" "$plot"
+  done
+else
+  report "the fs histogram" no "gnuplot is not installed (scripts/install-deps.sh)" ""
+fi
 expect "describe as JSON" 0 "\"entries\": \[" --json describe
 # --json holds for every command: stdout is JSON and nothing else, one object
 # (its first line "{", its last "}"), or for print one object per print line.
@@ -204,10 +227,12 @@ expect "runs without a resonance are counted, not fatal" 0 \
 for copy in a b; do
   run simulate 5 --tolerance 5 --runs 20 --seed 11 --runs-csv "$work/seeded-$copy.csv" >/dev/null
 done
-choices() { cut -d, -f2,3 "$1" 2>/dev/null; }
+# A column of the runs, without the file's "#" lines and header.
+column() { grep -v -e '^#' -e '^run,' "$2" 2>/dev/null | cut -d, -f"$1"; }
+choices() { column 2,3 "$1"; }
 ok=no
 if [ -s "$work/seeded-a.csv" ] && [ "$(choices "$work/seeded-a.csv")" = "$(choices "$work/seeded-b.csv")" ] &&
-  [ "$(cut -d, -f4 "$work/seeded-a.csv")" != "$(cut -d, -f4 "$work/seeded-b.csv")" ] &&
+  [ "$(column 4 "$work/seeded-a.csv")" != "$(column 4 "$work/seeded-b.csv")" ] &&
   [ "$(choices "$work/seeded-a.csv" | sort -u | wc -l)" -gt 2 ]; then ok=yes; fi
 report "--seed repeats this host's choices, not the plug-in's draws" $ok \
   "the runs' element index and first id differ between two runs of seed 11" "$(head -5 "$work/seeded-a.csv" 2>&1)"
@@ -217,8 +242,8 @@ run simulate 5 --tolerance 5 --runs 20 --seed 12 --runs-csv "$work/seeded-c.csv"
 run simulate 5 --tolerance 5 --runs 20 --seed 11 --first-id 9 --runs-csv "$work/seeded-d.csv" >/dev/null
 ok=no
 if [ -s "$work/seeded-c.csv" ] && [ "$(choices "$work/seeded-a.csv")" != "$(choices "$work/seeded-c.csv")" ] &&
-  [ "$(cut -d, -f3 "$work/seeded-d.csv" | sort -u | tr '\n' ' ')" = "9 first_id " ] &&
-  [ "$(cut -d, -f2 "$work/seeded-d.csv" | sort -u | wc -l)" -gt 3 ]; then ok=yes; fi
+  [ "$(column 3 "$work/seeded-d.csv" | sort -u)" = 9 ] &&
+  [ "$(column 2 "$work/seeded-d.csv" | sort -u | wc -l)" -gt 3 ]; then ok=yes; fi
 report "--seed: another seed chooses otherwise; --first-id fixes the id alone" $ok \
   "seed 12 chose as seed 11 did, or --first-id 9 was not every run's" "$(head -5 "$work/seeded-d.csv" 2>&1)"
 expect "the runs say whose draws the values are" 0 \
