@@ -106,7 +106,8 @@ EntryFacts Host::entryFacts(int record) const {
     const int field = catalogue.fieldNumber(name);
     return field >= 0 && static_cast<std::size_t>(field) < values.size() ? values[field] : kNaN;
   };
-  return {catalogue.name(record), catalogue.source(record), optional(L"Fnom"), optional(L"CL")};
+  return {catalogue.name(record), catalogue.source(record), optional(L"Fnom"), optional(L"CL"),
+          optional(L"DL")};
 }
 
 std::string engineering(double value, const char* unit, int digits) {

@@ -45,8 +45,9 @@ CatalogueLocation locateCatalogue(const std::string& path);
 struct EntryFacts {
   std::wstring name;
   std::wstring source;
-  double nominal;  // Fnom, Hz
-  double load;     // CL, F; 0 for series mode
+  double nominal;   // Fnom, Hz
+  double load;      // CL, F; 0 for series mode
+  double maxDrive;  // DL, the crystal's maximum drive level, W
 };
 
 class Host {
