@@ -141,13 +141,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
 
 std::string findProgram(const std::string& program) {
   const std::wstring path = programOnPath(program);
-  if (path.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), text.data(), size,
-                      nullptr, nullptr);
-  return text;
+  return path.empty() ? std::string() : narrowPath(path);
 }
 
 }  // namespace xtal

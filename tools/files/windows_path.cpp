@@ -14,3 +14,17 @@ std::wstring widePath(const std::string& path) {
 }
 
 }  // namespace xtal
+
+namespace xtal {
+
+std::string narrowPath(const std::wstring& path) {
+  if (path.empty()) return {};
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), out.data(), bytes,
+                      nullptr, nullptr);
+  return out;
+}
+
+}  // namespace xtal

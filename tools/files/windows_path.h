@@ -1,4 +1,5 @@
-// UTF-8 paths as the UTF-16 that the wide Windows API takes (Windows only).
+// UTF-8 paths as the UTF-16 that the wide Windows API takes, and back
+// (Windows only).
 #pragma once
 
 #include <string>
@@ -6,5 +7,6 @@
 namespace xtal {
 
 std::wstring widePath(const std::string& path);
+std::string narrowPath(const std::wstring& path);
 
 }  // namespace xtal
