@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_header.h"
 #include "fit.h"
 
 namespace xtalfit {
@@ -15,6 +16,9 @@ struct CommandLine {
   std::vector<std::string> files;
   bool dump = false;  // print the one file's sweep as CSV instead of fitting it
 
+  // How a CSV's header is read where it names no frequency unit
+  // (--frequency-unit) and whose quantity unnamed columns are (the fixture's).
+  CsvOptions csv;
   FitOptions fit;
   unsigned jobs = 0;  // threads for several files; 0: one per core
 

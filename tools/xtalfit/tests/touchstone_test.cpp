@@ -434,8 +434,8 @@ TEST(Touchstone, RefusesWithLineAndColumn) {
 TEST(Touchstone, DumpsEveryTwoPortInOneColumnOrder) {
   // The same network written in both 2.0 orders and in 1.x: one dump.
   const std::string expected =
-      "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im\n"
-      "1000,0.1,-0.2,0.3,0.4,0.5,0.6,0.7,0.8\n";
+      "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im,z0_ohm\n"
+      "1000,0.1,-0.2,0.3,0.4,0.5,0.6,0.7,0.8,50\n";
   const std::string rows[] = {
       "# kHz S RI\n1 0.1 -0.2 0.3 0.4 0.5 0.6 0.7 0.8\n",
       "[Version] 2.0\n# kHz S RI\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n[Number of "
@@ -459,7 +459,7 @@ TEST(Touchstone, DumpReadsBackToTheSameDoubles) {
   std::istringstream in(out.str());
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "f_hz,s11_re,s11_im");
+  EXPECT_EQ(line, "f_hz,s11_re,s11_im,z0_ohm");
   for (std::size_t i = 0; i < sweep.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(std::getline(in, line));
