@@ -136,8 +136,9 @@ expect "2 GiB of nothing refused by its size" 1 \
 expect "a FIFO as the catalogue" 1 "fifo-catalogue\.xml: cannot read: a FIFO \(named pipe\), not a file" \
   --add-to "$work/fifo-catalogue.xml" --name never "$sweep"
 # A stream past the limit holds about the limit at most: 3 x 256 MiB at the
-# peak (measured natively; Wine's own memory would hide the program's).
-if [ "$native" = 1 ] && [ -x /usr/bin/time ]; then
+# peak (measured natively; Wine's own memory would hide the program's, and
+# ThreadSanitizer's shadow memory, XTALFIT_SHADOW_MEMORY=1, the program's).
+if [ "$native" = 1 ] && [ "${XTALFIT_SHADOW_MEMORY:-0}" = 0 ] && [ -x /usr/bin/time ]; then
   timeout 30 head -c 300M /dev/zero >"$work/fifo.s2p" &
   /usr/bin/time -f "%M" -o "$work/peak.txt" timeout "$limit" "$xtalfit" --dump "$work/fifo.s2p" \
     >/dev/null 2>&1

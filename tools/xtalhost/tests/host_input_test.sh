@@ -104,6 +104,27 @@ expect "unknown option" 2 "not expected: --no-such-option" describe --no-such-op
 expect "option without its value" 2 "--runs" simulate 1 --runs
 expect "runs out of range" 2 "--runs.*not in range" simulate 1 --runs -3
 expect "runs not a number" 2 "--runs" simulate 1 --runs many
+# Windows hands a program at most 32 766 characters of command line: the
+# launcher at the top of the tree says so for a longer one, which Wine would
+# end with status 1 and no word; one that fits exactly still runs.
+top=$(cd "$(dirname "$0")/../../.." && pwd)
+if [ "$xtalhost" -ef "$top/build/windows/tools/xtalhost.exe" ]; then
+  # The program's path, quoted with its drive, and " simulate ".
+  program=$top/build/windows/tools/xtalhost.exe
+  fits=$((32766 - (${#program} + 4) - 10))
+  for extra in 0 1; do
+    name=$(head -c $((fits + extra)) /dev/zero | tr '\0' x)
+    output=$(timeout "$limit" "$top/xtalhost" simulate "$name" 2>&1)
+    got=$?
+    if [ "$extra" = 0 ]; then
+      ok=$([ "$got" = 1 ] && grep -q "no catalogue entry" <<<"$output" && echo yes)
+    else
+      ok=$([ "$got" = 2 ] && grep -q -E "^xtalhost: the command line has 32767 characters: Windows passes at most 32766 to a program \(argument 2 has $((fits + 1))\)$" <<<"$output" && echo yes)
+    fi
+    report "a command line of $((32766 + extra)) characters through the launcher" "${ok:-no}" \
+      "status $got" "$(head -c 300 <<<"$output")"
+  done
+fi
 expect "unknown entry" 1 "no catalogue entry \"No such crystal\" \(10 entries" \
   simulate "No such crystal"
 expect "entry number beyond the catalogue" 1 "no catalogue entry \"11\"" simulate 11
@@ -290,6 +311,47 @@ expect "fields declared in another order" 4 \
   "CATALOGUE: numeric field 0 is declared \"L1\": the plug-in reads it by position as R1" \
   check-catalogue "$order"
 expect "check-catalogue as JSON" 4 "\"faulty_entries\": 10" --json check-catalogue "$nonsense"
+
+# A file the catalogue library refuses for a value that is no number: every
+# such value is named at its entry, with its line and column, and the other
+# faults of the file come in the same run. A fault of the document after
+# them ends the list; one before any is the library's refusal alone.
+unread=$work/unread
+mkdir -p "$unread/document" "$unread/first"
+awk 'BEGIN {
+  print "<catalogue>"
+  split("R1 C1 C0 L1 Fnom CL", names, " ")
+  for (i = 1; i <= 6; ++i) printf "<field name=\"%s\"/>", names[i]
+  print ""
+  split("A:8:20f:4.02e-12 B:8:2.7e-14:4p C:-8:2.7e-14:4.02e-12 D:8:2.7e-14:4.02e-12", entries, " ")
+  for (i = 1; i <= 4; ++i) {
+    split(entries[i], e, ":")
+    printf "<entry name=\"%s\"><R1>%s</R1><C1>%s</C1><C0>5.57e-12</C0><L1>0.0147</L1><Fnom>8e6</Fnom><CL>%s</CL></entry>\n", e[1], e[2], e[3], e[4]
+  }
+  print "</catalogue>"
+}' >"$unread/DBXtal.xml"
+sed 's#^</catalogue>#<crystal/>\n&#' "$unread/DBXtal.xml" >"$unread/document/DBXtal.xml"
+printf '<catalogue>\n<entry name="x">\n</catalogue>\n' >"$unread/first/DBXtal.xml"
+while IFS='|' read -r name pattern; do
+  expect "values that are no number: $name" 4 "$pattern" check-catalogue "$unread"
+done <<'EOF'
+the library's refusal|^  CATALOGUE: the catalogue library cannot read it: .*line 3, column 28: entry "A": C1 "20f" is not a number$
+the first at its entry|^     UNREADABLE: line 3, column 28: entry "A": C1 "20f" is not a number$
+the next at its entry|^     UNREADABLE: line 4, column 92: entry "B": CL "4p" is not a number$
+another fault in the same run|^     UNUSABLE: R1 = -8 Ω is not a positive value$
+the count|^3 of 4 entries with faults, 1 catalogue faults$
+EOF
+while IFS='|' read -r name pattern; do
+  expect "values that are no number, then a fault of the document: $name" 4 "$pattern" \
+    check-catalogue "$unread/document"
+done <<'EOF'
+the values|^  CATALOGUE: line 4, column 92: entry "B": CL "4p" is not a number$
+the document's fault last|^  CATALOGUE: line 7, column 2: unknown element <crystal> in <catalogue>$
+the count|^0 of 0 entries with faults, 4 catalogue faults$
+EOF
+expect "a file whose first fault ends the load" 1 \
+  "^xtalhost: cannot read the catalogue: .*line 3, column 13: an end tag does not match" \
+  check-catalogue "$unread/first"
 
 # Names that more than one entry has: each flagged with the others, and
 # refused by simulate, where a number still chooses.
