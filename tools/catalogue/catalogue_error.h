@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/message_text.h"
+
 namespace xtal {
 
 // A place in a catalogue file: line and column from 1, in characters; a
@@ -38,9 +40,5 @@ class CatalogueError : public std::runtime_error {
   TextPosition at_;
   std::u16string file_;
 };
-
-// Text taken from a catalogue for a message: at most a few dozen characters,
-// and the length of the whole when it was cut.
-std::u16string excerpt(std::u16string_view text);
 
 }  // namespace xtal
