@@ -124,20 +124,36 @@ std::string reportOf(const CommandLine& line, const std::vector<FittedFile>& fit
   return tableReport(fits);
 }
 
-// Where the catalogue's entry comes from: the file, the fit and the nominal
-// values, in one line.
-std::string sourceOf(const CommandLine& line, const FittedFile& fit) {
+// What the fit of the entry was: the file, fixture, what it held, the
+// window, the residual and the codes of its warnings.
+std::string fitSource(const FittedFile& fit) {
   const FitResult& r = fit.result;
   std::string file = fit.file;
   const std::size_t slash = file.find_last_of("/\\");
   if (slash != std::string::npos) file.erase(0, slash + 1);
+  char held[64] = "";
+  if (hasWarning(fit.warnings, "c0_held")) {
+    std::snprintf(held, sizeof held, ", C0 held at %.6g F", r.value.c0F);
+  }
   char text[512];
-  std::snprintf(text, sizeof text,
-                "xtalfit: fitted to %s (%s fixture%s%s, %zu points from %.1f to %.1f Hz, rms %.3g)",
-                file.c_str(), fixtureName(r.fixture), r.magnitudeOnly ? ", magnitudes only" : "",
-                r.straysFitted ? ", strays fitted" : "", r.pointsUsed, r.window.lowHz,
-                r.window.highHz, r.rms);
+  std::snprintf(
+      text, sizeof text,
+      "xtalfit: fitted to %s (%s fixture%s%s%s, %zu points from %.1f to %.1f Hz, rms %.3g",
+      file.c_str(), fixtureName(r.fixture), r.magnitudeOnly ? ", magnitudes only" : "",
+      r.straysFitted ? ", strays fitted" : "", held, r.pointsUsed, r.window.lowHz, r.window.highHz,
+      r.rms);
   std::string source = text;
+  for (std::size_t i = 0; i < fit.warnings.size(); ++i) {
+    source += (i == 0 ? "; warned: " : ", ") + fit.warnings[i].code;
+  }
+  return source + ")";
+}
+
+// Where the catalogue's entry comes from: the fit and the nominal values, in
+// one line.
+std::string sourceOf(const CommandLine& line, const FittedFile& fit) {
+  std::string source = fitSource(fit);
+  char text[128];
   if (line.nominalHz) {
     std::snprintf(text, sizeof text, "; nominal %.10g Hz", *line.nominalHz);
   } else {
@@ -170,13 +186,20 @@ CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
 // with the reason.
 std::vector<Reading> readAndFit(const CommandLine& line) {
   std::vector<Reading> readings(line.files.size());
-  xtal::Progress progress("xtalfit: ", readings.size(), "files read and fitted", stderr,
-                          xtal::isTerminal(stderr));
+  // Several files count as files; one (which may be long) as the steps of
+  // its reading and fit.
+  const bool one = readings.size() == 1;
+  xtal::Progress progress("xtalfit: ", one ? 1 + kFitSteps : readings.size(),
+                          one ? "steps of reading and fitting the sweep" : "files read and fitted",
+                          stderr, xtal::isTerminal(stderr));
+  FitOptions options = line.fit;
+  if (one) options.onStep = [&](int step) { progress.reached(1 + step); };
   forEachInParallel(readings.size(), line.jobs, [&](std::size_t i) {
     Reading& reading = readings[i];
     try {
       reading.sweep = readSweepFile(line.files[i]);
-      reading.result = fitSweep(reading.sweep, line.fit);
+      if (one) progress.reached(1);
+      reading.result = fitSweep(reading.sweep, options);
     } catch (const SweepError& error) {
       reading.error = error.what();
     } catch (const FitError& error) {
@@ -184,7 +207,7 @@ std::vector<Reading> readAndFit(const CommandLine& line) {
     } catch (const std::bad_alloc&) {
       reading.error = line.files[i] + ": out of memory";
     }
-    progress.done();
+    if (!one) progress.done();
   });
   progress.finish();
   return readings;

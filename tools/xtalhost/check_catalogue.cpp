@@ -5,6 +5,8 @@
 // the load capacitance it is sold for.
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 #include "check_catalogue_result.h"
 #include "circuit.h"
@@ -27,8 +29,6 @@ constexpr int kValueFields = static_cast<int>(xtal::kCrystalFieldCount);
 constexpr std::size_t kLongestName = 255;  // the plug-in's name buffer
 // The listing's heading token in English, "PQuartz;".
 constexpr std::size_t kHeadingUnits = 8;
-
-constexpr double kNominalOffsetPpm = 1000.0;  // fL from Fnom
 
 std::string figure(double value, int decimals = -1) {
   char text[40];
@@ -143,7 +143,8 @@ void checkFigures(CheckedEntry& entry) {
   if (!(std::abs(offset) <= kNominalOffsetPpm)) {
     entry.faults.push_back({"off nominal", "fL " + figure(fL) + " Hz is " + figure(offset) +
                                                " ppm from the nominal " + figure(nominal) +
-                                               " Hz (more than 1000)"});
+                                               " Hz (more than " + figure(kNominalOffsetPpm, 0) +
+                                               ")"});
   }
 }
 
@@ -159,11 +160,45 @@ struct ListingSize {
   }
 };
 
+// The records of each name as the listing shows it (cut to 255 units).
+using NameRecords = std::unordered_map<std::wstring, std::vector<int>>;
+
+// "entry 4", "entries 4 and 9", "entries 4, 9, 12 and 37 more": the others
+// of a group, at most three by number.
+std::string otherEntries(const std::vector<int>& records, int self) {
+  std::vector<int> others;
+  for (int record : records) {
+    if (record != self) others.push_back(record);
+  }
+  constexpr std::size_t kNamed = 3;
+  std::string text = others.size() == 1 ? "entry " : "entries ";
+  for (std::size_t i = 0; i < others.size() && i < kNamed; ++i) {
+    const bool last = i + 1 == others.size();
+    text += (i == 0 ? "" : last ? " and " : ", ") + std::to_string(others[i]);
+  }
+  if (others.size() > kNamed) text += " and " + std::to_string(others.size() - kNamed) + " more";
+  return text;
+}
+
+// A name that more than one entry lists under: simulate refuses it, as a
+// host that chooses by name cannot tell the entries apart.
+void flagSharedNames(const NameRecords& names, CatalogueCheck& check) {
+  for (const auto& [name, records] : names) {
+    if (records.size() < 2) continue;
+    for (int record : records) {
+      check.entries[static_cast<std::size_t>(record - 1)].faults.push_back(
+          {"ambiguous", "the name is also that of " + otherEntries(records, record) +
+                            ": a choice by name cannot tell them apart"});
+    }
+  }
+}
+
 CheckedEntry checkEntry(const Catalogue& catalogue, const Layout& layout, int record,
-                        ListingSize& listing) {
+                        ListingSize& listing, NameRecords& names) {
   CheckedEntry entry{};
   const std::wstring name = catalogue.name(record);
   listing.add(record, name.size());
+  names[name.substr(0, kLongestName)].push_back(record);
   entry.number = record;
   entry.name = utf8(name);
   entry.source = utf8(catalogue.source(record));
@@ -210,11 +245,13 @@ int checkCatalogue(Host& host, View view) {
       "xtalhost: check-catalogue: ", static_cast<std::size_t>(catalogue.records()), "entries",
       stderr, xtal::isTerminal(stderr));
   ListingSize listing;
+  NameRecords names;
   for (int record = 1; record <= catalogue.records(); ++record) {
-    check.entries.push_back(checkEntry(catalogue, layout, record, listing));
+    check.entries.push_back(checkEntry(catalogue, layout, record, listing, names));
     progress.reached(static_cast<std::size_t>(record));
   }
   progress.finish();
+  flagSharedNames(names, check);
   checkHostLimits(catalogue.records(), listing, check);
   emit(check, view);
   return check.faultyEntries() == 0 && check.catalogueFaults.empty() ? kDone : kCatalogueFaults;

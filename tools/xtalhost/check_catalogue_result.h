@@ -12,7 +12,7 @@
 namespace xtalhost {
 
 struct EntryFault {
-  const char* kind;  // "unusable", "implausible", "off nominal"
+  const char* kind;  // "unusable", "implausible", "off nominal", "ambiguous"
   std::string text;
 };
 

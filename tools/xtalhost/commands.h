@@ -33,8 +33,11 @@ struct SimulateOptions {
 // Places one instance, expands it into its elements and solves them.
 int simulate(Host& host, const SimulateOptions& options, View view);
 
+// check-catalogue flags an fL further than this from Fnom.
+inline constexpr double kNominalOffsetPpm = 100.0;
+
 // Flags every catalogue entry the plug-in could not use or a simulator would
-// reject, and every nonsense figure.
+// reject, every nonsense figure, every name that more than one entry has.
 int checkCatalogue(Host& host, View view);
 
 }  // namespace xtalhost

@@ -7,6 +7,8 @@
 #include <io.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -36,11 +38,21 @@ struct CommandLine {
   int language = 9;
   bool json = false;
   int firstId = 0;
-  std::uint64_t seed = 0;
+  std::string seed;
   std::string checkedFile;
   SimulateOptions simulation;
   enum class Command { kDescribe, kPrint, kSimulate, kCheckCatalogue } command{};
 };
+
+// A seed: decimal digits alone, within 64 bits; none for anything else
+// ("-1", "18446744073709551616", "1.5", "").
+std::optional<std::uint64_t> seedValue(const std::string& text) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const std::from_chars_result read = std::from_chars(text.data(), end, value);
+  if (text.empty() || read.ec != std::errc() || read.ptr != end) return std::nullopt;
+  return value;
+}
 
 // The options every command takes.
 void addHostOptions(CLI::App& app, CommandLine& line) {
@@ -66,15 +78,26 @@ void addSimulate(CLI::App& simulate, CommandLine& line) {
       ->required();
   simulate
       .add_option("--tolerance", options.tolerance,
-                  "tolerance in percent as a user types it; the plug-in checks it")
+                  "tolerance, a whole percent from 0 to 100, as a user types it; the "
+                  "plug-in checks it, and a text it reads as another value is refused")
       ->capture_default_str();
   simulate.add_option("--runs", options.runs, "further expansions for the fs statistics")
       ->capture_default_str()
       ->check(CLI::Range(0, 1000000));
-  simulate.add_option(
-      "--seed", line.seed,
-      "seed of this host's own choices in the runs: where in the element array and at which id "
-      "each run expands (default: from the clock, printed); the plug-in's draws stay its own");
+  simulate
+      .add_option("--seed", line.seed,
+                  "seed of this host's own choices in the runs, a whole number from 0 to "
+                  "18446744073709551615: where in the element array and at which element id "
+                  "each run expands (default: from the clock, printed). The element values are "
+                  "the plug-in's own draws, seeded from its clock at every expansion: they "
+                  "differ from run to run, and no seed repeats them")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return seedValue(text) ? std::string()
+                                   : "\"" + text + "\" is not a whole number from 0 to " +
+                                         std::to_string(UINT64_MAX);
+          },
+          "SEED"));
   simulate
       .add_option("--first-id", line.firstId,
                   "the simulator's element id counter before the instance (default 0; the runs "
@@ -112,9 +135,13 @@ Commands addCommands(CLI::App& app, CommandLine& line) {
   commands.simulate =
       app.add_subcommand("simulate", "one instance placed, expanded and solved; Monte Carlo runs");
   addSimulate(*commands.simulate, line);
+  char nominalOffset[24];
+  std::snprintf(nominalOffset, sizeof nominalOffset, "%g", kNominalOffsetPpm);
   commands.check = app.add_subcommand(
-      "check-catalogue",
-      "flags catalogue entries the plug-in cannot use and figures no crystal has");
+      "check-catalogue", std::string("flags catalogue entries the plug-in cannot use, figures no "
+                                     "crystal has, a name that more than one entry has, and an "
+                                     "fL (the resonance with the entry's CL) more than ±") +
+                             nominalOffset + " ppm from its Fnom");
   commands.check->add_option("FILE", line.checkedFile,
                              "the catalogue file or its folder (the same as --catalogue)");
   return commands;
@@ -159,7 +186,9 @@ std::optional<int> parseCommandLine(int argc, wchar_t** argv, CommandLine& line)
   if (commands.simulate->get_option("--first-id")->count() > 0) {
     line.simulation.firstId = line.firstId;
   }
-  if (commands.simulate->get_option("--seed")->count() > 0) line.simulation.seed = line.seed;
+  if (commands.simulate->get_option("--seed")->count() > 0) {
+    line.simulation.seed = seedValue(line.seed);
+  }
   line.options.language = static_cast<std::uint16_t>(line.language);
   using Command = CommandLine::Command;
   line.command = *commands.describe ? Command::kDescribe

@@ -104,6 +104,7 @@ MonteCarlo runMonteCarlo(Instance& instance, const SimulateOptions& options,
   MonteCarlo result;
   result.tolerancePercent = instance.tolerancePercent();
   result.fsAtTolerance0 = fsAtTolerance0;
+  result.firstId = options.firstId;
   result.seed =
       options.seed
           ? *options.seed

@@ -43,8 +43,22 @@ std::pair<double, double> MonteCarlo::boundsPercent() const {
 void MonteCarlo::writeText(std::FILE* out) const {
   std::fprintf(out, "\nfs over %zu runs, tolerance %g %%, against fs %.3f Hz at tolerance 0\n",
                runs.size(), tolerancePercent, fsAtTolerance0);
-  std::fprintf(out, "  seed of this host's choices %llu (--seed)\n",
-               static_cast<unsigned long long>(seed));
+  // The element values are the plug-in's; only this host's own choices repeat.
+  std::fprintf(out,
+               "  element values: the plug-in's own draws, from its clock at every expansion; "
+               "they differ from run to run, and no seed repeats them\n");
+  const auto seedText = std::to_string(seed);
+  if (firstId) {
+    std::fprintf(out,
+                 "  element index of each run: this host's choice from seed %s (--seed %s "
+                 "repeats it); first id %d (--first-id)\n",
+                 seedText.c_str(), seedText.c_str(), *firstId);
+  } else {
+    std::fprintf(out,
+                 "  element index and first id of each run: this host's choices from seed %s "
+                 "(--seed %s repeats them)\n",
+                 seedText.c_str(), seedText.c_str());
+  }
   if (zeroValues > 0) {
     std::fprintf(out,
                  "  %d runs drew an element value of 0, which no simulator takes: not solved\n",
@@ -88,6 +102,9 @@ Json MonteCarlo::json() const {
   const auto [lower, upper] = boundsPercent();
   Json json = {{"count", runs.size()},
                {"seed", seed},
+               {"seed_repeats", firstId ? Json::array({"element_index"})
+                                        : Json::array({"element_index", "first_id"})},
+               {"element_values_repeat", false},
                {"solved", solvedRuns(runs)},
                {"zero_value", zeroValues},
                {"no_resonance", noResonance},

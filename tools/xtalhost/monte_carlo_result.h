@@ -31,8 +31,9 @@ struct FsStatistics {
 
 struct MonteCarlo {
   double tolerancePercent;
-  double fsAtTolerance0;  // Hz, the reference of every offset
-  std::uint64_t seed;     // of this host's choices
+  double fsAtTolerance0;       // Hz, the reference of every offset
+  std::uint64_t seed;          // of this host's choices
+  std::optional<int> firstId;  // the id counter of every run, when --first-id fixes it
   std::vector<MonteCarloRun> runs;
   int zeroValues = 0;   // runs that drew an element value of 0
   int noResonance = 0;  // runs whose values have no resonance

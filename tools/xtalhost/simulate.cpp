@@ -15,6 +15,7 @@
 #include "monte_carlo.h"
 #include "resonance.h"
 #include "simulate_result.h"
+#include "tolerance.h"
 #include "utf8.h"
 
 namespace xtalhost {
@@ -22,13 +23,23 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The listing position (from 0) of an entry given by name or by number from 1.
+// The listing position (from 0) of an entry given by name or by number from
+// 1. A name that more than one entry has chooses none of them.
 int entryIndex(Host& host, const std::string& entry) {
   const std::vector<std::wstring> names = host.entries();
   const std::wstring wanted = wide(entry);
-  const auto named = std::find(names.begin(), names.end(), wanted);
-  long number = named != names.end() ? static_cast<long>(named - names.begin()) + 1 : 0;
-  if (named == names.end()) {
+  std::vector<long> named;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == wanted) named.push_back(static_cast<long>(i) + 1);
+  }
+  if (named.size() > 1) {
+    throw HostError("the name \"" + entry + "\" is that of entries " + std::to_string(named[0]) +
+                    " and " + std::to_string(named[1]) +
+                    (named.size() > 2 ? " and " + std::to_string(named.size() - 2) + " more" : "") +
+                    ": give the number of the one meant");
+  }
+  long number = named.empty() ? 0 : named[0];
+  if (named.empty()) {
     wchar_t* end = nullptr;
     number = std::wcstol(wanted.c_str(), &end, 10);
     if (wanted.empty() || *end != 0 || number < 1 || number > static_cast<long>(names.size())) {
@@ -119,18 +130,9 @@ void writeFiles(SimulateResult& result, const Instance& instance, const Simulate
 int simulate(Host& host, const SimulateOptions& options, View view) {
   const int entry = entryIndex(host, options.entry);
   Instance instance(host, entry, wide(options.tolerance), kRunSpareRecords);
-  const bool changed = instance.checkedCell() != wide(options.tolerance);
-  if (changed) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "xtalhost: warning: the plug-in's check changed the tolerance \"%s\" to \"%s\": "
-                 "it takes a whole number of percent from 0 to 100\n",
-                 options.tolerance.c_str(), utf8(instance.checkedCell()).c_str());
-  }
   SimulateResult result;
+  result.tolerance = checkTolerance(host, options.tolerance, instance);
   result.entry = simulatedEntry(host, entry, instance);
-  result.tolerance = {options.tolerance, utf8(instance.checkedText()), instance.tolerancePercent(),
-                      changed};
   result.firstId = options.firstId.value_or(0);
   const Instance::Expansion expansion = instance.expand(result.firstId);
   result.lastId = expansion.lastId;

@@ -208,7 +208,7 @@ struct SampleEntry {
 const SampleEntry kSample[] = {
     {L"32.768 kHz tuning fork (cylinder 3x8)", 32768, 35000, 3.5e-15, 1.6e-12, 6741.866},
     {L"32.768 kHz tuning fork (SMD 3215)", 32768, 70000, 4.4e-15, 1.2e-12, 5361.52},
-    {L"77.5 kHz time-signal receiver", 77500, 17000, 1.35e-15, 1.25e-12, 3127.11},
+    {L"77.5 kHz time-signal receiver", 77500, 17000, 1.35e-15, 1.25e-12, 3123.943},
     {L"1 MHz extensional mode", 1e6, 5000, 1.2e-15, 1e-12, 21.1086},
     {L"8 MHz HC-49", 8e6, 8, 2.7e-14, 5.57e-12, 0.0147},
     {L"10 MHz HC-49", 1e7, 8.5, 2.49e-14, 3.2e-12, 0.0102},

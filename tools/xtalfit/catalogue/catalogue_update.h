@@ -65,6 +65,8 @@ class CatalogueUpdate {
  private:
   CatalogueUpdate() = default;
   void step(UpdateStep step) const;
+  // "catalogue PATH: why".
+  CatalogueUpdateError failure(const std::string& why) const;
 
   std::string path_;
   std::string oldBytes_;

@@ -347,6 +347,17 @@ std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeat
   const std::vector<double>& f = data.frequencyHz;
   const std::vector<double> g = medianOfFive(conductanceLike(data));
   const std::size_t n = g.size();
+  const std::size_t main = features.peakIndex;
+  // The valleys of every point, in one pass each way: the lowest value from
+  // the point to the main peak (that excluded), and from the point to the
+  // window's edge beyond it.
+  std::vector<double> towardMain(g), away(g);
+  for (std::size_t i = main + 2; i < n; ++i) towardMain[i] = std::min(g[i], towardMain[i - 1]);
+  for (std::size_t i = main > 0 ? main - 1 : 0; i-- > 0;) {
+    towardMain[i] = std::min(g[i], towardMain[i + 1]);
+  }
+  for (std::size_t i = 1; i < main; ++i) away[i] = std::min(g[i], away[i - 1]);
+  for (std::size_t i = n - 1; i-- > main + 1;) away[i] = std::min(g[i], away[i + 1]);
   const double guard = kSecondPeakGuardBandwidths * features.bandwidthHz;
   std::optional<double> found;
   double strongest = 0;
@@ -357,18 +368,7 @@ std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeat
       top = g[j] <= g[i];
     }
     if (!top) continue;
-    // The valley on each side: towards the main peak it ends there, away from
-    // it at the window's edge.
-    double towardMain = g[i], away = g[i];
-    const bool above = i > features.peakIndex;
-    for (std::size_t j = i; j != features.peakIndex; above ? --j : ++j) {
-      towardMain = std::min(towardMain, g[j]);
-    }
-    for (std::size_t j = i; j < n; above ? ++j : --j) {
-      away = std::min(away, g[j]);
-      if (j == 0) break;
-    }
-    const double valley = std::max(towardMain, away);
+    const double valley = std::max(towardMain[i], away[i]);
     const bool prominent = g[i] > kSecondPeakProminence * valley &&
                            g[i] - valley > kSecondPeakSigmas * relativeNoise[i] * g[i];
     if (prominent && g[i] / valley > strongest) {

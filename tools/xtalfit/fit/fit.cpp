@@ -501,6 +501,10 @@ Warning trailWarning(const WindowData& data, const ResonanceFeatures& features, 
   return {"trail_left_out", text};
 }
 
+void stepDone(const FitOptions& options, int step) {
+  if (options.onStep) options.onStep(step);
+}
+
 // One fit of the sweep, with phase or without. Empty, with the reason, when
 // the phase turns out unusable.
 std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>& measured,
@@ -513,6 +517,7 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
       chooseWindow(sweep, measured, frame, magnitudeOnly, options, result.warnings);
   WindowData data = sliceOf(frame, magnitudeOnly, sweep, measured, range);
   const ResonanceFeatures features = findResonance(data);
+  stepDone(options, 1);
   if (!magnitudeOnly) {
     if (auto problem = phaseProblem(data, features)) {
       phaseReason = *problem;
@@ -528,6 +533,7 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   if (trail) {
     for (std::size_t i = trail->first; i <= trail->last; ++i) data.leftOut[i] = true;
   }
+  stepDone(options, 2);
 
   const std::vector<Model> seeds = seedModels(data, features, result.classic);
   std::optional<UnknownsMap> map(seeds.front());
@@ -539,6 +545,7 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
     phaseReason = text;
     return std::nullopt;
   }
+  stepDone(options, 3);
   bool c0Held = false;
   if (magnitudeOnly) {
     if (auto held = untoldC0(*map, d, seeds.front(), result.classic)) {
@@ -568,6 +575,7 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   } else if (trail) {
     result.warnings.push_back(trailWarning(data, features, *trail, nullptr));
   }
+  stepDone(options, 4);
   result.pointsUsed =
       static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
   reportValues(*map, d, options.strays, result);
@@ -584,6 +592,7 @@ std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>&
   for (Warning& warning : checkFit({data, d, model, features, result})) {
     result.warnings.push_back(std::move(warning));
   }
+  stepDone(options, 5);
   return result;
 }
 

@@ -37,12 +37,19 @@ struct FrequencyWindow {
   double highHz = 0;
 };
 
+// The steps of one fit that FitOptions::onStep counts.
+constexpr int kFitSteps = 5;
+
 struct FitOptions {
   std::optional<Fixture> fixture;             // empty: defaultFixture(sweep)
   double terminationOhm = kPiTerminationOhm;  // pi only
   bool magnitudeOnly = false;                 // fit |S21|, |S11| or |Z| only
   bool strays = false;                        // fit Cp and Rs as well
   std::optional<FrequencyWindow> window;      // empty: chosen around fs and fp
+  // Called on the fitting thread with the number of steps done, 1 to
+  // kFitSteps, as the fit passes each; a step may come again when the fit
+  // starts over without the phase. May be empty.
+  std::function<void(int)> onStep;
 };
 
 // The reported values, SI units. In FitResult::sigma each is its 1-sigma

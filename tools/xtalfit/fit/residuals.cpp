@@ -223,21 +223,16 @@ void forEachResidual(const WindowData& data, const UnknownsMap& map, const Unkno
                      const std::vector<double>& measuredMagnitude,
                      const std::vector<double>& radialWeight,
                      const std::vector<double>& tangentialWeight, Add add) {
-  const std::size_t n = data.measured.size();
-  // Every point in sweep order, left out or not: a stepped sweep carries the
-  // crystal's state through them all.
-  const std::vector<ResponseAndDerivatives> response = sweepResponses(map, p, data.frequencyHz);
   Unknowns row, rowTangential;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (data.leftOut[i]) continue;
-    const ResponseAndDerivatives& e = response[i];
+  const auto point = [&](std::size_t i, const ResponseAndDerivatives& e) {
+    if (data.leftOut[i]) return;
     if (data.magnitudeOnly) {
       const double size = magnitude(e.value);
       const double w = radialWeight[i];
       const Complex toward = std::conj(e.value) / size;
       for (int k = 0; k < kUnknownCount; ++k) row[k] = (toward * e.derivative[k]).real() * w;
       add((size - measuredMagnitude[i]) * w, row);
-      continue;
+      return;
     }
     const Complex d = (e.value - data.measured[i]) * across[i];
     const double wr = radialWeight[i], wt = tangentialWeight[i];
@@ -248,7 +243,10 @@ void forEachResidual(const WindowData& data, const UnknownsMap& map, const Unkno
     }
     add(d.real() * wr, row);
     add(d.imag() * wt, rowTangential);
-  }
+  };
+  // Every point in sweep order, left out or not: a stepped sweep carries the
+  // crystal's state through them all.
+  forEachSweepResponse(map, p, data.frequencyHz, point);
 }
 
 double WeightedResiduals::normalEquations(const Unknowns& p, NormalMatrix& jtj,

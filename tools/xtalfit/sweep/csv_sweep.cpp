@@ -133,33 +133,50 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-// The cells of a line, unquoted and trimmed, each with its column. Trailing
-// empty cells are dropped.
-std::vector<Token> cellsOf(const SourceText& source, char separator) {
+// The cell of line that starts at byte start and ends before end, unquoted
+// and trimmed, with its column.
+Token cellAt(const SourceText& source, std::size_t start, std::size_t end) {
+  const std::string_view raw = source.line().substr(start, end - start);
+  std::string_view cell = trimmed(raw);
+  std::size_t column = start + static_cast<std::size_t>(cell.data() - raw.data()) + 1;
+  if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
+    cell = trimmed(cell.substr(1, cell.size() - 2));
+    column += 1;
+  }
+  for (std::size_t i = 0; i < cell.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(cell[i]);
+    if (c < 0x20 || c == 0x7F || c == '"') {
+      source.fail(column + i,
+                  c == '"' ? "a stray quote in a cell" : "a control character in a cell");
+    }
+  }
+  return {cell, column};
+}
+
+// The cells of the current line, each with its column; trailing empty cells
+// are dropped. At most most + 1: when the line holds more than most cells
+// before its trailing empty ones, the last one given is the first beyond
+// them, for the caller to refuse, and the rest of the line is not looked at.
+// Empty cells are kept only while they may still be followed by a full one,
+// and no more of them than could be given.
+std::vector<Token> cellsOf(const SourceText& source, char separator, std::size_t most) {
   const std::string_view line = source.line();
-  std::vector<Token> cells;
+  std::vector<Token> cells, empty;
   std::size_t start = 0;
-  while (true) {
+  while (cells.size() <= most) {
     const std::size_t end = std::min(line.find(separator, start), line.size());
-    const std::string_view raw = line.substr(start, end - start);
-    std::string_view cell = trimmed(raw);
-    std::size_t column = start + static_cast<std::size_t>(cell.data() - raw.data()) + 1;
-    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') {
-      cell = trimmed(cell.substr(1, cell.size() - 2));
-      column += 1;
+    const Token cell = cellAt(source, start, end);
+    if (cell.text.empty()) {
+      if (cells.size() + empty.size() <= most) empty.push_back(cell);
+    } else {
+      for (const Token& before : empty) cells.push_back(before);
+      empty.clear();
+      cells.push_back(cell);
     }
-    for (std::size_t i = 0; i < cell.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(cell[i]);
-      if (c < 0x20 || c == 0x7F || c == '"') {
-        source.fail(column + i,
-                    c == '"' ? "a stray quote in a cell" : "a control character in a cell");
-      }
-    }
-    cells.push_back({cell, column});
     if (end == line.size()) break;
     start = end + 1;
   }
-  while (!cells.empty() && cells.back().text.empty()) cells.pop_back();
+  if (cells.size() > most + 1) cells.resize(most + 1);
   return cells;
 }
 
@@ -247,7 +264,8 @@ Sweep readCsvSweep(std::string_view bytes, const std::string& file) {
   const char separator = separatorOf(source);
   std::vector<Column> columns;
   std::optional<std::size_t> position[kQuantities];
-  for (const Token& cell : cellsOf(source, separator)) {
+  // Each quantity once: a header cell more is refused as a second one.
+  for (const Token& cell : cellsOf(source, separator, static_cast<std::size_t>(kQuantities))) {
     const Column column = columnOf(source, cell);
     auto& slot = position[static_cast<int>(column.quantity)];
     if (slot) source.fail(cell, "a second column of this quantity");
@@ -275,12 +293,16 @@ Sweep readCsvSweep(std::string_view bytes, const std::string& file) {
   std::size_t firstRepeatLine = 0, firstRepeatColumn = 0;
   while (source.nextLine()) {
     if (isSkipped(source.line())) continue;
-    const std::vector<Token> cells = cellsOf(source, separator);
-    if (cells.size() != columns.size()) {
-      source.fail(
-          cells.size() > columns.size() ? cells[columns.size()].column : source.line().size() + 1,
-          std::to_string(columns.size()) + " cells expected, as in the header on line " +
-              std::to_string(headerLine) + ", found " + std::to_string(cells.size()));
+    const std::vector<Token> cells = cellsOf(source, separator, columns.size());
+    if (cells.size() > columns.size()) {
+      source.fail(cells[columns.size()], std::to_string(columns.size()) +
+                                             " cells expected, as in the header on line " +
+                                             std::to_string(headerLine) + ", found more");
+    }
+    if (cells.size() < columns.size()) {
+      source.fail(source.line().size() + 1,
+                  std::to_string(columns.size()) + " cells expected, as in the header on line " +
+                      std::to_string(headerLine) + ", found " + std::to_string(cells.size()));
     }
     const Token& fCell = cells[frequencyAt];
     const double hz = decimalOrFail(source, fCell, "a frequency") * columns[frequencyAt].scale;

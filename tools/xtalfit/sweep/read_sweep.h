@@ -9,7 +9,8 @@
 
 namespace xtalfit {
 
-// Larger files are refused before they are read to the end.
+// Larger files are refused by their size before they are read; a stream once
+// it passes the limit.
 constexpr std::size_t kLargestSweepFile = 256u << 20;
 
 // bytes read as the name file says: .csv by the CSV reader, .ts and .sNp
@@ -17,8 +18,9 @@ constexpr std::size_t kLargestSweepFile = 256u << 20;
 // too.
 Sweep readSweep(std::string_view bytes, const std::string& file);
 
-// The file at path, at most kLargestSweepFile bytes, read by readSweep.
-// Throws SweepError when it cannot be read.
+// The file at path, at most kLargestSweepFile bytes, read by readSweep; a
+// FIFO is read as a stream, a device or folder refused. Throws SweepError
+// when it cannot be read.
 Sweep readSweepFile(const std::string& path);
 
 }  // namespace xtalfit

@@ -98,12 +98,13 @@ bool SourceText::nextLine() {
   return true;
 }
 
-std::vector<Token> SourceText::tokensBefore(char commentCharacter, std::size_t from) const {
+std::vector<Token> SourceText::tokensBefore(char commentCharacter, std::size_t from,
+                                            std::size_t most) const {
   std::vector<Token> tokens;
   tokens.reserve(16);
   const std::size_t end = std::min(line_.find(commentCharacter), line_.size());
   std::size_t i = from;
-  while (i < end) {
+  while (i < end && tokens.size() <= most) {
     const unsigned char c = static_cast<unsigned char>(line_[i]);
     if (c == ' ' || c == '\t') {
       ++i;

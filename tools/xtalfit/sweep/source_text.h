@@ -40,8 +40,12 @@ class SourceText {
   // (spaces and tabs). Throws SweepError for a control character in that
   // part of the line. Bytes after the comment character are not looked at:
   // comments may hold text in any encoding.
-  // With from, only the part of the line from that byte offset on.
-  std::vector<Token> tokensBefore(char commentCharacter, std::size_t from = 0) const;
+  // With from, only the part of the line from that byte offset on. At most
+  // most + 1 tokens: when the line holds more than most, the last one given
+  // is the first beyond them, for the caller to refuse, and the rest of the
+  // line is not looked at (a line of 10^8 numbers takes no more memory than
+  // one of ten).
+  std::vector<Token> tokensBefore(char commentCharacter, std::size_t from, std::size_t most) const;
 
   // Throws SweepError at the current line.
   [[noreturn]] void fail(std::size_t column, const std::string& reason) const;

@@ -91,7 +91,7 @@ class TouchstoneReader {
       informationLine();
       return;
     }
-    std::vector<Token> tokens = source_.tokensBefore('!');
+    std::vector<Token> tokens = source_.tokensBefore('!', 0, kMostTokens);
     if (tokens.empty()) return;
     if (section_ == Section::Start) firstLine(tokens.front());
     if (section_ == Section::End) source_.fail(tokens.front(), "text after [End]");
@@ -104,6 +104,12 @@ class TouchstoneReader {
       referenceValues(tokens);
     } else {
       dataLine(tokens);
+    }
+    // Each kind of line has failed at its first word too many by now; this
+    // is the last word.
+    if (tokens.size() > kMostTokens) {
+      source_.fail(tokens.back(),
+                   "more than " + std::to_string(kMostTokens) + " numbers or words on one line");
     }
   }
 
@@ -150,7 +156,7 @@ class TouchstoneReader {
   // The words after the keyword's ']' on its line.
   std::vector<Token> keywordArguments(const Token& first) const {
     const std::size_t close = source_.line().find(']', first.column - 1);
-    return source_.tokensBefore('!', close + 1);
+    return source_.tokensBefore('!', close + 1, kMostTokens);
   }
 
   void keywordLine(const Token& first) {
@@ -246,7 +252,7 @@ class TouchstoneReader {
 
   // The lines of an information block are not read, up to [End Information].
   void informationLine() {
-    const std::vector<Token> tokens = source_.tokensBefore('!');
+    const std::vector<Token> tokens = source_.tokensBefore('!', 0, 1);
     if (tokens.empty() || tokens.front().text.front() != '[') return;
     if (keywordName(tokens.front()) == "end information") section_ = Section::Header;
   }
@@ -477,8 +483,7 @@ class TouchstoneReader {
         source_.failAt(row_.front().line, row_.front().column,
                        "frequency " + formatNumber(hz) + " Hz is below the one before it (" +
                            formatNumber(last) + " Hz): " + kFallingTwoPort +
-                           ", but this line has " + std::to_string(numbersOnLine) +
-                           " numbers; the network data's " + "frequencies must rise");
+                           ", and this line has more; the network data's frequencies must rise");
       }
     }
   }
@@ -705,6 +710,9 @@ class TouchstoneReader {
   }
 
   static constexpr std::size_t kNoiseRowSize = 5;
+  // The most any line holds: a two-port row of nine numbers. The option line
+  // has at most six words, a keyword line two values.
+  static constexpr std::size_t kMostTokens = 9;
   static constexpr const char* kFallingTwoPort =
       "in a two-port Touchstone 1.x file a falling frequency begins the noise data, rows of 5 "
       "numbers";

@@ -140,9 +140,10 @@ TEST(CsvReport, OneRowPerFileSortedByFs) {
   fits[1].warnings = {{"c0_held", "one"}, {"poor_fit", "two"}};
   const std::vector<std::string> lines = linesOf(csvReport(fits));
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0],
-            "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
-            "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings,error");
+  EXPECT_EQ(
+      lines[0],
+      "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
+      "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings,error");
   EXPECT_EQ(lines[1],
             "\"a, \"\"x\"\".s2p\",series,1201,1e+07,0.0123,10001500.25,0.5,42.46,0.12,0.26511,"
             "0.00025,9.55e-16,9e-19,8.36e-12,,392654.5,1100,0.0123,c0_held poor_fit,one; two,");

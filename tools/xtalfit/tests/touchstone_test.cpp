@@ -292,6 +292,9 @@ const Refused kRefused[] = {
     {"beyond double", "a.s1p", "# Hz S RI\n1e999 0 0\n", 2, 1, "out of range"},
     {"row ends inside a line", "a.s1p", "# Hz S RI\n1 0 0 2 0 0\n", 2, 7,
      "a row of 3 numbers ended before this one"},
+    // A line fails at its first number too many; the rest of it is not read.
+    {"numbers more, then a control character", "a.s1p", "# Hz S RI\n1 0 0 0 0 0 0 0 0 0 \x01\n", 2,
+     7, "a row of 3 numbers ended before this one"},
     {"two-port row one number short, next row on its line", "a.s2p",
      "# Hz S RI\n1 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0 0\n", 3, 3, "a row of 9 numbers ended"},
     {"file ends inside a row", "a.s2p", "# Hz S RI\n1 0 0 0 0 0 0 0\n", 2, 1,
@@ -316,7 +319,7 @@ const Refused kRefused[] = {
     {"two-port frequency falls on a whole row", "a.s2p",
      "# Hz S RI\n2 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0\n", 3, 1,
      "frequency 1 Hz is below the one before it (2 Hz): in a two-port Touchstone 1.x file a "
-     "falling frequency begins the noise data, rows of 5 numbers, but this line has 9"},
+     "falling frequency begins the noise data, rows of 5 numbers, and this line has more"},
     {"two-port frequency falls on a wrapped row", "a.s2p",
      "# Hz S RI\n2 0 0 0 0\n 0 0 0 0\n1 0 0 0 0\n 0 0 0 0\n", 5, 2,
      "this row has 4 of its 5 numbers (noise data from line 4, where the frequency fell from 2 to "

@@ -16,7 +16,9 @@ rm -rf "$work"
 mkdir -p "$work"
 failures=0
 
-run() { "${runner[@]}" "$xtalfit" "$@"; }
+# Every run is bounded: a wait that does not end fails its case.
+limit=${XTALFIT_TEST_TIMEOUT:-120}
+run() { timeout "$limit" "${runner[@]}" "$xtalfit" "$@"; }
 
 # expect NAME STATUS PATTERN ARGS...: the exit status, and an extended regular
 # expression that stdout and stderr together must match.
@@ -97,6 +99,36 @@ expect "one bad file among good ones" 1 "bad\.s2p:3:11" --csv "$sweep" "$work/ba
 expect "missing file" 1 "nowhere\.s2p: cannot open" "$work/nowhere.s2p"
 expect "not a sweep by its name" 1 "notes\.txt: not a sweep file by its name" "$work/notes.txt"
 expect "output over an input" 1 "--output .* is an input file" -o "$sweep" "$sweep"
+
+# Special files as inputs never block: a FIFO is read as a stream, a device,
+# a file beyond the size limit (told by its size, before it is read) and a
+# FIFO as the catalogue are refused. Under Wine a FIFO without a writer reads
+# as empty at once; natively its reader waits 10 s for a writer.
+mkfifo "$work/fifo.s2p" "$work/fifo-catalogue.xml"
+timeout 30 cat "$sweep" >"$work/fifo.s2p" &
+run --dump "$work/fifo.s2p" >"$work/fifo-dump.csv" 2>/dev/null
+check "dump of a FIFO read as a stream" test "$(wc -l <"$work/fifo-dump.csv")" -eq 6402
+if [ "$native" = 1 ]; then nobody_writes="nothing came for 10 s"; else nobody_writes="no data"; fi
+expect "FIFO without a writer" 1 "fifo\.s2p.*$nobody_writes" "${outputs[@]}" "$work/fifo.s2p"
+ln -s /dev/zero "$work/zero.s2p"
+expect "a device behind a sweep's name" 1 "zero\.s2p: a device, not a file" "${outputs[@]}" \
+  "$work/zero.s2p"
+truncate -s 2G "$work/sparse.s2p"
+expect "2 GiB of nothing refused by its size" 1 \
+  "sparse\.s2p: larger than 256 MiB \(2147483648 bytes\)" "${outputs[@]}" "$work/sparse.s2p"
+expect "a FIFO as the catalogue" 1 "fifo-catalogue\.xml: cannot read: a FIFO \(named pipe\), not a file" \
+  --add-to "$work/fifo-catalogue.xml" --name never "$sweep"
+# A stream past the limit holds about the limit at most: 3 x 256 MiB at the
+# peak (measured natively; Wine's own memory would hide the program's).
+if [ "$native" = 1 ] && [ -x /usr/bin/time ]; then
+  timeout 30 head -c 300M /dev/zero >"$work/fifo.s2p" &
+  /usr/bin/time -f "%M" -o "$work/peak.txt" timeout "$limit" "$xtalfit" --dump "$work/fifo.s2p" \
+    >/dev/null 2>&1
+  peak=$(tail -n 1 "$work/peak.txt")
+  check "a 300 MiB stream peaks at $peak KiB, at most 3 x 256 MiB" test "$peak" -le $((3 * 256 * 1024))
+fi
+rm -f "$work/sparse.s2p"
+
 check "nothing but the report written after bad input" test ! -e "$work/out.png" \
   -a ! -e "$work/out.cir" -a ! -e "$work/DBXtal.xml.bak"
 check "catalogue unchanged after bad input" cmp -s "$catalogue" "$work/DBXtal.xml"
@@ -179,6 +211,9 @@ check "backup is the old catalogue" cmp -s "$catalogue" "$work/DBXtal.xml.bak"
 check "entry written" grep -q 'name="fitted 10 MHz"' "$work/DBXtal.xml"
 check "source names the file and the fit" grep -q \
   'source="xtalfit: fitted to crystal-10MHz-25C.s2p (series fixture' "$work/DBXtal.xml"
+check "source says what the fit held and warned" grep -q -E \
+  'source="[^"]*C0 held at [0-9.e-]+ F, 668 points from [0-9.]+ to [0-9.]+ Hz, rms [0-9.]+; warned: [a-z0-9_, ]*poor_fit' \
+  "$work/DBXtal.xml"
 cp "$work/DBXtal.xml" "$work/added.xml"
 expect "existing name refused" 1 "is there already \(--replace replaces it\)" \
   --add-to "$work/DBXtal.xml" --name "fitted 10 MHz" "$sweep"
@@ -186,6 +221,16 @@ check "catalogue unchanged after a refusal" cmp -s "$work/added.xml" "$work/DBXt
 expect "replace" 0 "fs" --add-to "$work" --name "fitted 10 MHz" --replace --nominal 10M "$sweep"
 check "one entry of the name after replacing" test "$(grep -c 'name="fitted 10 MHz"' "$work/DBXtal.xml")" -eq 1
 check "no temporary file left" test -z "$(find "$work" -name '*.partial-*')"
+
+# A catalogue whose fields 0 to 3 the plug-in would read as other values:
+# refused, untouched, the order found named.
+printf '<catalogue>\n  <field name="L1"/>\n  <field name="C0"/>\n  <field name="C1"/>\n  <field name="R1"/>\n</catalogue>\n' \
+  >"$work/order.xml"
+cp "$work/order.xml" "$work/order-before.xml"
+expect "catalogue in another field order" 1 "fields 0 to 3 are declared L1, C0, C1, R1" \
+  --add-to "$work/order.xml" --name "10 MHz" "$sweep"
+check "catalogue in another order untouched" cmp -s "$work/order.xml" "$work/order-before.xml"
+check "no backup of a refused catalogue" test ! -e "$work/order.xml.bak"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"

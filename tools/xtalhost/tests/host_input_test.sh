@@ -109,13 +109,38 @@ expect "unknown entry" 1 "no catalogue entry \"No such crystal\" \(10 entries" \
 expect "entry number beyond the catalogue" 1 "no catalogue entry \"11\"" simulate 11
 
 # The tolerance: every form the plug-in's check keeps means the same number
-# here; a text it changes is shown and warned about.
+# here; a text it changes is shown and warned about. A change of the value
+# the expansion reads ("5%" read as 0 %) is no result: exit 1 after the
+# warning, with a whole percent to write instead. A change of form only goes on.
 expect "hexadecimal tolerance" 0 "checked to \"0x10;\": 16 %" simulate 5 --tolerance 0x10
-for typed in -5 10% 2.5 abc; do
-  expect "tolerance \"$typed\" changed with a warning" 0 \
+while IFS='|' read -r typed advice; do
+  expect "tolerance \"$typed\": the check's change is shown" 1 \
     "warning: the plug-in's check changed the tolerance \"$typed\" to \"0\"" \
     simulate 5 --tolerance "$typed"
-done
+  expect "tolerance \"$typed\": read as another value, refused" 1 \
+    "^xtalhost: the plug-in reads \"$typed\" as 0 %; write a whole percent$advice$" \
+    simulate 5 --tolerance "$typed"
+done <<'EOF'
+5%|, e.g. 5
+10%|, e.g. 10
+2.5|, e.g. 2
+5.0|, e.g. 5
+1e1|, e.g. 10
+10 |, e.g. 10
+-5| from 0 to 100, e.g. 5
+101| from 0 to 100, e.g. 100
+abc| from 0 to 100, e.g. 5
+EOF
+expect "tolerance \"0.0\": a change of form only goes on" 0 "checked to \"0;\": 0 %" \
+  simulate 5 --tolerance 0.0
+expect "tolerance \"5;\": the warning names the text the table shows" 0 \
+  "warning: the tolerance \"5;\" holds a \";\": the plug-in checks the parameter text \"5;;\" and reads the tolerance from its first field, \"5\"" \
+  simulate 5 --tolerance "5;"
+expect "tolerance \"5;\": the table shows the same text" 0 "^Tolerance +\"5;;\" checked to \"5;;\": 5 %" \
+  simulate 5 --tolerance "5;"
+expect "a tolerance the parameter cell cannot hold" 1 \
+  "the tolerance \"0000000000000005\" has 16 characters: a parameter cell holds 15" \
+  simulate 5 --tolerance 0000000000000005
 expect "tolerance 0 runs are all equal" 0 "all 20 runs give fs [0-9.]+ Hz, \+0\.0 ppm from fs at tolerance 0" \
   simulate 5 --runs 20
 
@@ -186,10 +211,36 @@ if [ -s "$work/seeded-a.csv" ] && [ "$(choices "$work/seeded-a.csv")" = "$(choic
   [ "$(choices "$work/seeded-a.csv" | sort -u | wc -l)" -gt 2 ]; then ok=yes; fi
 report "--seed repeats this host's choices, not the plug-in's draws" $ok \
   "the runs' element index and first id differ between two runs of seed 11" "$(head -5 "$work/seeded-a.csv" 2>&1)"
+# The choices follow the seed: another seed, other choices; a given first id
+# is every run's, and the element index is still chosen.
+run simulate 5 --tolerance 5 --runs 20 --seed 12 --runs-csv "$work/seeded-c.csv" >/dev/null
+run simulate 5 --tolerance 5 --runs 20 --seed 11 --first-id 9 --runs-csv "$work/seeded-d.csv" >/dev/null
+ok=no
+if [ -s "$work/seeded-c.csv" ] && [ "$(choices "$work/seeded-a.csv")" != "$(choices "$work/seeded-c.csv")" ] &&
+  [ "$(cut -d, -f3 "$work/seeded-d.csv" | sort -u | tr '\n' ' ')" = "9 first_id " ] &&
+  [ "$(cut -d, -f2 "$work/seeded-d.csv" | sort -u | wc -l)" -gt 3 ]; then ok=yes; fi
+report "--seed: another seed chooses otherwise; --first-id fixes the id alone" $ok \
+  "seed 12 chose as seed 11 did, or --first-id 9 was not every run's" "$(head -5 "$work/seeded-d.csv" 2>&1)"
+expect "the runs say whose draws the values are" 0 \
+  "element values: the plug-in's own draws, from its clock at every expansion; they differ from run to run, and no seed repeats them" \
+  simulate 5 --runs 2 --seed 3
+expect "the largest seed" 0 "this host's choices from seed 18446744073709551615 \(--seed 18446744073709551615 repeats them\)" \
+  simulate 5 --runs 2 --seed 18446744073709551615
+for seed in -1 18446744073709551616 1.5 +7 ""; do
+  expect "seed \"$seed\" refused" 2 "--seed: \"${seed//+/\\+}\" is not a whole number from 0 to 18446744073709551615" \
+    simulate 5 --runs 2 --seed "$seed"
+done
 
 # check-catalogue.
-expect "sample catalogue is clean" 0 "^0 of 10 entries with faults, 0 catalogue faults$" check-catalogue
-expect "sample entries meet their nominal" 0 "nominal 8000000\.000 Hz, CL 4\.02 pF: fL 8000001\.[0-9]+ Hz, \+0\.2 ppm" \
+# The sample: every entry meets its nominal within 100 ppm but the measured
+# 20 MHz crystal, whose source says that it misses its marking.
+expect "sample catalogue: one entry off nominal" 4 "^1 of 10 entries with faults, 0 catalogue faults$" check-catalogue
+expect "sample catalogue: the measured 20 MHz entry" 4 \
+  "OFF NOMINAL: fL 2\.00163e\+07 Hz is 816\.02 ppm from the nominal 2e\+07 Hz \(more than 100\)" check-catalogue
+expect "sample catalogue: the 77.5 kHz entry meets its nominal" 4 \
+  "nominal 77500\.000 Hz, series mode: fL 77(499\.9|500\.0)[0-9]+ Hz, [-+]0\.0 ppm" check-catalogue
+expect "check-catalogue says its limit of fL from Fnom" 0 "more than ±100 ppm from its Fnom" check-catalogue --help
+expect "sample entries meet their nominal" 4 "nominal 8000000\.000 Hz, CL 4\.02 pF: fL 8000001\.[0-9]+ Hz, \+0\.2 ppm" \
   check-catalogue
 for fault in \
   "UNUSABLE: gives 3 of the 4 numeric fields" \
@@ -214,6 +265,36 @@ expect "fields declared in another order" 4 \
   "CATALOGUE: numeric field 0 is declared \"L1\": the plug-in reads it by position as R1" \
   check-catalogue "$order"
 expect "check-catalogue as JSON" 4 "\"faulty_entries\": 10" --json check-catalogue "$nonsense"
+
+# Names that more than one entry has: each flagged with the others, and
+# refused by simulate, where a number still chooses.
+shared=$work/shared
+mkdir -p "$shared"
+awk 'BEGIN {
+  print "<catalogue>"
+  split("R1 C1 C0 L1", names, " ")
+  for (i = 1; i <= 4; ++i) printf "<field name=\"%s\"/>\n", names[i]
+  split("dup solo dup many many many many many", entries, " ")
+  for (i = 1; i <= 8; ++i)
+    printf "<entry name=\"%s\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n", entries[i]
+  print "</catalogue>"
+}' >"$shared/DBXtal.xml"
+while IFS='|' read -r name pattern; do
+  expect "shared names: $name" 4 "$pattern" check-catalogue "$shared"
+done <<'EOF'
+entry 1 listed|^  1  dup$
+entry 1 flagged|AMBIGUOUS: the name is also that of entry 3: a choice by name cannot tell them apart
+entry 3 flagged|AMBIGUOUS: the name is also that of entry 1: a choice by name cannot tell them apart
+five of a name|AMBIGUOUS: the name is also that of entries 4, 5, 6 and 1 more: a choice
+the count|^7 of 8 entries with faults, 0 catalogue faults$
+EOF
+expect "shared names: simulate refuses the name" 1 \
+  "the name \"dup\" is that of entries 1 and 3: give the number of the one meant" \
+  --catalogue "$shared" simulate dup
+expect "shared names: simulate takes the number" 0 "Instance +entry 3, \"dup;\"" \
+  --catalogue "$shared" simulate 3
+expect "shared names: a name of one entry still chooses" 0 "Instance +entry 2, \"solo;\"" \
+  --catalogue "$shared" simulate solo
 
 # 70 000 entries: every one listed, an entry beyond 65 536 refused with the
 # reason, and both limits reported by check-catalogue.

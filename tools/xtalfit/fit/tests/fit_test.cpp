@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "classic.h"
 #include "crystal/pi.h"
 #include "fit.h"
 #include "read_sweep.h"
@@ -322,6 +325,70 @@ TEST(Classic, EachMethodTellsWhatItCan) {
   EXPECT_NEAR(m.classic[0].l1H / 0.0102, 1.0, 0.05);
 }
 
+// The second peak as first written, point by point: each candidate's valleys
+// searched to the main peak and to the edge (quadratic in the points).
+std::optional<double> secondPeakByScan(const detail::WindowData& data,
+                                       const detail::ResonanceFeatures& r,
+                                       const std::vector<double>& g, double guardHz,
+                                       const std::vector<double>& noise) {
+  std::optional<double> found;
+  double strongest = 0;
+  const std::size_t n = g.size();
+  for (std::size_t i = 3; i + 3 < n; ++i) {
+    if (std::fabs(data.frequencyHz[i] - r.peakHz) <= guardHz) continue;
+    bool top = true;
+    for (std::size_t j = i - 3; j <= i + 3; ++j) top = top && g[j] <= g[i];
+    if (!top) continue;
+    const bool above = i > r.peakIndex;
+    double towardMain = g[i], away = g[i];
+    for (std::size_t j = i; j != r.peakIndex; above ? --j : ++j)
+      towardMain = std::min(towardMain, g[j]);
+    for (std::size_t j = i; j < n; above ? ++j : --j) {
+      away = std::min(away, g[j]);
+      if (j == 0) break;
+    }
+    const double valley = std::max(towardMain, away);
+    if (g[i] > 1.4 * valley && g[i] - valley > 10 * noise[i] * g[i] && g[i] / valley > strongest) {
+      strongest = g[i] / valley;
+      found = data.frequencyHz[i];
+    }
+  }
+  return found;
+}
+
+// The second-peak search in one pass each way finds what the point-by-point
+// scan finds, on random landscapes of plateaus three points wide (which the
+// search's median of five leaves as they are), the main peak anywhere.
+TEST(Classic, SecondPeakInOnePassMatchesTheScan) {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> level(0.1, 1.0);
+  int found = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t blocks = 20 + trial % 40;
+    detail::WindowData data;
+    data.magnitudeOnly = true;  // series: the quantity searched is |S21| itself
+    std::vector<double> g;
+    for (std::size_t b = 0; b < blocks; ++b) g.insert(g.end(), 3, level(random));
+    const std::size_t mainBlock = static_cast<std::size_t>(random() % blocks);
+    for (std::size_t k = 0; k < 3; ++k) g[3 * mainBlock + k] = 2.0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      data.frequencyHz.push_back(1e6 + 10.0 * static_cast<double>(i));
+      data.measured.push_back(g[i]);
+    }
+    data.leftOut.assign(g.size(), false);
+    detail::ResonanceFeatures r;
+    r.peakIndex = 3 * mainBlock + 1;
+    r.peakHz = data.frequencyHz[r.peakIndex];
+    r.bandwidthHz = 4.0;  // a guard of 20 Hz: the main peak's plateau
+    const std::vector<double> noise(g.size(), 1e-3);
+    const std::optional<double> expected = secondPeakByScan(data, r, g, 20.0, noise);
+    EXPECT_EQ(detail::findSecondPeak(data, r, noise), expected);
+    found += expected.has_value();
+  }
+  EXPECT_GT(found, 100) << "too few landscapes with a second peak to tell";
+}
+
 TEST(Parallel, ManySweepsAtOnceMatchOneByOne) {
   std::vector<Sweep> sweeps;
   const Model m = modelIn(Fixture::Series, kTenMegahertz);
@@ -342,6 +409,35 @@ TEST(Parallel, ManySweepsAtOnceMatchOneByOne) {
     const FitResult alone = fitSweep(sweeps[i]);
     EXPECT_EQ(outcomes[i].result->value.fsHz, alone.value.fsHz);
     EXPECT_EQ(outcomes[i].result->value.c0F, alone.value.c0F);
+  }
+}
+
+// The fit counts its steps for a progress line: from 1 up to kFitSteps, the
+// last one last, also when it starts over without the phase.
+TEST(Fit, CountsItsStepsToTheLast) {
+  Model m = modelIn(Fixture::Series, kTenMegahertz);
+  Sweep turned = testing::sweepOf(m, gridAround(kTenMegahertz), {0.02, 0.2}, 4);
+  for (std::size_t i = 0; i < turned.size(); ++i) {
+    turned.s21[i] *= std::polar(1.0, -xtal::kTwoPi * turned.frequencyHz[i] * 40e-9);
+  }
+  const struct {
+    const char* name;
+    Sweep sweep;
+  } rows[] = {{"with phase", testing::sweepOf(m, gridAround(kTenMegahertz), {0.02, 0.2}, 4)},
+              {"phase unusable", turned}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<int> steps;
+    FitOptions options;
+    options.onStep = [&](int step) { steps.push_back(step); };
+    const FitResult r = fitSweep(row.sweep, options);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), 1);
+    EXPECT_EQ(steps.back(), kFitSteps);
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+      EXPECT_TRUE(steps[i] == steps[i - 1] + 1 || steps[i] == 1) << steps[i - 1] << " " << steps[i];
+    }
+    EXPECT_EQ(r.magnitudeOnly, std::string(row.name) == "phase unusable");
   }
 }
 

@@ -34,11 +34,12 @@ Model seriesModel(const Crystal& c = kTenMegahertz) {
 
 Sweep cleanSweep() { return testing::sweepOf(seriesModel(), fullGrid(), {0.02, 0.2}, 5); }
 
-// A spurious mode: a second motional arm across the crystal.
-Sweep withSpuriousMode() {
+// A spurious mode: a second motional arm across the crystal, `gaps` fs-fp
+// gaps from fs.
+Sweep withSpuriousMode(double gaps) {
   Sweep s = cleanSweep();
   Model m = seriesModel();
-  const double fSpur = kFs + 0.6 * kGap;
+  const double fSpur = kFs + gaps * kGap;
   const double l = 0.05, c = 1.0 / (std::pow(xtal::kTwoPi * fSpur, 2) * l), r = 1500.0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double w = xtal::kTwoPi * s.frequencyHz[i];
@@ -125,7 +126,8 @@ std::vector<Case> cases() {
                                 testing::uniformGrid(kFs - 2e5, kFs + 1.2e6, 6001), {0.02, 0.2}),
                {},
                "c0_implausible"});
-  c.push_back({"spurious mode", withSpuriousMode(), {}, "second_resonance"});
+  c.push_back({"spurious mode above fs", withSpuriousMode(0.6), {}, "second_resonance"});
+  c.push_back({"spurious mode below fs", withSpuriousMode(-0.6), {}, "second_resonance"});
   c.push_back({"noise floor", withNoiseFloor(), {}, "noise_floor_at_fp"});
   c.push_back({"uncalibrated phase", withUncalibratedPhase(), {}, "phase_unusable"});
   c.push_back({"tilted gain", withTilt(), {}, "poor_fit"});
