@@ -11,6 +11,7 @@
 #include "source_text.h"
 #include "sweep_error.h"
 #include "sweep_limits.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
@@ -213,7 +214,7 @@ Column columnOf(const SourceText& source, const Token& cell) {
     if (name == candidate.name) known = &candidate;
   }
   if (known == nullptr) {
-    source.fail(cell, "unknown column \"" + quoted(cell.text) + "\": " + kHeaderHelp);
+    source.fail(cell, "unknown column \"" + xtal::shown(cell.text) + "\": " + kHeaderHelp);
   }
   const Quantity quantity = known->quantity;
   const Quantity unitKind = quantity == Quantity::Reactance || quantity == Quantity::Magnitude
@@ -230,10 +231,10 @@ Column columnOf(const SourceText& source, const Token& cell) {
             quantity == Quantity::Level ? LevelForm::Linear : LevelForm::None};
   }
   if (unit->kind != unitKind) {
-    source.fail(cell, "\"" + quoted(cell.text) + "\" has a unit of another quantity");
+    source.fail(cell, "\"" + xtal::shown(cell.text) + "\" has a unit of another quantity");
   }
   if (unit->form == LevelForm::Absolute) {
-    source.fail(cell, "\"" + quoted(cell.text) +
+    source.fail(cell, "\"" + xtal::shown(cell.text) +
                           "\" is an absolute level, not |S21|: normalise the trace to the "
                           "through (dB) first");
   }
