@@ -21,6 +21,15 @@ double loadResonanceHz(const Crystal& crystal, double loadCapacitanceF) {
          std::sqrt(1.0 + crystal.c1F / (crystal.c0F + loadCapacitanceF));
 }
 
+double loadCapacitanceForHz(const Crystal& crystal, double hz) {
+  const double ratio = hz / seriesResonanceHz(crystal);
+  const double load = crystal.c1F / (ratio * ratio - 1.0) - crystal.c0F;
+  if (!(ratio > 1.0) || !(load > 0.0) || !std::isfinite(load)) {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return load;
+}
+
 double qualityFactor(const Crystal& crystal) {
   return kTwoPi * seriesResonanceHz(crystal) * crystal.l1H / crystal.r1Ohm;
 }

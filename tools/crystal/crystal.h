@@ -22,6 +22,10 @@ double parallelResonanceHz(const Crystal& crystal);
 // load capacitance CL has no reactance. CL = 0 is the catalogue's series
 // mode: fs.
 double loadResonanceHz(const Crystal& crystal, double loadCapacitanceF);
+// The load capacitance that puts fL at hz, the inverse of loadResonanceHz:
+// C1 / ((hz / fs)^2 - 1) - C0. NaN where no load does: hz at or below fs, or
+// at or above fp (where a load of 0 would take the lossless crystal).
+double loadCapacitanceForHz(const Crystal& crystal, double hz);
 // Q = 2 pi fs L1 / R1.
 double qualityFactor(const Crystal& crystal);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "load_figures.h"
 #include "text/si_parse.h"
 
 namespace xtalfit {
@@ -103,10 +104,14 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
   app.add_option("--name", line.name, "the catalogue entry's name (and the deck's subcircuit)");
   app.add_flag("--replace", line.replace, "replace an entry of the same name");
   app.add_option("--nominal", nominal,
-                 "the crystal's nominal frequency for the catalogue, Hz (default: the fitted fs)");
+                 "the crystal's nominal frequency, Hz: fL's offset from it and the load that "
+                 "meets it are shown, and more than " +
+                     numberText(kOffNominalPpm) +
+                     " ppm is warned of; the catalogue's Fnom (default there: the fitted fL "
+                     "at the load)");
   app.add_option("--load-capacitance", loadCapacitance,
-                 "the load capacitance the nominal frequency is for, F (default 0: series "
-                 "resonance)");
+                 "the load capacitance, F: fL there is shown with the trim sensitivity; the "
+                 "catalogue's CL (default 0: series resonance, fL is fs)");
   app.add_option("--jobs", line.jobs, "threads for several files (default 0: one per core)")
       ->check(CLI::Range(0u, 1024u));
 
@@ -146,9 +151,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
     if (!one && !line.spice.empty()) throw UsageError("--spice writes the deck of one FILE");
     if (!one && !line.addTo.empty()) throw UsageError("--add-to adds one FILE's crystal");
     if (!line.addTo.empty() && line.name.empty()) throw UsageError("--add-to needs --name");
-    if (line.addTo.empty() && (line.replace || line.nominalHz || line.loadCapacitanceF)) {
-      throw UsageError("--replace, --nominal and --load-capacitance go with --add-to");
-    }
+    if (line.addTo.empty() && line.replace) throw UsageError("--replace goes with --add-to");
     if (!line.name.empty() && line.addTo.empty() && line.spice.empty()) {
       throw UsageError("--name goes with --add-to or --spice");
     }

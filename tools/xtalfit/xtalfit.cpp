@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue_update.h"
+#include "crystal/crystal.h"
 #include "fit.h"
 #include "output_file.h"
 #include "path_status.h"
@@ -157,7 +158,8 @@ std::string sourceOf(const CommandLine& line, const FittedFile& fit) {
   if (line.nominalHz) {
     std::snprintf(text, sizeof text, "; nominal %.10g Hz", *line.nominalHz);
   } else {
-    std::snprintf(text, sizeof text, "; nominal frequency the fitted fs");
+    std::snprintf(text, sizeof text, "; nominal frequency the fitted %s",
+                  line.loadCapacitanceF.value_or(0.0) > 0 ? "fL" : "fs");
   }
   source += text;
   if (line.loadCapacitanceF && *line.loadCapacitanceF > 0) {
@@ -176,8 +178,10 @@ CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
   addition.name = line.name;
   addition.replace = line.replace;
   addition.crystal = fit.result.model.crystal;
-  addition.nominalHz = line.nominalHz.value_or(fit.result.value.fsHz);
   addition.loadCapacitanceF = line.loadCapacitanceF.value_or(0.0);
+  // By default the nominal frequency is the crystal's own at its load.
+  addition.nominalHz = line.nominalHz.value_or(
+      xtal::loadResonanceHz(fit.result.model.crystal, addition.loadCapacitanceF));
   addition.source = sourceOf(line, fit);
   return addition;
 }
@@ -224,6 +228,11 @@ std::vector<FittedFile> fittedFiles(const CommandLine& line, const std::vector<R
     }
     fits[i].result = *reading.result;
     fits[i].warnings = warningsOf(reading.sweep, *reading.result);
+    if (!line.loadCapacitanceF && !line.nominalHz) continue;
+    fits[i].load = loadFigures(fits[i].result, line.loadCapacitanceF.value_or(0.0), line.nominalHz);
+    if (std::optional<Warning> off = offNominalWarning(*fits[i].load)) {
+      fits[i].warnings.push_back(std::move(*off));
+    }
   }
   return fits;
 }

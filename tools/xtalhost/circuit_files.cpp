@@ -63,12 +63,32 @@ int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::st
   return static_cast<int>(grid.size());
 }
 
+namespace {
+
+// The run's control section: the sweep, then |Z| and phase into `results`,
+// or exit status 1 when the analysis gave no impedance of `points` points.
+void writeControl(std::FILE* out, int points, const std::string& results) {
+  std::fprintf(out,
+               "* ngspice -b runs the sweep and writes frequency, |Z| and phase of Z (degrees).\n"
+               ".control\nset swept = 0\nrun\nlet z = -1 / i(vpins)\n"
+               "if length(z) = %d\n  set swept = 1\nend\n"
+               "if $swept = 0\n  echo \"error: the AC analysis gave no impedance: %s not "
+               "written\"\n  quit 1\nend\n"
+               "let impedance_ohm = mag(z)\nlet phase_deg = 180 / pi * ph(z)\n"
+               "set wr_singlescale\nset wr_vecnames\n"
+               "wrdata %s impedance_ohm phase_deg\nquit 0\n.endc\n.end\n",
+               points, results.c_str(), results.c_str());
+}
+
+}  // namespace
+
 std::string writeSpiceDeck(const Circuit& circuit, const Resonance& resonance,
-                           const std::string& title, const std::string& path) {
-  const std::string results = stem(path) + "-impedance.txt";
+                           const SpiceBench& bench, const std::string& path) {
+  const std::string results = xtal::spiceSubcircuitName(stem(path)) + "-impedance.txt";
+  const std::string name = xtal::spiceSubcircuitName(bench.entry);
   xtal::OutputFile file(path);
   std::FILE* out = file.stream();
-  std::fprintf(out, "* %s\n", title.c_str());
+  std::fprintf(out, "* %s\n", bench.title.c_str());
   std::fprintf(out, "* The element records of one instance; nodes from their pins and links.\n");
   std::vector<xtal::SpiceElement> elements;
   for (const Element& element : circuit.elements) {
@@ -76,17 +96,21 @@ std::string writeSpiceDeck(const Circuit& circuit, const Resonance& resonance,
                         {spiceNode(element.nodes[0]), spiceNode(element.nodes[1])},
                         element.value});
   }
-  std::fputs(xtal::spiceSubcircuit("hepxtal", "p0", "p1", elements).c_str(), out);
+  std::fputs(xtal::spiceSubcircuit(name, "p0", "p1", elements).c_str(), out);
   std::fprintf(out, "* Impedance between the pins: 1 V AC across them, Z = -1 / I(Vpins).\n");
-  std::fprintf(out, "Xcrystal pin0 0 hepxtal\nVpins pin0 0 DC 0 AC 1\n");
+  std::fprintf(out, "Xcrystal pin0 0 %s\nVpins pin0 0 DC 0 AC 1\n", name.c_str());
+  if (bench.loadCapacitance > 0.0) {
+    std::fprintf(out,
+                 "* With the entry's load capacitance in series, Z is zero in reactance at fL:\n"
+                 "* these two lines in place of the Xcrystal line above.\n"
+                 "*Xcrystal pin0 load %s\n*Cload load 0 %s\n",
+                 name.c_str(), xtal::spiceNumber(bench.loadCapacitance).c_str());
+  }
+  constexpr int kPoints = 4001;
   const double gap = resonance.fp - resonance.fs;
-  std::fprintf(out, ".ac lin 4001 %.9g %.9g\n", resonance.fs - 1.5 * gap, resonance.fp + 1.5 * gap);
-  std::fprintf(out,
-               "* ngspice -b runs the sweep and writes frequency, |Z| and phase of Z (degrees).\n"
-               ".control\nrun\nlet z = -1 / i(vpins)\nlet impedance_ohm = mag(z)\n"
-               "let phase_deg = 180 / pi * ph(z)\nset wr_singlescale\nset wr_vecnames\n"
-               "wrdata %s impedance_ohm phase_deg\nquit 0\n.endc\n.end\n",
-               results.c_str());
+  std::fprintf(out, ".ac lin %d %.9g %.9g\n", kPoints, resonance.fs - 1.5 * gap,
+               resonance.fp + 1.5 * gap);
+  writeControl(out, kPoints, results);
   file.commit();
   return results;
 }

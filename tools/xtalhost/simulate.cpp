@@ -119,9 +119,10 @@ void writeFiles(SimulateResult& result, const Instance& instance, const Simulate
     result.sweep = {options.sweep, writeSweep(result.circuit, resonance, options.sweep)};
   }
   if (!options.spice.empty()) {
-    const std::string title =
-        "HepXtal \"" + utf8(instance.entryText()) + "\" tolerance " + utf8(instance.checkedText());
-    result.spice = {options.spice, writeSpiceDeck(result.circuit, resonance, title, options.spice)};
+    const SpiceBench bench{
+        "HepXtal \"" + utf8(instance.entryText()) + "\" tolerance " + utf8(instance.checkedText()),
+        result.entry.name, result.entry.load};
+    result.spice = {options.spice, writeSpiceDeck(result.circuit, resonance, bench, options.spice)};
   }
 }
 

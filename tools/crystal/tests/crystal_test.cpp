@@ -85,6 +85,20 @@ TEST(CrystalFigures, TrimSensitivityIsTheDerivativeOfTheLoadResonance) {
   }
 }
 
+TEST(CrystalFigures, LoadCapacitanceForAFrequencyInvertsTheLoadResonance) {
+  for (const NamedCrystal& row : kCrystals) {
+    SCOPED_TRACE(row.name);
+    const Crystal& c = row.crystal;
+    const double fL = loadResonanceHz(c, row.loadF);
+    EXPECT_NEAR(loadCapacitanceForHz(c, fL) / row.loadF, 1.0, 1e-6);
+    // Only between fs and fp does a load put the crystal there.
+    const double fs = seriesResonanceHz(c), fp = parallelResonanceHz(c);
+    for (double hz : {fs, fs * (1 - 1e-6), fp, fp * (1 + 1e-6), 0.0, std::nan("")}) {
+      EXPECT_TRUE(std::isnan(loadCapacitanceForHz(c, hz))) << hz;
+    }
+  }
+}
+
 TEST(CatalogueFields, AreTheSampleCatalogueOrderAndMapEachValue) {
   const Catalogue sample = loadCatalogueFile(XTAL_SAMPLE_CATALOGUE);
   ASSERT_GE(sample.fields().size(), kCrystalFieldCount);

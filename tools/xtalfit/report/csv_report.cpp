@@ -24,13 +24,28 @@ std::string cell(const std::string& text) {
 
 constexpr const char* kHeader =
     "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
-    "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings,error";
+    "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,cl_f,fl_hz,fl_sigma_hz,nominal_hz,"
+    "offset_ppm,trim_ppm_per_pf,trim_first_order_ppm_per_pf,cl_for_nominal_f,warning_codes,"
+    "warnings,error";
 // A file not fitted has only its first and last cell: every separator of the
 // header between them.
 std::string rowNotFitted(const FittedFile& fit) {
   const std::string header = kHeader;
   const auto separators = static_cast<std::size_t>(std::count(header.begin(), header.end(), ','));
   return cell(fit.file) + std::string(separators, ',') + cell(fit.error) + "\n";
+}
+
+// The load's cells, each after its comma; empty when no load was asked for.
+std::string loadCells(const std::optional<LoadFigures>& load) {
+  constexpr std::size_t kLoadCells = 8;
+  if (!load) return std::string(kLoadCells, ',');
+  std::string cells;
+  for (double value : {load->loadCapacitanceF, load->flHz, load->flSigmaHz,
+                       load->nominalHz.value_or(LoadFigures::kNaN), load->offsetPpm,
+                       load->trimPpmPerPf, load->trimFirstOrderPpmPerPf, load->loadForNominalF}) {
+    cells += "," + exactNumber(value);
+  }
+  return cells;
 }
 
 std::string rowOf(const FittedFile& fit) {
@@ -49,7 +64,7 @@ std::string rowOf(const FittedFile& fit) {
                        v.c0F, s.c0F, v.q, s.q, r.rms}) {
     row += "," + exactNumber(value);
   }
-  return row + "," + codes + "," + cell(warnings) + ",\n";
+  return row + loadCells(fit.load) + "," + codes + "," + cell(warnings) + ",\n";
 }
 
 }  // namespace

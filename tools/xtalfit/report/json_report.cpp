@@ -17,6 +17,17 @@ Json parameters(const Parameters& p) {
               {"q", number(p.q)}};
 }
 
+Json loadObject(const LoadFigures& load) {
+  return Json{{"cl_f", number(load.loadCapacitanceF)},
+              {"fl_hz", number(load.flHz)},
+              {"fl_sigma_hz", number(load.flSigmaHz)},
+              {"nominal_hz", load.nominalHz ? number(*load.nominalHz) : Json(nullptr)},
+              {"offset_ppm", number(load.offsetPpm)},
+              {"trim_ppm_per_pf", number(load.trimPpmPerPf)},
+              {"trim_first_order_ppm_per_pf", number(load.trimFirstOrderPpmPerPf)},
+              {"cl_for_nominal_f", number(load.loadForNominalF)}};
+}
+
 Json objectOf(const FittedFile& fit, Json object = Json::object()) {
   object["file"] = fit.file;
   if (!fit.fitted()) {
@@ -39,6 +50,7 @@ Json objectOf(const FittedFile& fit, Json object = Json::object()) {
                                 {"c0_f", number(estimate.c0F)}};
   }
   object["classic"] = classic;
+  object["load"] = fit.load ? loadObject(*fit.load) : Json(nullptr);
   Json warnings = Json::array();
   for (const Warning& warning : fit.warnings) {
     warnings.push_back({{"code", warning.code}, {"text", warning.text}});

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fit.h"
+#include "load_figures.h"
 
 namespace xtalfit {
 
@@ -18,6 +19,9 @@ struct FittedFile {
   // The reader's notes about the file (code "reader_note"), then the fit's
   // warnings.
   std::vector<Warning> warnings;
+  // The crystal at the load capacitance or nominal frequency asked for;
+  // empty when neither was.
+  std::optional<LoadFigures> load;
   // Why the file could not be read or fitted, as the message on standard
   // error says it ("FILE:LINE:COLUMN: why"); empty for a fit.
   std::string error;
@@ -52,10 +56,10 @@ std::string groupsReport(const std::vector<FittedFile>& fits, const CrystalGroup
 // object has the keys file, fixture, points_used, fs_hz, fp_hz, r1_ohm,
 // l1_h, c1_f, c0_f, q, sigma (those seven keys), rms, classic (an object per
 // method with fs_hz, r1_ohm, l1_h, c1_f, c0_f) and warnings (an object per
-// warning with code and text), SI units, null for a value not known; a file not fitted has file and error. The objects
-// come in the order of the files; with groups, a fit's object begins with
-// group (its number from 1, null for a file not fitted) and they come group
-// by group, the files not fitted last.
+// warning with code and text), SI units, null for a value not known; a file not fitted has file and
+// error. The objects come in the order of the files; with groups, a fit's object begins with group
+// (its number from 1, null for a file not fitted) and they come group by group, the files not
+// fitted last.
 std::string jsonReport(const std::vector<FittedFile>& fits);
 std::string jsonReport(const std::vector<FittedFile>& fits, const CrystalGroups& groups);
 

@@ -51,6 +51,38 @@ std::string plain(double value) {
   return text;
 }
 
+std::string ppm(double value, const char* format) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The crystal at its load: fL with its offset from the nominal and the load
+// that meets the nominal, and the trim sensitivity beside its first-order
+// form.
+void appendLoad(std::string& out, const LoadFigures& load) {
+  out += load.loadCapacitanceF > 0
+             ? "  at a load of " + engineering(load.loadCapacitanceF, "F") + ":\n"
+             : std::string("  in series mode (load 0, fL is fs):\n");
+  std::string line = "    " + padded("fL", 4) + padded(hertz(load.flHz), 20) +
+                     padded(engineering(load.flSigmaHz, "Hz", 2), 13) +
+                     relative(load.flSigmaHz, load.flHz, true);
+  if (!std::isfinite(load.flSigmaHz)) line += " (1 sigma not known: C1 or C0 has none)";
+  out += line + "\n";
+  if (load.nominalHz) {
+    out += "    " + ppm(load.offsetPpm, "%+.1f ppm") + " from the nominal " +
+           hertz(*load.nominalHz) + "; " +
+           (std::isfinite(load.loadForNominalF)
+                ? "a load of " + engineering(load.loadForNominalF, "F") + " meets it\n"
+                : std::string("no load meets it: it lies outside fs to fp\n"));
+  }
+  if (load.loadCapacitanceF > 0) {
+    out += "    trim sensitivity " + ppm(load.trimPpmPerPf, "%.5g ppm/pF") +
+           " (to first order, as application notes write it: " +
+           ppm(load.trimFirstOrderPpmPerPf, "%.5g ppm/pF") + ")\n";
+  }
+}
+
 void appendFile(std::string& out, const FittedFile& fit) {
   const FitResult& r = fit.result;
   char line[512];
@@ -125,6 +157,7 @@ void appendFile(std::string& out, const FittedFile& fit) {
       out += text + "\n";
     }
   }
+  if (fit.load) appendLoad(out, *fit.load);
   if (fit.warnings.empty()) {
     out += "  no warnings\n";
     return;

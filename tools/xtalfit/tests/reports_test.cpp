@@ -54,7 +54,7 @@ TEST(JsonReport, HasExactlyTheKeysInTheirOrder) {
                                                "c1_f",  "c0_f",  "q"};
   std::vector<std::string> expected = {"file", "fixture", "points_used"};
   expected.insert(expected.end(), parameters.begin(), parameters.end());
-  for (const char* key : {"sigma", "rms", "classic", "warnings"}) expected.push_back(key);
+  for (const char* key : {"sigma", "rms", "classic", "load", "warnings"}) expected.push_back(key);
   EXPECT_EQ(keysOf(json), expected);
   EXPECT_EQ(keysOf(json["sigma"]), parameters);
   EXPECT_EQ(keysOf(json["classic"]),
@@ -140,13 +140,15 @@ TEST(CsvReport, OneRowPerFileSortedByFs) {
   fits[1].warnings = {{"c0_held", "one"}, {"poor_fit", "two"}};
   const std::vector<std::string> lines = linesOf(csvReport(fits));
   ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0],
+            "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
+            "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,cl_f,fl_hz,fl_sigma_hz,"
+            "nominal_hz,offset_ppm,trim_ppm_per_pf,trim_first_order_ppm_per_pf,cl_for_nominal_f,"
+            "warning_codes,warnings,error");
   EXPECT_EQ(
-      lines[0],
-      "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
-      "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,warning_codes,warnings,error");
-  EXPECT_EQ(lines[1],
-            "\"a, \"\"x\"\".s2p\",series,1201,1e+07,0.0123,10001500.25,0.5,42.46,0.12,0.26511,"
-            "0.00025,9.55e-16,9e-19,8.36e-12,,392654.5,1100,0.0123,c0_held poor_fit,one; two,");
+      lines[1],
+      "\"a, \"\"x\"\".s2p\",series,1201,1e+07,0.0123,10001500.25,0.5,42.46,0.12,0.26511,"
+      "0.00025,9.55e-16,9e-19,8.36e-12,,392654.5,1100,0.0123,,,,,,,,,c0_held poor_fit,one; two,");
   EXPECT_EQ(lines[2].substr(0, 24), "b.s2p,series,1201,100001");
 
   const std::vector<std::string> grouped = linesOf(csvReport(fits, groupByFs(fits, 50)));
@@ -192,6 +194,48 @@ std::vector<std::string> cellsOf(const std::string& line) {
     }
   }
   return cells;
+}
+
+// The crystal at its load, in every view; in JSON a null load when none was
+// asked for.
+TEST(Reports, ShowTheLoadFigures) {
+  FittedFile fit = fitOf("a.s2p", 10003994.104);
+  LoadFigures load;
+  load.loadCapacitanceF = 18e-12;
+  load.flHz = 10004145.723;
+  load.flSigmaHz = 4.26;
+  load.nominalHz = 10004000;
+  load.offsetPpm = 14.56;
+  load.trimPpmPerPf = -0.698823;
+  load.trimFirstOrderPpmPerPf = -0.698841;
+  load.loadForNominalF = 553.98e-12;
+  fit.load = load;
+  const std::string table = tableReport({fit});
+  for (const char* part :
+       {"  at a load of 18.0000 pF:\n    fL  10004145.723 Hz     4.3 Hz       0.43 ppm\n",
+        "    +14.6 ppm from the nominal 10004000.000 Hz; a load of 553.980 pF meets it\n",
+        "    trim sensitivity -0.69882 ppm/pF (to first order, as application notes "
+        "write it: -0.69884 ppm/pF)\n"}) {
+    EXPECT_NE(table.find(part), std::string::npos) << "no \"" << part << "\" in\n" << table;
+  }
+  const auto json = nlohmann::ordered_json::parse(jsonReport({fit, fitOf("b.s2p", 1e7)}));
+  EXPECT_EQ(keysOf(json[0]["load"]),
+            (std::vector<std::string>{"cl_f", "fl_hz", "fl_sigma_hz", "nominal_hz", "offset_ppm",
+                                      "trim_ppm_per_pf", "trim_first_order_ppm_per_pf",
+                                      "cl_for_nominal_f"}));
+  EXPECT_EQ(json[0]["load"]["cl_for_nominal_f"].get<double>(), 553.98e-12);
+  EXPECT_TRUE(json[1]["load"].is_null());
+  const std::vector<std::string> lines = linesOf(csvReport({fit}));
+  const std::vector<std::string> header = cellsOf(lines[0]), row = cellsOf(lines[1]);
+  ASSERT_EQ(row.size(), header.size());
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (header[i] == "offset_ppm") {
+      EXPECT_EQ(row[i], "14.56");
+    }
+    if (header[i] == "nominal_hz") {
+      EXPECT_EQ(row[i], "10004000");
+    }
+  }
 }
 
 TEST(Reports, AFileNotFittedIsNamedWithItsReasonInEveryView) {

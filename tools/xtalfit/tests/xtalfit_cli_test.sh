@@ -58,6 +58,7 @@ expect "window backwards" 2 "--window: the first frequency must be below the sec
 expect "window not a range" 2 "--window: \"10M\" is not F1:F2" --window 10M "$sweep"
 expect "termination without pi" 2 "--termination needs --fixture pi" --termination 25 "$sweep"
 expect "json and csv" 2 "--json and --csv: choose one" --json --csv "$sweep"
+expect "replace without a catalogue" 2 "--replace goes with --add-to" --replace "$sweep"
 expect "plot of two files" 2 "--plot draws one FILE" --plot "$work/p.png" "$sweep" "$sweep"
 expect "catalogue without a name" 2 "--add-to needs --name" --add-to "$work/DBXtal.xml" "$sweep"
 expect "dump with a report option" 2 "--dump reads one FILE" --dump --json "$sweep"
@@ -221,6 +222,30 @@ check "catalogue unchanged after a refusal" cmp -s "$work/added.xml" "$work/DBXt
 expect "replace" 0 "fs" --add-to "$work" --name "fitted 10 MHz" --replace --nominal 10M "$sweep"
 check "one entry of the name after replacing" test "$(grep -c 'name="fitted 10 MHz"' "$work/DBXtal.xml")" -eq 1
 check "no temporary file left" test -z "$(find "$work" -name '*.partial-*')"
+
+# The crystal at a load without a catalogue: fL, its offset from the nominal,
+# the trim sensitivity beside its first-order form, the load that meets the
+# nominal; more than 50 ppm off warned of.
+expect "load capacitance alone" 0 \
+  "^    trim sensitivity -[0-9.]+ ppm/pF \(to first order" \
+  --load-capacitance 18p "$sweep"
+expect "load capacitance and nominal" 0 \
+  "[+-][0-9.]+ ppm from the nominal 10004000\.000 Hz; a load of [0-9.]+ pF meets it" \
+  --load-capacitance 18p --nominal 10.004M "$sweep"
+expect "nominal alone, far off" 0 "fL [0-9.]+ Hz misses the nominal 10010000\.000 Hz by -[0-9.]+ ppm" \
+  --nominal 10.01M "$sweep"
+run --csv --load-capacitance 18p "$sweep" "$sweep" >"$work/load.csv"
+check "load columns in a batch" test "$(grep -c -E ',1\.8e-11,1000[0-9.]+,' "$work/load.csv")" -eq 2
+# With the catalogue: the far nominal warned of, and without a nominal the
+# entry's Fnom is fL at its load.
+cp "$catalogue" "$work/load.xml"
+expect "add-to warns of a nominal far off" 0 "misses the nominal" \
+  --add-to "$work/load.xml" --name "far off" --nominal 10.01M "$sweep"
+run --json --add-to "$work/load.xml" --name "at 18 pF" --load-capacitance 18p "$sweep" >"$work/load.json"
+fl=$(grep -o '"fl_hz": [0-9.e+]*' "$work/load.json" | awk '{print $2}')
+fnom=$(grep -A2 'name="at 18 pF"' "$work/load.xml" | grep -o '<Fnom>[^<]*' | cut -c7-)
+check "the entry's Fnom is fL at its load" awk -v a="$fl" -v b="$fnom" \
+  'BEGIN { exit !(a > 0 && (a - b) / a < 1e-9 && (b - a) / a < 1e-9) }'
 
 # A catalogue whose fields 0 to 3 the plug-in would read as other values:
 # refused, untouched, the order found named.
