@@ -24,7 +24,8 @@ std::u16string_view trimmedXmlSpace(std::u16string_view text) {
 
 std::optional<double> readCatalogueValue(std::u16string_view text) {
   const std::u16string_view number = trimmedXmlSpace(text);
-  if (std::min(number.find_first_of(u"eE"), number.size()) > kLongestValueMantissa) {
+  if (number.size() > kLongestValueMantissa &&
+      std::min(number.find_first_of(u"eE"), number.size()) > kLongestValueMantissa) {
     return std::nullopt;
   }
   const DecimalRead read = readDecimal(number);

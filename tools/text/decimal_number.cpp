@@ -9,6 +9,8 @@ namespace {
 
 // Far beyond the exponent range of a double, small enough to add safely.
 constexpr long kExponentLimit = 100000;
+// A UTF-16 number up to this long is read from a copy as it stands.
+constexpr std::size_t kShortNumber = 32;
 
 template <typename Char>
 bool isDigit(Char unit) {
@@ -110,7 +112,15 @@ DecimalRead readDecimal(std::string_view text) {
 DecimalRead readDecimal(std::u16string_view text) {
   const std::optional<DecimalText> number = scanDecimal(text);
   if (!number || number->length != text.size()) return {DecimalStatus::NotANumber, 0.0};
-  return compactRead(text, *number, 0);
+  if (text.size() > kShortNumber) return compactRead(text, *number, 0);
+  // A number as catalogues write it, read as it stands; a '+' changes no
+  // value.
+  char ascii[kShortNumber];
+  std::size_t length = 0;
+  for (char16_t unit : text) {
+    if (unit != u'+') ascii[length++] = static_cast<char>(unit);
+  }
+  return readDecimal(std::string_view(ascii, length));
 }
 
 std::string shortestDecimal(double value) {

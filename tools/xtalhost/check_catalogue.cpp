@@ -16,7 +16,8 @@
 #include "exit_status.h"
 #include "progress.h"
 #include "terminal.h"
-#include "utf8.h"
+#include "text/si_format.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -50,10 +51,11 @@ std::vector<std::string> layoutFaults(const Catalogue& catalogue, Layout& layout
   std::vector<std::string> found;
   for (int field = 0; field < kValueFields; ++field) {
     const std::wstring name = field < catalogue.numericFields() ? catalogue.fieldName(field) : L"";
-    if (utf8(name) != kCrystalFields[field].name) {
-      found.push_back("numeric field " + std::to_string(field) + " is " +
-                      (name.empty() ? "not declared" : "declared \"" + utf8(name) + "\"") +
-                      ": the plug-in reads it by position as " + kCrystalFields[field].name);
+    if (xtal::utf8FromWide(name) != kCrystalFields[field].name) {
+      found.push_back(
+          "numeric field " + std::to_string(field) + " is " +
+          (name.empty() ? "not declared" : "declared \"" + xtal::utf8FromWide(name) + "\"") +
+          ": the plug-in reads it by position as " + kCrystalFields[field].name);
     }
   }
   layout.nominal = catalogue.fieldNumber(L"Fnom");
@@ -88,7 +90,7 @@ bool checkValues(const std::vector<double>& values, const Layout& layout, Checke
     if (!(value > 0.0) || !std::isfinite(value)) {
       positive = false;
       entry.faults.push_back({"unusable", std::string(kCrystalFields[i].name) + " = " +
-                                              engineering(value, kCrystalFields[i].unit) +
+                                              xtal::siText(value, kCrystalFields[i].unit, 6) +
                                               " is not a positive value"});
     }
   }
@@ -200,8 +202,8 @@ CheckedEntry checkEntry(const Catalogue& catalogue, const Layout& layout, int re
   listing.add(record, name.size());
   names[name.substr(0, kLongestName)].push_back(record);
   entry.number = record;
-  entry.name = utf8(name);
-  entry.source = utf8(catalogue.source(record));
+  entry.name = xtal::utf8FromWide(name);
+  entry.source = xtal::utf8FromWide(catalogue.source(record));
   checkName(name, catalogue.givenFields(record), catalogue.numericFields(), entry);
   if (checkValues(catalogue.numbers(record), layout, entry)) checkFigures(entry);
   return entry;
@@ -226,7 +228,7 @@ void checkHostLimits(int records, const ListingSize& listing, CatalogueCheck& ch
 std::string checkedFile(const CatalogueLocation& location) {
   std::wstring folder = location.folder;
   if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-  return utf8(folder + location.file);
+  return xtal::utf8FromWide(folder + location.file);
 }
 
 }  // namespace
