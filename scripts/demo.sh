@@ -46,7 +46,8 @@ for lang in 9 10; do
 done
 
 csv=$out/impedance-9.csv
-value() { awk -v name="$1" '$1 == "#" && $2 == name { print $3 }' "$csv"; }
+# value NAME [FILE]: the figure of a "# NAME VALUE" line of a file xtalhost wrote.
+value() { awk -v name="$1" '$1 == "#" && $2 == name { print $3 }' "${2:-$csv}"; }
 # A value with its SI prefix, four digits: "2.713e-14" F is "27.13 fF".
 engineering() {
   awk -v v="$1" -v unit="$2" 'BEGIN {
@@ -61,7 +62,15 @@ title="$entry, one instance at tolerance 5 %: R1 $(engineering "$(value R1)" Ω)
 gnuplot -e "csv='$csv'; png='$out/impedance.png'; fs=$(value fs); fp=$(value fp); title='$title'" \
   tools/xtalhost/impedance.gp
 echo "Impedance plot: $root/$out/impedance.png"
-gnuplot -e "csv='$out/runs-9.csv'; png='$out/fs-histogram.png'; title='$entry: fs of 1000 runs at tolerance 5 %, from the nominal fs'" \
+# The runs against fs at tolerance 0, with Fnom and fL marked where the entry
+# gives them.
+runs=$out/runs-9.csv
+marks="fs0=$(value fs_at_tolerance_0_hz "$runs")"
+for mark in fnom:fnom_hz fl:fl_at_tolerance_0_hz; do
+  figure=$(value "${mark#*:}" "$runs")
+  if [ -n "$figure" ]; then marks="$marks; ${mark%%:*}=$figure"; fi
+done
+gnuplot -e "csv='$runs'; png='$out/fs-histogram.png'; title='$entry: fs of 1000 runs at tolerance 5 %, against fs at tolerance 0'; $marks" \
   tools/xtalhost/histogram.gp
 echo "fs histogram: $root/$out/fs-histogram.png"
 

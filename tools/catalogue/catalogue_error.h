@@ -2,6 +2,7 @@
 // the file and the line and column of the fault where it has one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,14 @@ class CatalogueError : public std::runtime_error {
   std::u16string reason_;
   TextPosition at_;
   std::u16string file_;
+};
+
+// A value that the format cannot read ("20f", or none), in a load that goes
+// on past such values to find every one: its entry and field, and why.
+struct UnreadValue {
+  std::size_t entry;  // from 0
+  std::size_t field;
+  CatalogueError error;
 };
 
 }  // namespace xtal

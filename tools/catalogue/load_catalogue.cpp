@@ -4,12 +4,23 @@
 
 namespace xtal {
 
-Catalogue loadCatalogue(std::string_view bytes) {
+Catalogue loadCatalogue(std::string_view bytes, std::vector<UnreadValue>* unread) {
   if (bytes.size() > kLargestCatalogueFile) throw CatalogueError(u"larger than 16 MiB");
   const CatalogueText text = checkCatalogueText(bytes);
+  const std::size_t first = unread == nullptr ? 0 : unread->size();
+  // Positions in the checked text become positions in the file.
+  const auto placeUnread = [&] {
+    for (std::size_t i = first; unread != nullptr && i < unread->size(); ++i) {
+      UnreadValue& value = (*unread)[i];
+      value.error = value.error.at(text.inFile(value.error.position()));
+    }
+  };
   try {
-    return readCatalogueXml(text.utf8());
+    Catalogue catalogue = readCatalogueXml(text.utf8(), unread);
+    placeUnread();
+    return catalogue;
   } catch (const CatalogueError& error) {
+    placeUnread();
     throw error.at(text.inFile(error.position()));
   }
 }

@@ -8,12 +8,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "catalogue_source.h"
 #include "check_catalogue_result.h"
 #include "circuit.h"
 #include "commands.h"
 #include "crystal/catalogue_fields.h"
 #include "crystal/plausibility.h"
 #include "exit_status.h"
+#include "load_catalogue.h"
 #include "progress.h"
 #include "terminal.h"
 #include "text/si_format.h"
@@ -47,7 +49,7 @@ struct Layout {
   int load = -1;     // field number of CL, or -1
 };
 
-std::vector<std::string> layoutFaults(const Catalogue& catalogue, Layout& layout) {
+std::vector<std::string> layoutFaults(const CatalogueSource& catalogue, Layout& layout) {
   std::vector<std::string> found;
   for (int field = 0; field < kValueFields; ++field) {
     const std::wstring name = field < catalogue.numericFields() ? catalogue.fieldName(field) : L"";
@@ -81,29 +83,43 @@ void checkName(const std::wstring& name, int given, int declared, CheckedEntry& 
 }
 
 // R1, C1, C0 and L1 as the plug-in reads them, Fnom and CL where declared;
-// whether the four values are all positive.
-bool checkValues(const std::vector<double>& values, const Layout& layout, CheckedEntry& entry) {
+// whether the four values are all positive. A value the format cannot read
+// is named as such, and not judged.
+bool checkValues(const std::vector<double>& values,
+                 const std::vector<CatalogueSource::Unread>& unread, const Layout& layout,
+                 CheckedEntry& entry) {
+  std::vector<bool> readable(values.size(), true);
+  for (const CatalogueSource::Unread& value : unread) {
+    entry.faults.push_back({"unreadable", value.fault});
+    if (static_cast<std::size_t>(value.field) < readable.size()) readable[value.field] = false;
+  }
   bool positive = true;
   for (int i = 0; i < kValueFields; ++i) {
     const double value = static_cast<std::size_t>(i) < values.size() ? values[i] : 0.0;
     entry.values[i] = value;
-    if (!(value > 0.0) || !std::isfinite(value)) {
+    if (static_cast<std::size_t>(i) < readable.size() && !readable[i]) {
+      positive = false;
+    } else if (!(value > 0.0) || !std::isfinite(value)) {
       positive = false;
       entry.faults.push_back({"unusable", std::string(kCrystalFields[i].name) + " = " +
                                               xtal::siText(value, kCrystalFields[i].unit, 6) +
                                               " is not a positive value"});
     }
   }
+  // Fnom and CL where declared and readable.
+  auto judged = [&](int field) {
+    return field >= 0 && (static_cast<std::size_t>(field) >= readable.size() || readable[field]);
+  };
   auto optional = [&](int field) {
-    return field >= 0 && static_cast<std::size_t>(field) < values.size() ? values[field] : kNaN;
+    return judged(field) && static_cast<std::size_t>(field) < values.size() ? values[field] : kNaN;
   };
   entry.nominal = optional(layout.nominal);
   entry.load = optional(layout.load);
-  if (layout.nominal >= 0 && !(entry.nominal > 0.0 && std::isfinite(entry.nominal))) {
+  if (judged(layout.nominal) && !(entry.nominal > 0.0 && std::isfinite(entry.nominal))) {
     entry.faults.push_back(
         {"implausible", "Fnom = " + figure(entry.nominal) + " Hz is not a frequency"});
   }
-  if (layout.load >= 0 && !(entry.load >= 0.0 && std::isfinite(entry.load))) {
+  if (judged(layout.load) && !(entry.load >= 0.0 && std::isfinite(entry.load))) {
     entry.faults.push_back(
         {"implausible", "CL = " + figure(entry.load) + " F is not a load capacitance"});
   }
@@ -195,7 +211,7 @@ void flagSharedNames(const NameRecords& names, CatalogueCheck& check) {
   }
 }
 
-CheckedEntry checkEntry(const Catalogue& catalogue, const Layout& layout, int record,
+CheckedEntry checkEntry(const CatalogueSource& catalogue, const Layout& layout, int record,
                         ListingSize& listing, NameRecords& names) {
   CheckedEntry entry{};
   const std::wstring name = catalogue.name(record);
@@ -205,7 +221,9 @@ CheckedEntry checkEntry(const Catalogue& catalogue, const Layout& layout, int re
   entry.name = xtal::utf8FromWide(name);
   entry.source = xtal::utf8FromWide(catalogue.source(record));
   checkName(name, catalogue.givenFields(record), catalogue.numericFields(), entry);
-  if (checkValues(catalogue.numbers(record), layout, entry)) checkFigures(entry);
+  if (checkValues(catalogue.numbers(record), catalogue.unread(record), layout, entry)) {
+    checkFigures(entry);
+  }
   return entry;
 }
 
@@ -231,17 +249,51 @@ std::string checkedFile(const CatalogueLocation& location) {
   return xtal::utf8FromWide(folder + location.file);
 }
 
-}  // namespace
+// "line L, column C: REASON" of a fault of the file.
+std::string placed(const xtal::CatalogueError& fault) {
+  const xtal::TextPosition at = fault.position();
+  const std::string reason =
+      xtal::utf8FromWide(std::wstring(fault.reason().begin(), fault.reason().end()));
+  if (at.line == 0) return reason;
+  return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " +
+         reason;
+}
 
-int checkCatalogue(Host& host, View view) {
+// The catalogue through the library. A file the library refuses is read by
+// the format's rules, so that every value it cannot read is named at its
+// entry, with the library's reason among the catalogue's faults; when the
+// document itself ends the load, its faults so far are the catalogue's, and
+// there are no entries. A file whose first fault ends the load is refused as
+// the library says.
+std::unique_ptr<CatalogueSource> openCatalogue(const Host& host, CatalogueCheck& check) {
   const CatalogueLocation& location = host.location();
-  Catalogue catalogue(host.catalogueLibrary(), location.file);
+  try {
+    return libraryCatalogue(host.catalogueLibrary(), location.file);
+  } catch (const CatalogueRefusal& refusal) {
+    const std::wstring folder =
+        location.folder.empty() ? host.catalogueLibrary().folder() : location.folder;
+    std::vector<xtal::UnreadValue> unread;
+    try {
+      std::unique_ptr<CatalogueSource> file = fileCatalogue(folder + L"\\" + location.file, unread);
+      check.catalogueFaults.push_back("the catalogue library cannot read it: " + refusal.reason);
+      return file;
+    } catch (const xtal::CatalogueError& fault) {
+      if (unread.empty()) throw refusal;
+      check.catalogueFaults.push_back("the catalogue library cannot read it: " + refusal.reason);
+      for (const xtal::UnreadValue& value : unread)
+        check.catalogueFaults.push_back(placed(value.error));
+      check.catalogueFaults.push_back(placed(fault));
+      return nullptr;
+    }
+  }
+}
+
+void checkEntries(const CatalogueSource& catalogue, CatalogueCheck& check) {
   Layout layout;
-  CatalogueCheck check{checkedFile(location),
-                       catalogue.records(),
-                       catalogue.numericFields(),
-                       layoutFaults(catalogue, layout),
-                       {}};
+  check.entryCount = catalogue.records();
+  check.numericFields = catalogue.numericFields();
+  const std::vector<std::string> fieldFaults = layoutFaults(catalogue, layout);
+  check.catalogueFaults.insert(check.catalogueFaults.end(), fieldFaults.begin(), fieldFaults.end());
   check.entries.reserve(static_cast<std::size_t>(catalogue.records()));
   xtal::Progress progress(
       "xtalhost: check-catalogue: ", static_cast<std::size_t>(catalogue.records()), "entries",
@@ -255,6 +307,14 @@ int checkCatalogue(Host& host, View view) {
   progress.finish();
   flagSharedNames(names, check);
   checkHostLimits(catalogue.records(), listing, check);
+}
+
+}  // namespace
+
+int checkCatalogue(Host& host, View view) {
+  CatalogueCheck check{checkedFile(host.location()), 0, 0, {}, {}};
+  const std::unique_ptr<CatalogueSource> catalogue = openCatalogue(host, check);
+  if (catalogue != nullptr) checkEntries(*catalogue, check);
   emit(check, view);
   return check.faultyEntries() == 0 && check.catalogueFaults.empty() ? kDone : kCatalogueFaults;
 }

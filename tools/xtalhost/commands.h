@@ -33,6 +33,24 @@ struct SimulateOptions {
 // Places one instance, expands it into its elements and solves them.
 int simulate(Host& host, const SimulateOptions& options, View view);
 
+struct OscillatorOptions {
+  std::string entry;  // a name of the listing, or its number from 1
+  // Values as typed, read with SI prefixes; empty: not given.
+  std::string gm, rout = "none", rf = "1meg", rext = "0", stray;
+  std::string cl1, cl2, cl;
+  std::string vpp, maxDrive;
+  std::string tolerance = "0";  // percent, as the user types it, for the runs
+  int runs = 0;
+  std::string budget, frequencyTolerance, capTolerance = "5";
+  std::string spice, plot;  // files
+  bool verify = false;
+  int stepsPerCycle = 128;  // of the transient deck
+};
+
+// A Pierce oscillator around one instance of the entry: its figures from the
+// exact circuit and from the design guides' closed forms.
+int oscillator(Host& host, const OscillatorOptions& options, View view);
+
 // check-catalogue flags an fL further than this from Fnom.
 inline constexpr double kNominalOffsetPpm = 100.0;
 

@@ -42,18 +42,18 @@ CatalogueLocation locateCatalogue(const std::string& given) {
   return {path.substr(0, root ? slash + 1 : slash), path.substr(slash + 1)};
 }
 
-Host::Host(const Options& options, bool anyFileName)
+Host::Host(const Options& options, bool forChecking)
     : options_(options),
       catalg_(options.catalg, "the catalogue library"),
       numconv_(options.numconv, "the value-conversion library") {
   if (options.catalogueGiven) location_ = locateCatalogue(options.catalogue);
-  if (!anyFileName && !sameFileName(location_.file, kCatalogueFile)) {
+  if (!forChecking && !sameFileName(location_.file, kCatalogueFile)) {
     throw HostError("--catalogue \"" + options.catalogue +
                     "\": the plug-in reads its catalogue only as DBXtal.xml; give a file of "
                     "that name or its folder");
   }
   if (!location_.folder.empty()) setCatalogueFolder(catalg_, location_.folder);
-  Catalogue check(catalg_, location_.file);
+  if (!forChecking) Catalogue check(catalg_, location_.file);
 }
 
 Plugin& Host::plugin() {
@@ -106,7 +106,8 @@ EntryFacts Host::entryFacts(int record) const {
     const int field = catalogue.fieldNumber(name);
     return field >= 0 && static_cast<std::size_t>(field) < values.size() ? values[field] : kNaN;
   };
-  return {catalogue.name(record), catalogue.source(record), optional(L"Fnom"), optional(L"CL")};
+  return {catalogue.name(record), catalogue.source(record), optional(L"Fnom"), optional(L"CL"),
+          optional(L"DL")};
 }
 
 }  // namespace xtalhost

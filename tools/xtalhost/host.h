@@ -45,17 +45,19 @@ CatalogueLocation locateCatalogue(const std::string& path);
 struct EntryFacts {
   std::wstring name;
   std::wstring source;
-  double nominal;  // Fnom, Hz
-  double load;     // CL, F; 0 for series mode
+  double nominal;   // Fnom, Hz
+  double load;      // CL, F; 0 for series mode
+  double maxDrive;  // DL, the crystal's maximum drive level, W
 };
 
 class Host {
  public:
   // Loads the two libraries, points the catalogue library at the catalogue
   // and makes sure it reads. For the plug-in's commands the file must be
-  // DBXtal.xml, the one name the plug-in asks for; `anyFileName` lifts that
-  // for this host's own reading. HostError otherwise.
-  explicit Host(const Options& options, bool anyFileName = false);
+  // DBXtal.xml, the one name the plug-in asks for; `forChecking` lifts that
+  // for this host's own reading, and leaves whether it reads to the check.
+  // HostError otherwise.
+  explicit Host(const Options& options, bool forChecking = false);
 
   const Options& options() const { return options_; }
   const CatalogueLocation& location() const { return location_; }

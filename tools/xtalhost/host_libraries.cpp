@@ -47,6 +47,19 @@ Library::Library(const std::string& path, const char* what) : what_(what) {
 
 Library::~Library() { FreeLibrary(static_cast<HMODULE>(module_)); }
 
+std::wstring Library::folder() const {
+  std::vector<wchar_t> path(MAX_PATH);
+  DWORD length = 0;
+  // A longer path than the buffer is cut and fills it: ask again with more room.
+  while ((length = GetModuleFileNameW(static_cast<HMODULE>(module_), path.data(),
+                                      static_cast<DWORD>(path.size()))) == path.size() &&
+         path.size() < 32768) {
+    path.resize(path.size() * 2);
+  }
+  const std::wstring full(path.data(), length);
+  return full.substr(0, full.find_last_of(L"\\/"));
+}
+
 void* Library::entry(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
 }
@@ -72,7 +85,7 @@ Catalogue::Catalogue(const Library& library, const std::wstring& file) : library
   auto* loadError = library.required<LoadErrorDBFn>("LoadErrorDB");
   const std::wstring reason = wholeText(
       [&](wchar_t* buffer, std::int32_t capacity) { return loadError(buffer, capacity); });
-  if (!reason.empty()) throw HostError("cannot read the catalogue: " + xtal::utf8FromWide(reason));
+  if (!reason.empty()) throw CatalogueRefusal(xtal::utf8FromWide(reason));
   records_ = std::max(records, 0);
   fields_ = std::max(fields, 0);
 }

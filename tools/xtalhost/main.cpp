@@ -41,7 +41,8 @@ struct CommandLine {
   std::string seed;
   std::string checkedFile;
   SimulateOptions simulation;
-  enum class Command { kDescribe, kPrint, kSimulate, kCheckCatalogue } command{};
+  OscillatorOptions oscillator;
+  enum class Command { kDescribe, kPrint, kSimulate, kCheckCatalogue, kOscillator } command{};
 };
 
 // A seed: decimal digits alone, within 64 bits; none for anything else
@@ -68,7 +69,8 @@ void addHostOptions(CLI::App& app, CommandLine& line) {
       ->capture_default_str()
       ->check(CLI::Range(0, 65535));
   app.add_flag("--json", line.json,
-               "print the result as JSON: one object (describe, simulate, check-catalogue), or "
+               "print the result as JSON: one object (describe, simulate, check-catalogue, "
+               "oscillator), or "
                "one object per line (print)");
 }
 
@@ -108,6 +110,61 @@ void addSimulate(CLI::App& simulate, CommandLine& line) {
   simulate.add_option("--runs-csv", options.runsCsv, "CSV file of every run");
 }
 
+void addOscillator(CLI::App& command, CommandLine& line) {
+  OscillatorOptions& options = line.oscillator;
+  command.footer(
+      "Values take SI prefixes as SPICE writes them: f p n u m (milli) k meg (mega) g t, so 17m "
+      "is 0.017 and 1meg is 1e6; a unit may follow (18pF). The circuit: the amplifier's input A, "
+      "its output B, an inverting transconductor drawing gm V(A) out of B; Rout B to ground, Rf "
+      "A to B, Rext B to B', the crystal (the plug-in's four elements) and Cs from A to B', CL1 "
+      "A to ground, CL2 B' to ground.");
+  command.add_option("ENTRY", options.entry, "an entry name of the listing, or its number")
+      ->required();
+  command.add_option("--gm", options.gm, "the amplifier's transconductance, A/V")->required();
+  command
+      .add_option("--rout", options.rout,
+                  "output resistance B to ground, or none (an ideal "
+                  "current source)")
+      ->capture_default_str();
+  command.add_option("--rf", options.rf, "feedback resistor A to B, or none")
+      ->capture_default_str();
+  command.add_option("--rext", options.rext, "series resistor B to B'")->capture_default_str();
+  command.add_option("--stray", options.stray,
+                     "stray capacitance Cs across the crystal, A to B' (default 3p)");
+  command.add_option("--cl1", options.cl1, "load capacitor A to ground (with --cl2)");
+  command.add_option("--cl2", options.cl2, "load capacitor B' to ground (with --cl1)");
+  command.add_option("--cl", options.cl,
+                     "target load capacitance: CL1 = CL2, the E12 value nearest to 2 (CL - Cs) "
+                     "(default: the entry's CL)");
+  command.add_option("--vpp", options.vpp, "peak-to-peak swing at A, V, for the drive level");
+  command.add_option("--max-drive", options.maxDrive,
+                     "the crystal's maximum drive level, W (default: the entry's DL field)");
+  command
+      .add_option("--tolerance", options.tolerance,
+                  "tolerance of the runs in percent as a user types it; the plug-in checks it")
+      ->capture_default_str();
+  command.add_option("--runs", options.runs, "Monte Carlo expansions through the plug-in")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 1000000));
+  command.add_option("--budget", options.budget,
+                     "the allowed worst case of |fL - Fnom|, ppm (with --frequency-tolerance)");
+  command.add_option("--frequency-tolerance", options.frequencyTolerance,
+                     "the crystal's own frequency tolerance, ppm, from its datasheet");
+  command.add_option("--cap-tolerance", options.capTolerance, "tolerance of CL1 and CL2, percent")
+      ->capture_default_str();
+  command.add_option("--spice", options.spice, "a transient deck of this circuit for ngspice -b");
+  command.add_flag("--verify", options.verify,
+                   "run the deck with ngspice (on the PATH) and print what it measures beside the "
+                   "prediction");
+  command.add_option("--plot", options.plot,
+                     "PNG of the start-up envelope and the steady state (gnuplot; runs the deck)");
+  command
+      .add_option("--steps-per-cycle", options.stepsPerCycle,
+                  "the deck's fixed time step, in steps a cycle")
+      ->capture_default_str()
+      ->check(CLI::Range(16, 4096));
+}
+
 void describeProgram(CLI::App& app) {
   app.set_version_flag("--version", "xtalhost " HEPXTAL_VERSION);
   app.require_subcommand(1);
@@ -125,6 +182,7 @@ struct Commands {
   CLI::App* print;
   CLI::App* simulate;
   CLI::App* check;
+  CLI::App* oscillator;
 };
 
 Commands addCommands(CLI::App& app, CommandLine& line) {
@@ -144,6 +202,11 @@ Commands addCommands(CLI::App& app, CommandLine& line) {
                              nominalOffset + " ppm from its Fnom");
   commands.check->add_option("FILE", line.checkedFile,
                              "the catalogue file or its folder (the same as --catalogue)");
+  commands.oscillator = app.add_subcommand(
+      "oscillator",
+      "a Pierce oscillator around one instance: does it start, where, how hard is the crystal "
+      "driven");
+  addOscillator(*commands.oscillator, line);
   return commands;
 }
 
@@ -191,10 +254,11 @@ std::optional<int> parseCommandLine(int argc, wchar_t** argv, CommandLine& line)
   }
   line.options.language = static_cast<std::uint16_t>(line.language);
   using Command = CommandLine::Command;
-  line.command = *commands.describe ? Command::kDescribe
-                 : *commands.print  ? Command::kPrint
-                 : *commands.check  ? Command::kCheckCatalogue
-                                    : Command::kSimulate;
+  line.command = *commands.describe     ? Command::kDescribe
+                 : *commands.print      ? Command::kPrint
+                 : *commands.check      ? Command::kCheckCatalogue
+                 : *commands.oscillator ? Command::kOscillator
+                                        : Command::kSimulate;
   line.options.catalogueGiven =
       app.get_option("--catalogue")->count() > 0 || !line.checkedFile.empty();
   if (!line.checkedFile.empty()) line.options.catalogue = line.checkedFile;
@@ -218,6 +282,8 @@ int runCommand(const CommandLine& line) {
       return describe(host, view);
     case Command::kPrint:
       return print(host, view);
+    case Command::kOscillator:
+      return oscillator(host, line.oscillator, view);
     default:
       return simulate(host, line.simulation, view);
   }

@@ -84,8 +84,18 @@ std::optional<FsStatistics> statistics(const std::vector<MonteCarloRun>& runs) {
   return result;
 }
 
+// Every run a line. The lines starting with "#" give the figures the runs are
+// measured against: fs at tolerance 0 and, where the entry gives them, its
+// Fnom and its fL at tolerance 0.
 void writeRunsCsv(const MonteCarlo& result, const std::string& path) {
   xtal::OutputFile file(path);
+  std::fprintf(file.stream(), "# fs_at_tolerance_0_hz %.6f\n", result.fsAtTolerance0);
+  if (std::isfinite(result.nominal)) {
+    std::fprintf(file.stream(), "# fnom_hz %.6f\n", result.nominal);
+  }
+  if (std::isfinite(result.fLAtTolerance0)) {
+    std::fprintf(file.stream(), "# fl_at_tolerance_0_hz %.6f\n", result.fLAtTolerance0);
+  }
   std::fprintf(file.stream(), "run,element_index,first_id,fs_hz,fs_from_tolerance_0_ppm,outcome\n");
   for (std::size_t i = 0; i < result.runs.size(); ++i) {
     const MonteCarloRun& run = result.runs[i];
@@ -100,10 +110,12 @@ void writeRunsCsv(const MonteCarlo& result, const std::string& path) {
 }  // namespace
 
 MonteCarlo runMonteCarlo(Instance& instance, const SimulateOptions& options,
-                         double fsAtTolerance0) {
+                         const RunReference& reference) {
   MonteCarlo result;
   result.tolerancePercent = instance.tolerancePercent();
-  result.fsAtTolerance0 = fsAtTolerance0;
+  result.fsAtTolerance0 = reference.fsAtTolerance0;
+  result.fLAtTolerance0 = reference.fLAtTolerance0;
+  result.nominal = reference.nominal;
   result.firstId = options.firstId;
   result.seed =
       options.seed

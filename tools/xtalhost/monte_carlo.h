@@ -18,6 +18,7 @@ inline constexpr int kRunSpareRecords = 60;
 // records) with their statistics and, with options.runsCsv, every run in a
 // CSV file. A run that draws an element value of 0, or values without a
 // resonance, is counted and left out of the statistics.
-MonteCarlo runMonteCarlo(Instance& instance, const SimulateOptions& options, double fsAtTolerance0);
+MonteCarlo runMonteCarlo(Instance& instance, const SimulateOptions& options,
+                         const RunReference& reference);
 
 }  // namespace xtalhost

@@ -44,6 +44,12 @@ std::pair<double, double> MonteCarlo::boundsPercent() const {
 void MonteCarlo::writeText(std::FILE* out) const {
   std::fprintf(out, "\nfs over %zu runs, tolerance %g %%, against fs %.3f Hz at tolerance 0\n",
                runs.size(), tolerancePercent, fsAtTolerance0);
+  for (const auto& [name, hz] :
+       {std::pair("Fnom", nominal), std::pair("fL at tolerance 0", fLAtTolerance0)}) {
+    if (std::isfinite(hz)) {
+      std::fprintf(out, "  %s %.3f Hz, %+.1f ppm from it\n", name, hz, ppm(hz, fsAtTolerance0));
+    }
+  }
   // The element values are the plug-in's; only this host's own choices repeat.
   std::fprintf(out,
                "  element values: the plug-in's own draws, from its clock at every expansion; "
@@ -110,6 +116,7 @@ Json MonteCarlo::json() const {
                {"zero_value", zeroValues},
                {"no_resonance", noResonance},
                {"fs_at_tolerance_0_hz", fsAtTolerance0},
+               {"fL_at_tolerance_0_hz", fLAtTolerance0},
                {"bounds_percent", {lower, std::isfinite(upper) ? Json(upper) : Json(nullptr)}}};
   if (!runsCsv.empty()) json["runs_csv"] = runsCsv;
   if (!fs) return json;

@@ -29,9 +29,19 @@ struct FsStatistics {
   double binWidth;  // Hz
 };
 
+// What the runs are measured against: the instance at tolerance 0, and the
+// frequency the crystal is sold at.
+struct RunReference {
+  double fsAtTolerance0;  // Hz
+  double fLAtTolerance0;  // Hz, with the entry's CL; NaN where it gives none
+  double nominal;         // Fnom, Hz; NaN where the entry gives none
+};
+
 struct MonteCarlo {
   double tolerancePercent;
   double fsAtTolerance0;       // Hz, the reference of every offset
+  double fLAtTolerance0;       // Hz; NaN where the entry gives no CL
+  double nominal;              // Fnom, Hz; NaN where the entry gives none
   std::uint64_t seed;          // of this host's choices
   std::optional<int> firstId;  // the id counter of every run, when --first-id fixes it
   std::vector<MonteCarloRun> runs;

@@ -23,38 +23,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The listing position (from 0) of an entry given by name or by number from
-// 1. A name that more than one entry has chooses none of them.
-int entryIndex(Host& host, const std::string& entry) {
-  const std::vector<std::wstring> names = host.entries();
-  const std::wstring wanted = xtal::wideFromUtf8(entry);
-  std::vector<long> named;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == wanted) named.push_back(static_cast<long>(i) + 1);
-  }
-  if (named.size() > 1) {
-    throw HostError("the name \"" + entry + "\" is that of entries " + std::to_string(named[0]) +
-                    " and " + std::to_string(named[1]) +
-                    (named.size() > 2 ? " and " + std::to_string(named.size() - 2) + " more" : "") +
-                    ": give the number of the one meant");
-  }
-  long number = named.empty() ? 0 : named[0];
-  if (named.empty()) {
-    wchar_t* end = nullptr;
-    number = std::wcstol(wanted.c_str(), &end, 10);
-    if (wanted.empty() || *end != 0 || number < 1 || number > static_cast<long>(names.size())) {
-      throw HostError("no catalogue entry \"" + entry + "\" (" + std::to_string(names.size()) +
-                      " entries; describe lists them)");
-    }
-  }
-  if (number > kPlaceableEntries) {
-    throw HostError("entry " + std::to_string(number) +
-                    " cannot be placed: an instance's catalogue index is 16-bit, so entries 1 "
-                    "to 65536 can");
-  }
-  return static_cast<int>(number - 1);
-}
-
 ResonanceFigures resonanceFigures(const Circuit& circuit, double load) {
   Resonance solved = findResonance(circuit);
   solved.q = qualityFactor(circuit, solved);
@@ -100,15 +68,20 @@ void solveFirstExpansion(SimulateResult& result, const std::string& where) {
 
 // The runs, against the same entry at tolerance 0 as the plug-in expands it.
 MonteCarlo monteCarlo(Host& host, int entry, Instance& instance, const SimulateOptions& options,
-                      const std::string& where) {
+                      const SimulateResult& result, const std::string& where) {
   Instance nominal(host, entry, L"0");
-  double fsAtTolerance0 = 0.0;
+  const double load = result.entry.load;
+  RunReference reference{0.0, kNaN, result.entry.nominal};
   try {
-    fsAtTolerance0 = findResonance(nominal.expand(options.firstId.value_or(0)).circuit).fs;
+    const Circuit circuit = nominal.expand(options.firstId.value_or(0)).circuit;
+    const Resonance resonance = findResonance(circuit);
+    reference.fsAtTolerance0 = resonance.fs;
+    if (std::isfinite(load))
+      reference.fLAtTolerance0 = solvedLoadResonance(circuit, resonance, load);
   } catch (const HostError& error) {
     throw HostError(where + " at tolerance 0: " + error.what());
   }
-  return runMonteCarlo(instance, options, fsAtTolerance0);
+  return runMonteCarlo(instance, options, reference);
 }
 
 void writeFiles(SimulateResult& result, const Instance& instance, const SimulateOptions& options,
@@ -144,7 +117,7 @@ int simulate(Host& host, const SimulateOptions& options, View view) {
   result.circuit = expansion.circuit;
   const std::string where = "entry " + std::to_string(entry + 1) + " \"" + result.entry.name + "\"";
   solveFirstExpansion(result, where);
-  if (options.runs > 0) result.runs = monteCarlo(host, entry, instance, options, where);
+  if (options.runs > 0) result.runs = monteCarlo(host, entry, instance, options, result, where);
   writeFiles(result, instance, options, where);
   emit(result, view);
   return kDone;

@@ -228,6 +228,48 @@ TEST(Catalogue, MalformedCataloguesAreRefusedWhereTheFaultIs) {
   }
 }
 
+// A checker's load: every value that is not a number is gathered with its
+// place, its entry and its field, the entry keeps its other values, and the
+// load goes on; a fault of the document still ends it, after what came before
+// was gathered.
+TEST(Catalogue, UnreadValuesAreGatheredAndTheLoadGoesOn) {
+  const std::string bytes = catalogueOf(
+      "<entry name=\"A\"><R1>8</R1><C1>20f</C1><C0>5e-12</C0><L1>0.01</L1></entry>\n"
+      "<entry name=\"B\"><R1/><C1>2.7e-14</C1></entry>\n"
+      "<entry name=\"C\"><R1>8,5</R1>\n<L1>x</L1></entry>\n");
+  std::vector<xtal::UnreadValue> unread;
+  std::optional<Catalogue> catalogue;
+  finishInTime([&] { catalogue = xtal::loadCatalogue(bytes, &unread); }, "unread values");
+  ASSERT_EQ(catalogue->size(), 3u);
+  struct Expected {
+    std::size_t entry, field;
+    std::vector<std::u16string> parts;
+  };
+  const Expected expected[] = {
+      {0, 1, {u"line 5, column 28", u"entry \"A\": C1 \"20f\" is not a number"}},
+      {1, 0, {u"line 6, column 18", u"entry \"B\": R1 has no value"}},
+      {2, 0, {u"line 7, column 18", u"entry \"C\": R1 \"8,5\" is not a number"}},
+      {2, 3, {u"line 8, column 2", u"entry \"C\": L1 \"x\" is not a number"}},
+  };
+  ASSERT_EQ(unread.size(), std::size(expected));
+  for (std::size_t i = 0; i < unread.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(unread[i].entry, expected[i].entry);
+    EXPECT_EQ(unread[i].field, expected[i].field);
+    expectParts(unread[i].error.message(), expected[i].parts);
+  }
+  EXPECT_EQ(valuesOf(*catalogue, 0), (std::vector<double>{8, 0, 5e-12, 0.01}));
+  EXPECT_EQ(valuesOf(*catalogue, 1), (std::vector<double>{0, 2.7e-14, 0, 0}));
+  EXPECT_EQ(catalogue->entry(2).values.size(), 0u);
+
+  std::vector<xtal::UnreadValue> before;
+  EXPECT_THROW(xtal::loadCatalogue(
+                   catalogueOf("<entry name=\"A\"><R1>x</R1></entry>\n<crystal/>\n"), &before),
+               CatalogueError);
+  ASSERT_EQ(before.size(), 1u);
+  expectParts(before[0].error.message(), {u"line 5, column 18", u"\"x\" is not a number"});
+}
+
 TEST(Catalogue, ReadsWhatXmlAllows) {
   // Fields by name in any order, comments, CDATA, character references and
   // whitespace around values; unknown attributes are left alone.

@@ -12,7 +12,10 @@ namespace xtalfit {
 // R1, L1, C1 in series, C0 across), the
 // fixture it was measured in around it (with the fitted strays), an AC sweep
 // over the fitted window, the measured quantity as a vector (s21, s11 or z)
-// and measurements of its magnitude at fs and fp and of its peak.
+// and measurements of its magnitude at fs and fp (VECTOR_at_fs, _at_fp) and
+// of the resonance: the quantity's peak (series, pi) or dip (shunt,
+// reflection, impedance), VECTOR_resonance, at VECTOR_resonance_hz printed
+// with twelve digits.
 std::string spiceDeck(const FittedFile& fit, const std::string& name);
 
 }  // namespace xtalfit

@@ -46,6 +46,20 @@ Complex expectedQuantity(const Model& model, double hz) {
   return z;
 }
 
+// Where the magnitude of the fixture's quantity is highest (peak) or lowest
+// within 300 Hz of hz, to 0.01 Hz.
+double extremeNear(const Model& model, double hz, bool peak) {
+  double best = hz, bestMagnitude = peak ? 0.0 : 1e300;
+  for (double f = hz - 300; f <= hz + 300; f += 0.01) {
+    const double magnitude = std::abs(expectedQuantity(model, f));
+    if (peak ? magnitude > bestMagnitude : magnitude < bestMagnitude) {
+      best = f;
+      bestMagnitude = magnitude;
+    }
+  }
+  return best;
+}
+
 // The measurements ngspice prints: "name = value".
 std::map<std::string, double> runNgspice(const std::string& deck, const std::string& name) {
   const std::string path = std::string(XTALFIT_TEST_OUTPUT "/") + name + ".cir";
@@ -70,13 +84,14 @@ TEST(SpiceDeck, NgspiceMeasuresWhatTheCircuitGives) {
     Fixture fixture;
     Strays strays;
     const char* vector;
+    bool peak;  // the resonance is the quantity's highest point, else its lowest
   } rows[] = {
-      {"series", Fixture::Series, {}, "s21"},
-      {"series with strays", Fixture::Series, {1.5e-12, 2.0}, "s21"},
-      {"shunt", Fixture::Shunt, {}, "s21"},
-      {"reflection", Fixture::Reflection, {0.8e-12, 0.5}, "s11"},
-      {"pi", Fixture::Pi, {}, "s21"},
-      {"impedance", Fixture::Impedance, {}, "z"},
+      {"series", Fixture::Series, {}, "s21", true},
+      {"series with strays", Fixture::Series, {1.5e-12, 2.0}, "s21", true},
+      {"shunt", Fixture::Shunt, {}, "s21", false},
+      {"reflection", Fixture::Reflection, {0.8e-12, 0.5}, "s11", false},
+      {"pi", Fixture::Pi, {}, "s21", true},
+      {"impedance", Fixture::Impedance, {}, "z", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -113,6 +128,14 @@ TEST(SpiceDeck, NgspiceMeasuresWhatTheCircuitGives) {
       EXPECT_NEAR(measured.at(key) / expected, 1.0, 1e-3)
           << key << ": ngspice " << measured.at(key) << ", the circuit " << expected;
     }
+    // The resonance is the circuit's own peak or dip next to fs, told to
+    // 0.1 ppm, not an edge of the sweep.
+    const std::string resonance = std::string(row.vector) + "_resonance_hz";
+    ASSERT_EQ(measured.count(resonance), 1u) << "ngspice measured no " << resonance << deck;
+    const double expected = extremeNear(r.model, r.value.fsHz, row.peak);
+    EXPECT_NEAR(measured.at(resonance) / expected - 1.0, 0.0, 0.1e-6)
+        << resonance << ": ngspice " << measured.at(resonance) << " Hz, the circuit " << expected
+        << " Hz";
   }
 }
 

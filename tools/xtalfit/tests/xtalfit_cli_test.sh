@@ -120,8 +120,9 @@ expect "2 GiB of nothing refused by its size" 1 \
 expect "a FIFO as the catalogue" 1 "fifo-catalogue\.xml: cannot read: a FIFO \(named pipe\), not a file" \
   --add-to "$work/fifo-catalogue.xml" --name never "$sweep"
 # A stream past the limit holds about the limit at most: 3 x 256 MiB at the
-# peak (measured natively; Wine's own memory would hide the program's).
-if [ "$native" = 1 ] && [ -x /usr/bin/time ]; then
+# peak (measured natively; Wine's own memory would hide the program's, and
+# ThreadSanitizer's shadow memory, XTALFIT_SHADOW_MEMORY=1, the program's).
+if [ "$native" = 1 ] && [ "${XTALFIT_SHADOW_MEMORY:-0}" = 0 ] && [ -x /usr/bin/time ]; then
   timeout 30 head -c 300M /dev/zero >"$work/fifo.s2p" &
   /usr/bin/time -f "%M" -o "$work/peak.txt" timeout "$limit" "$xtalfit" --dump "$work/fifo.s2p" \
     >/dev/null 2>&1
@@ -199,6 +200,11 @@ if [ "$native" = 1 ]; then
   check "plot is a PNG" test "$(head -c 4 "$work/it's fit.png" | tail -c 3)" = "PNG"
   spice=$(ngspice -b "$work/fit.cir" 2>&1)
   check "ngspice runs the deck" grep -q -E "^s21_at_fs += +[0-9.e+-]+" <<<"$spice"
+  # The resonance in twelve digits, within 2 ppm of the fitted fs.
+  fs=$(run --json "$sweep" | grep -m1 -o '"fs_hz": [0-9.e+]*' | awk '{print $2}')
+  resonance=$(grep -E "^s21_resonance_hz = [0-9]\.[0-9]{11,}e\+07" <<<"$spice" | awk '{print $3}')
+  check "the deck measures the resonance to ppm" awk -v f="$fs" -v m="$resonance" \
+    'BEGIN { d = (m - f) / f; exit !(m > 0 && d < 2e-6 && d > -2e-6) }'
 else
   expect "plot without gnuplot" 1 "cannot run gnuplot" --plot "$work/fit.png" \
     --spice "$work/never.cir" "$sweep"

@@ -159,7 +159,7 @@ for tolerance in 0 5 50 100 0x10; do
   csv=$work/runs-$tolerance.csv
   output=$(run simulate 5 --tolerance "$tolerance" --runs 400 --seed 7 --runs-csv "$csv")
   got=$?
-  verdict=$(awk -F, -v tolerance="$tolerance" 'NR == 1 { next }
+  verdict=$(awk -F, -v tolerance="$tolerance" '/^#/ || $1 == "run" { next }
     BEGIN { t = (tolerance == "0x10" ? 16 : tolerance) / 100 }
     $6 == "\"resonance\"" {
       ratio = 1 + $5 / 1e6; ++solved
@@ -178,6 +178,29 @@ for tolerance in 0 5 50 100 0x10; do
   report "runs at tolerance $tolerance within their bounds" $ok \
     "status $got; solved ${solved:-?}, outside the bounds ${outside:-?}, unsolved ${unsolved:-?}" "$output"
 done
+# The runs' file names what they are measured against, and the histogram
+# draws them so: against fs at tolerance 0, with the entry's Fnom and its fL
+# at tolerance 0 marked (gnuplot's text terminal shows the labels).
+runs=$work/runs-5.csv
+reference() { awk -v name="$1" '$1 == "#" && $2 == name { print $3 }' "$runs"; }
+ok=no
+fs0=$(reference fs_at_tolerance_0_hz) fnom=$(reference fnom_hz) fl=$(reference fl_at_tolerance_0_hz)
+if [[ $fs0 == 7988763.9* && $fnom == 8000000.000000 && $fl == 800000[12].* ]] &&
+  awk -F, -v fs0="$fs0" '$6 == "\"resonance\"" { d = ($4 / fs0 - 1) * 1e6 - $5; if (d > 1e-3 || d < -1e-3) bad = 1; ++n }
+    END { exit bad || n == 0 }' "$runs"; then ok=yes; fi
+report "the runs' file: fs at tolerance 0, Fnom and fL, each run against fs at tolerance 0" $ok \
+  "got fs0 '$fs0', fnom '$fnom', fl '$fl'" "$(head -5 "$runs" 2>&1)"
+if command -v gnuplot >/dev/null; then
+  plot=$(gnuplot -e "csv='$runs'; png='/dev/stdout'; title='runs'; terminal='dumb size 160,40'; fs0=$fs0; fnom=$fnom; fl=$fl" \
+    "$(dirname "$0")/../histogram.gp" 2>&1)
+  for label in "fs − fs at tolerance 0 \(%\)" "Fnom 8000000\.000 Hz" "fL 800000[12]\.[0-9]{3} Hz"; do
+    ok=no
+    grep -q -E "$label" <<<"$plot" && ok=yes
+    report "the fs histogram shows: $label" $ok "gnuplot's drawing lacks it" "$plot"
+  done
+else
+  report "the fs histogram" no "gnuplot is not installed (scripts/install-deps.sh)" ""
+fi
 expect "describe as JSON" 0 "\"entries\": \[" --json describe
 # --json holds for every command: stdout is JSON and nothing else, one object
 # (its first line "{", its last "}"), or for print one object per print line.
@@ -204,10 +227,12 @@ expect "runs without a resonance are counted, not fatal" 0 \
 for copy in a b; do
   run simulate 5 --tolerance 5 --runs 20 --seed 11 --runs-csv "$work/seeded-$copy.csv" >/dev/null
 done
-choices() { cut -d, -f2,3 "$1" 2>/dev/null; }
+# A column of the runs, without the file's "#" lines and header.
+column() { grep -v -e '^#' -e '^run,' "$2" 2>/dev/null | cut -d, -f"$1"; }
+choices() { column 2,3 "$1"; }
 ok=no
 if [ -s "$work/seeded-a.csv" ] && [ "$(choices "$work/seeded-a.csv")" = "$(choices "$work/seeded-b.csv")" ] &&
-  [ "$(cut -d, -f4 "$work/seeded-a.csv")" != "$(cut -d, -f4 "$work/seeded-b.csv")" ] &&
+  [ "$(column 4 "$work/seeded-a.csv")" != "$(column 4 "$work/seeded-b.csv")" ] &&
   [ "$(choices "$work/seeded-a.csv" | sort -u | wc -l)" -gt 2 ]; then ok=yes; fi
 report "--seed repeats this host's choices, not the plug-in's draws" $ok \
   "the runs' element index and first id differ between two runs of seed 11" "$(head -5 "$work/seeded-a.csv" 2>&1)"
@@ -217,8 +242,8 @@ run simulate 5 --tolerance 5 --runs 20 --seed 12 --runs-csv "$work/seeded-c.csv"
 run simulate 5 --tolerance 5 --runs 20 --seed 11 --first-id 9 --runs-csv "$work/seeded-d.csv" >/dev/null
 ok=no
 if [ -s "$work/seeded-c.csv" ] && [ "$(choices "$work/seeded-a.csv")" != "$(choices "$work/seeded-c.csv")" ] &&
-  [ "$(cut -d, -f3 "$work/seeded-d.csv" | sort -u | tr '\n' ' ')" = "9 first_id " ] &&
-  [ "$(cut -d, -f2 "$work/seeded-d.csv" | sort -u | wc -l)" -gt 3 ]; then ok=yes; fi
+  [ "$(column 3 "$work/seeded-d.csv" | sort -u)" = 9 ] &&
+  [ "$(column 2 "$work/seeded-d.csv" | sort -u | wc -l)" -gt 3 ]; then ok=yes; fi
 report "--seed: another seed chooses otherwise; --first-id fixes the id alone" $ok \
   "seed 12 chose as seed 11 did, or --first-id 9 was not every run's" "$(head -5 "$work/seeded-d.csv" 2>&1)"
 expect "the runs say whose draws the values are" 0 \
@@ -265,6 +290,47 @@ expect "fields declared in another order" 4 \
   "CATALOGUE: numeric field 0 is declared \"L1\": the plug-in reads it by position as R1" \
   check-catalogue "$order"
 expect "check-catalogue as JSON" 4 "\"faulty_entries\": 10" --json check-catalogue "$nonsense"
+
+# A file the catalogue library refuses for a value that is no number: every
+# such value is named at its entry, with its line and column, and the other
+# faults of the file come in the same run. A fault of the document after
+# them ends the list; one before any is the library's refusal alone.
+unread=$work/unread
+mkdir -p "$unread/document" "$unread/first"
+awk 'BEGIN {
+  print "<catalogue>"
+  split("R1 C1 C0 L1 Fnom CL", names, " ")
+  for (i = 1; i <= 6; ++i) printf "<field name=\"%s\"/>", names[i]
+  print ""
+  split("A:8:20f:4.02e-12 B:8:2.7e-14:4p C:-8:2.7e-14:4.02e-12 D:8:2.7e-14:4.02e-12", entries, " ")
+  for (i = 1; i <= 4; ++i) {
+    split(entries[i], e, ":")
+    printf "<entry name=\"%s\"><R1>%s</R1><C1>%s</C1><C0>5.57e-12</C0><L1>0.0147</L1><Fnom>8e6</Fnom><CL>%s</CL></entry>\n", e[1], e[2], e[3], e[4]
+  }
+  print "</catalogue>"
+}' >"$unread/DBXtal.xml"
+sed 's#^</catalogue>#<crystal/>\n&#' "$unread/DBXtal.xml" >"$unread/document/DBXtal.xml"
+printf '<catalogue>\n<entry name="x">\n</catalogue>\n' >"$unread/first/DBXtal.xml"
+while IFS='|' read -r name pattern; do
+  expect "values that are no number: $name" 4 "$pattern" check-catalogue "$unread"
+done <<'EOF'
+the library's refusal|^  CATALOGUE: the catalogue library cannot read it: .*line 3, column 28: entry "A": C1 "20f" is not a number$
+the first at its entry|^     UNREADABLE: line 3, column 28: entry "A": C1 "20f" is not a number$
+the next at its entry|^     UNREADABLE: line 4, column 92: entry "B": CL "4p" is not a number$
+another fault in the same run|^     UNUSABLE: R1 = -8 Ω is not a positive value$
+the count|^3 of 4 entries with faults, 1 catalogue faults$
+EOF
+while IFS='|' read -r name pattern; do
+  expect "values that are no number, then a fault of the document: $name" 4 "$pattern" \
+    check-catalogue "$unread/document"
+done <<'EOF'
+the values|^  CATALOGUE: line 4, column 92: entry "B": CL "4p" is not a number$
+the document's fault last|^  CATALOGUE: line 7, column 2: unknown element <crystal> in <catalogue>$
+the count|^0 of 0 entries with faults, 4 catalogue faults$
+EOF
+expect "a file whose first fault ends the load" 1 \
+  "^xtalhost: cannot read the catalogue: .*line 3, column 13: an end tag does not match" \
+  check-catalogue "$unread/first"
 
 # Names that more than one entry has: each flagged with the others, and
 # refused by simulate, where a number still chooses.
