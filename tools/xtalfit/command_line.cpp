@@ -6,20 +6,13 @@
 #include <utility>
 
 #include "load_figures.h"
-#include "source_text.h"
+#include "text/si_parse.h"
 
 namespace xtalfit {
 
 namespace {
 
 constexpr const char* kVersion = "xtalfit " HEPXTAL_VERSION;
-
-struct Prefix {
-  char letter;
-  double scale;
-};
-constexpr Prefix kPrefixes[] = {{'f', 1e-15}, {'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6},
-                                {'m', 1e-3},  {'k', 1e3},   {'M', 1e6},  {'G', 1e9}};
 
 std::string numberText(double value) {
   char text[32];
@@ -74,24 +67,7 @@ CsvQuantity unnamedQuantity(std::optional<Fixture> fixture) {
 }  // namespace
 
 std::optional<double> parseQuantity(const std::string& text, const std::string& unit) {
-  std::string number = text;
-  if (number.size() > unit.size() &&
-      lowerAscii(number.substr(number.size() - unit.size())) == lowerAscii(unit)) {
-    number.resize(number.size() - unit.size());
-  }
-  double scale = 1.0;
-  if (!number.empty()) {
-    for (const Prefix& prefix : kPrefixes) {
-      if (number.back() == prefix.letter) {
-        scale = prefix.scale;
-        number.pop_back();
-        break;
-      }
-    }
-  }
-  const std::optional<double> value = parseDecimal(number);
-  if (!value || !std::isfinite(*value * scale)) return std::nullopt;
-  return *value * scale;
+  return xtal::readQuantity(text, unit, xtal::ScaleLetters::Si);
 }
 
 std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, CommandLine& line) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "crystal/pi.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
@@ -13,8 +14,6 @@ const char* const kCsvHeaderHelp =
     "(and z0_ohm), or with the one level of a scalar analyser, s21_db or s21_mag";
 
 namespace {
-
-using xtal::kPi;
 
 // What a header cell names. Unnamed parts (re, im, magnitude, phase) belong
 // to a quantity decided once every cell is known.
@@ -30,7 +29,7 @@ struct Unit {
   bool decibels = false;
 };
 
-constexpr double kDegree = kPi / 180.0;
+constexpr double kDegree = xtal::radiansFromDegrees(1.0);
 
 constexpr Unit kUnits[] = {
     {"hz", UnitKind::Frequency, 1.0},
@@ -224,7 +223,7 @@ Named unitless(const SourceText& source, const Token& cell, const Word& word,
 // name ("s21_deg") makes it the phase.
 Named withUnit(const SourceText& source, const Token& cell, Word word, const Unit& unit) {
   if (unit.kind == UnitKind::Absolute) {
-    source.fail(cell, "\"" + quoted(cell.text) +
+    source.fail(cell, "\"" + xtal::shown(cell.text) +
                           "\" is an absolute level, not |S21|: normalise the trace to the "
                           "through (dB) first");
   }
@@ -238,7 +237,7 @@ Named withUnit(const SourceText& source, const Token& cell, Word word, const Uni
                           : word.part == Part::Magnitude       ? UnitKind::Ratio
                                                                : UnitKind::Absolute;
   if (unit.kind != wanted) {
-    source.fail(cell, "\"" + quoted(cell.text) + "\" has a unit of another quantity");
+    source.fail(cell, "\"" + xtal::shown(cell.text) + "\" has a unit of another quantity");
   }
   return {word.quantity, word.part, unit.scale, unit.decibels, cell};
 }
@@ -247,7 +246,7 @@ Named namedBy(const SourceText& source, const Token& cell, const CsvOptions& opt
   const NameAndUnit split = splitUnit(cell.text);
   const std::optional<Word> word = wordOf(split.name);
   if (!word) {
-    source.fail(cell, "unknown column \"" + quoted(cell.text) + "\": " + kCsvHeaderHelp);
+    source.fail(cell, "unknown column \"" + xtal::shown(cell.text) + "\": " + kCsvHeaderHelp);
   }
   return split.unit ? withUnit(source, cell, *word, *split.unit)
                     : unitless(source, cell, *word, options);

@@ -11,6 +11,7 @@
 #include "source_text.h"
 #include "sweep_error.h"
 #include "sweep_limits.h"
+#include "text/decimal_number.h"
 
 namespace xtalfit {
 
@@ -160,7 +161,8 @@ class CsvRows {
  private:
   double number(const Token& cell, const char* what) {
     const std::string text = mark_.pointed(source_, cell);
-    if (const std::optional<double> value = parseDecimal(text)) return *value;
+    const xtal::DecimalRead read = xtal::readDecimal(text);
+    if (read.status == xtal::DecimalStatus::Read && std::isfinite(read.value)) return read.value;
     return decimalOrFail(source_, cell, what);  // says why, with the cell as written
   }
 

@@ -355,7 +355,9 @@ const Refused kRefused[] = {
     {"UTF-16 cut inside a character", "a.s1p", std::string("\xFF\xFE#\0 ", 5), 1, 1,
      "ends inside a character"},
     {"UTF-16 with a letter in the data", "a.s1p", utf16("# Hz S RI\n1 0 \xE9\n", true, true), 2, 5,
-     "a number expected, found \"\\xC3\\xA9\""},
+     "a number expected, found \"\xC3\xA9\""},  // the letter as it is, UTF-8
+    {"a byte that is not UTF-8 in the data", "a.s1p", "# Hz S RI\n1 0 \xE9\n", 2, 5,
+     "a number expected, found \"\\xE9\""},
     {"Ctrl-Z inside the text", "a.s1p", "# Hz S RI\n1\x1A 0 0\n", 2, 2, "control character 0x1A"},
     {"version 3", "a.ts", "[Version] 3.0\n", 1, 11, "version \"3.0\" not read"},
     {"version twice", "a.ts", v2("[Version] 2.0\n"), 3, 1, "must be the first line"},
