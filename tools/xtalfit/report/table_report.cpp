@@ -143,15 +143,17 @@ void appendFile(std::string& out, const FittedFile& fit) {
     out += text + "\n";
   }
   if (r.straysFitted) {
+    // A stray on its bound of 0 is shown in its kin's prefix: Cp as C0, Rs
+    // as R1.
     const struct {
       const char* name;
-      double value, sigma;
+      double value, sigma, like;
       const char* unit;
-    } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, "F"},
-                  {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, "ohm"}};
+    } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, r.value.c0F, "F"},
+                  {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, r.value.r1Ohm, "ohm"}};
     for (const auto& stray : strays) {
       std::string text = "  " + padded(stray.name, 4) +
-                         padded(engineering(stray.value, stray.unit), 20) +
+                         padded(engineeringLike(stray.value, stray.like, stray.unit), 20) +
                          padded(engineering(stray.sigma, stray.unit, 2), 13) +
                          relative(stray.sigma, stray.value, false);
       out += text + "\n";
