@@ -21,13 +21,15 @@
 #include "sweep_csv.h"
 #include "sweep_error.h"
 #include "terminal.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
 namespace {
 
 void printError(const std::string& message) {
-  std::fprintf(stderr, "xtalfit: %s\n", message.c_str());
+  // Names and paths from outside may hold what a terminal would act on.
+  std::fprintf(stderr, "xtalfit: %s\n", xtal::controlsEscaped(message).c_str());
 }
 
 // One file on its way: its sweep and its fit, or why there is none.

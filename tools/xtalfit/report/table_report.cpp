@@ -5,6 +5,7 @@
 #include "crystal/crystal.h"
 #include "quantity_text.h"
 #include "reports.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
@@ -86,9 +87,9 @@ void appendLoad(std::string& out, const LoadFigures& load) {
 void appendFile(std::string& out, const FittedFile& fit) {
   const FitResult& r = fit.result;
   char line[512];
-  out += fit.file + "\n";
+  out += xtal::controlsEscaped(fit.file) + "\n";
   if (!fit.fitted()) {
-    out += "  not fitted: " + fit.error + "\n";
+    out += "  not fitted: " + xtal::controlsEscaped(fit.error) + "\n";
     return;
   }
   const std::string measured = r.magnitudeOnly
@@ -194,11 +195,12 @@ std::string groupsReport(const std::vector<FittedFile>& fits, const CrystalGroup
                   hertz(high).c_str(), hertz(high - low).c_str());
     out += line;
     for (std::size_t index : group) {
-      out += "  " + padded(hertz(fits[index].result.value.fsHz), 20) + fits[index].file + "\n";
+      out += "  " + padded(hertz(fits[index].result.value.fsHz), 20) +
+             xtal::controlsEscaped(fits[index].file) + "\n";
     }
   }
   for (const FittedFile& fit : fits) {
-    if (!fit.fitted()) out += "not fitted: " + fit.error + "\n";
+    if (!fit.fitted()) out += "not fitted: " + xtal::controlsEscaped(fit.error) + "\n";
   }
   return out;
 }

@@ -269,6 +269,26 @@ fnom=$(grep -A2 'name="at 18 pF"' "$work/load.xml" | grep -o '<Fnom>[^<]*' | cut
 check "the entry's Fnom is fL at its load" awk -v a="$fl" -v b="$fnom" \
   'BEGIN { exit !(a > 0 && (a - b) / a < 1e-9 && (b - a) / a < 1e-9) }'
 
+# Names with what a terminal acts on (ESC, BEL) are written out in every
+# report and message, never printed as they are; a long name is cut.
+hostile="$work/"$'\e'"[2Jred"$'\a'".s2p"
+cp "$sweep" "$hostile"
+printf '# Hz S RI\n1 x\n' >"$work/"$'\e'"]0;title"$'\a'"bad.s2p"
+for format in "" --csv --json; do
+  run $format "$hostile" "$work/"$'\e'"]0;title"$'\a'"bad.s2p" >"$work/hostile.out" 2>&1
+  check "no control character printed ${format:-(table)}" \
+    test "$(tr -d -c '\033\007' <"$work/hostile.out" | wc -c)" -eq 0
+  check "the name written out ${format:-(table)}" grep -q -F '\x1B' "$work/hostile.out"
+done
+expect "a control character in an option written out" 2 '--fixture: "\\x1B\[2J" is none of' \
+  --fixture $'\e[2J' "$sweep"
+cp "$catalogue" "$work/long.xml"
+long=$(head -c 10000 /dev/zero | tr '\0' x)
+run --add-to "$work/long.xml" --name "$long" "$sweep" >/dev/null 2>"$work/long.err"
+check "a long name is cut in the message" grep -q -F '... (10000 characters)": the name has 10000' \
+  "$work/long.err"
+check "a long name is not echoed whole" test "$(wc -c <"$work/long.err")" -lt 300
+
 # A catalogue whose fields 0 to 3 the plug-in would read as other values:
 # refused, untouched, the order found named.
 printf '<catalogue>\n  <field name="L1"/>\n  <field name="C0"/>\n  <field name="C1"/>\n  <field name="R1"/>\n</catalogue>\n' \
