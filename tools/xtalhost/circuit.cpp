@@ -202,16 +202,25 @@ Circuit decodeElements(const HostArray& records, std::size_t first, std::size_t 
   return circuit;
 }
 
-std::complex<double> impedance(const Circuit& circuit, double frequency) {
-  // Unknowns: the voltages of every node but pin 1; 1 A flows into pin 0.
-  const int size = circuit.nodeCount - 1;
+namespace {
+
+// The nodal equations Y v = i at one frequency: the voltages of every node
+// but pin 1, which is the reference, with 1 A flowing into pin 0.
+struct NodalSystem {
+  int size;
+  std::complex<double> y[kMaxNodes][kMaxNodes];
+  std::complex<double> v[kMaxNodes];
+};
+
+void assemble(const Circuit& circuit, double frequency, NodalSystem& system) {
+  const int size = system.size = circuit.nodeCount - 1;
   auto row = [](int node) { return node == 0 ? 0 : node - 1; };
-  std::complex<double> y[kMaxNodes][kMaxNodes], v[kMaxNodes];
   for (int r = 0; r < size; ++r) {
-    v[r] = r == 0 ? 1.0 : 0.0;
-    for (int c = 0; c < size; ++c) y[r][c] = 0.0;
+    system.v[r] = r == 0 ? 1.0 : 0.0;
+    for (int c = 0; c < size; ++c) system.y[r][c] = 0.0;
   }
   const double omega = xtal::kTwoPi * frequency;
+  auto& y = system.y;
   for (const Element& element : circuit.elements) {
     const std::complex<double> g = admittance(element, omega);
     const int a = element.nodes[0], b = element.nodes[1];
@@ -219,13 +228,20 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
     if (b != 1) y[row(b)][row(b)] += g;
     if (a != 1 && b != 1) y[row(a)][row(b)] -= g, y[row(b)][row(a)] -= g;
   }
-  // Gaussian elimination with partial pivoting.
+}
+
+// Gaussian elimination with partial pivoting, in place; the voltage of pin 0.
+// NaN for a floating node.
+std::complex<double> pinVoltage(NodalSystem& system) {
+  const int size = system.size;
+  auto& y = system.y;
+  auto& v = system.v;
   for (int k = 0; k < size; ++k) {
     int pivot = k;
     for (int r = k + 1; r < size; ++r) {
       if (std::norm(y[r][k]) > std::norm(y[pivot][k])) pivot = r;
     }
-    if (y[pivot][k] == 0.0) return {std::nan(""), std::nan("")};  // a floating node
+    if (y[pivot][k] == 0.0) return {std::nan(""), std::nan("")};
     if (pivot != k) {
       std::swap(y[k], y[pivot]);
       std::swap(v[k], v[pivot]);
@@ -241,6 +257,14 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
     v[k] /= y[k][k];
   }
   return v[0];
+}
+
+}  // namespace
+
+std::complex<double> impedance(const Circuit& circuit, double frequency) {
+  NodalSystem system;
+  assemble(circuit, frequency, system);
+  return pinVoltage(system);
 }
 
 std::optional<xtal::Crystal> crystalForm(const Circuit& circuit) {

@@ -49,7 +49,24 @@ void MonteCarlo::writeText(std::FILE* out) const {
       std::fprintf(out, "  %s %.3f Hz, %+.1f ppm from it\n", name, hz, ppm(hz, fsAtTolerance0));
     }
   }
-  // The element values are the plug-in's; only this host's own choices repeat.
+  writeChoices(out);
+  if (zeroValues > 0) {
+    std::fprintf(out,
+                 "  %d runs drew an element value of 0, which no simulator takes: not solved\n",
+                 zeroValues);
+  }
+  if (noResonance > 0) {
+    std::fprintf(out, "  %d runs drew values without a series and parallel resonance: not solved\n",
+                 noResonance);
+  }
+  if (fs) writeStatistics(out);
+  if (!runsCsv.empty()) {
+    std::fprintf(out, "\nRuns             %zu, one per line: %s\n", runs.size(), runsCsv.c_str());
+  }
+}
+
+// The element values are the plug-in's; only this host's own choices repeat.
+void MonteCarlo::writeChoices(std::FILE* out) const {
   std::fprintf(out,
                "  element values: the plug-in's own draws, from its clock at every expansion; "
                "they differ from run to run, and no seed repeats them\n");
@@ -64,19 +81,6 @@ void MonteCarlo::writeText(std::FILE* out) const {
                  "  element index and first id of each run: this host's choices from seed %s "
                  "(--seed %s repeats them)\n",
                  seedText.c_str(), seedText.c_str());
-  }
-  if (zeroValues > 0) {
-    std::fprintf(out,
-                 "  %d runs drew an element value of 0, which no simulator takes: not solved\n",
-                 zeroValues);
-  }
-  if (noResonance > 0) {
-    std::fprintf(out, "  %d runs drew values without a series and parallel resonance: not solved\n",
-                 noResonance);
-  }
-  if (fs) writeStatistics(out);
-  if (!runsCsv.empty()) {
-    std::fprintf(out, "\nRuns             %zu, one per line: %s\n", runs.size(), runsCsv.c_str());
   }
 }
 

@@ -59,6 +59,7 @@ struct MonteCarlo {
   Json json() const;
 
  private:
+  void writeChoices(std::FILE* out) const;
   void writeStatistics(std::FILE* out) const;
 };
 

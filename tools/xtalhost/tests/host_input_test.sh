@@ -104,6 +104,27 @@ expect "unknown option" 2 "not expected: --no-such-option" describe --no-such-op
 expect "option without its value" 2 "--runs" simulate 1 --runs
 expect "runs out of range" 2 "--runs.*not in range" simulate 1 --runs -3
 expect "runs not a number" 2 "--runs" simulate 1 --runs many
+# Windows hands a program at most 32 766 characters of command line: the
+# launcher at the top of the tree says so for a longer one, which Wine would
+# end with status 1 and no word; one that fits exactly still runs.
+top=$(cd "$(dirname "$0")/../../.." && pwd)
+if [ "$xtalhost" -ef "$top/build/windows/tools/xtalhost.exe" ]; then
+  # The program's path, quoted with its drive, and " simulate ".
+  program=$top/build/windows/tools/xtalhost.exe
+  fits=$((32766 - (${#program} + 4) - 10))
+  for extra in 0 1; do
+    name=$(head -c $((fits + extra)) /dev/zero | tr '\0' x)
+    output=$(timeout "$limit" "$top/xtalhost" simulate "$name" 2>&1)
+    got=$?
+    if [ "$extra" = 0 ]; then
+      ok=$([ "$got" = 1 ] && grep -q "no catalogue entry" <<<"$output" && echo yes)
+    else
+      ok=$([ "$got" = 2 ] && grep -q -E "^xtalhost: the command line has 32767 characters: Windows passes at most 32766 to a program \(argument 2 has $((fits + 1))\)$" <<<"$output" && echo yes)
+    fi
+    report "a command line of $((32766 + extra)) characters through the launcher" "${ok:-no}" \
+      "status $got" "$(head -c 300 <<<"$output")"
+  done
+fi
 expect "unknown entry" 1 "no catalogue entry \"No such crystal\" \(10 entries" \
   simulate "No such crystal"
 expect "entry number beyond the catalogue" 1 "no catalogue entry \"11\"" simulate 11
