@@ -149,8 +149,8 @@ void writeSimulated(const OscillatorResult::Simulated& s, const OscillatorResult
   std::fprintf(out, "  %-32s %22.3f %22.3f Hz  (%+.3f ppm)\n", "frequency of the linear start-up",
                f.startupFrequencyHz, r.poleFrequencyHz,
                (f.startupFrequencyHz / r.poleFrequencyHz - 1.0) * 1e6);
-  std::fprintf(out, "  %-32s %22.3f %22s Hz  (as sampled; the step's warping undone above)\n", "",
-               f.startupFrequencyAsSampledHz, "");
+  std::fprintf(out, "  %-32s %22.3f %22s Hz  (the step's warping not undone)\n",
+               "  as the samples show it", f.startupFrequencyAsSampledHz, "");
   if (f.steadyFrequencyHz) {
     std::fprintf(out, "  %-32s %22.3f %22.3f Hz  (%+.3f ppm from f_osc)\n",
                  "steady-state frequency", *f.steadyFrequencyHz, r.fOscHz,
