@@ -3,6 +3,7 @@
 #include "file_error.h"
 #include "output_target.h"
 #include "system_reason.h"
+#include "text/utf.h"
 #include "windows_path.h"
 
 namespace xtal {
@@ -37,7 +38,7 @@ std::string finalPath(HANDLE file) {
       } else if (path.compare(0, 4, L"\\\\?\\") == 0 && path.size() < MAX_PATH) {
         path.erase(0, 4);
       }
-      return narrowPath(path);
+      return utf8FromWide(path);
     }
     path.resize(length + 1);
   }

@@ -6,6 +6,7 @@
 #include "file_error.h"
 #include "run_program.h"
 #include "system_reason.h"
+#include "text/utf.h"
 #include "windows_path.h"
 
 namespace xtal {
@@ -139,9 +140,6 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   return static_cast<int>(status);
 }
 
-std::string findProgram(const std::string& program) {
-  const std::wstring path = programOnPath(program);
-  return path.empty() ? std::string() : narrowPath(path);
-}
+std::string findProgram(const std::string& program) { return utf8FromWide(programOnPath(program)); }
 
 }  // namespace xtal

@@ -12,6 +12,7 @@
 #include "file_error.h"
 #include "system_reason.h"
 #include "temporary_file.h"
+#include "text/utf.h"
 #include "windows_path.h"
 
 namespace xtal {
@@ -37,7 +38,7 @@ std::string systemTemporaryFolder() {
   if (length == 0 || length > MAX_PATH) return ".";
   std::wstring path(folder, length);
   while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  return narrowPath(path);
+  return utf8FromWide(path);
 }
 
 // Eight hexadecimal digits that differ from run to run of one process id.

@@ -1,5 +1,4 @@
-// UTF-8 paths as the UTF-16 that the wide Windows API takes, and back
-// (Windows only).
+// UTF-8 paths as the UTF-16 that the wide Windows API takes (Windows only).
 #pragma once
 
 #include <string>
@@ -7,6 +6,5 @@
 namespace xtal {
 
 std::wstring widePath(const std::string& path);
-std::string narrowPath(const std::wstring& path);
 
 }  // namespace xtal

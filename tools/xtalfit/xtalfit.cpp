@@ -21,13 +21,15 @@
 #include "sweep_csv.h"
 #include "sweep_error.h"
 #include "terminal.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
 namespace {
 
 void printError(const std::string& message) {
-  std::fprintf(stderr, "xtalfit: %s\n", message.c_str());
+  // Names and paths from outside may hold what a terminal would act on.
+  std::fprintf(stderr, "xtalfit: %s\n", xtal::controlsEscaped(message).c_str());
 }
 
 // One file on its way: its sweep and its fit, or why there is none.
@@ -96,7 +98,7 @@ void requireSeparateOutputs(const CommandLine& line) {
 }
 
 int dumpSweep(const CommandLine& line) {
-  const Sweep sweep = readSweepFile(line.files.front());
+  const Sweep sweep = readSweepFile(line.files.front(), line.csv);
   for (const std::string& note : sweep.notes) {
     printError("note: " + sweep.file + ": " + note);
   }
@@ -209,7 +211,7 @@ std::vector<Reading> readAndFit(const CommandLine& line) {
   forEachInParallel(readings.size(), line.jobs, [&](std::size_t i) {
     Reading& reading = readings[i];
     try {
-      reading.sweep = readSweepFile(line.files[i]);
+      reading.sweep = readSweepFile(line.files[i], line.csv);
       if (one) progress.reached(1);
       reading.result = fitSweep(reading.sweep, options);
     } catch (const SweepError& error) {

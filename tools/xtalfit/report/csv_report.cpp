@@ -3,15 +3,18 @@
 
 #include "quantity_text.h"
 #include "reports.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
 namespace {
 
-// A cell as CSV needs it: quoted, quotes doubled, when it holds a separator,
-// a quote, a line end or blanks at its ends.
-std::string cell(const std::string& text) {
-  const bool quote = text.find_first_of(",\"\r\n") != std::string::npos ||
+// A cell as CSV needs it: its control characters written out (a name may
+// hold them), then quoted, quotes doubled, when it holds a separator, a quote
+// or blanks at its ends.
+std::string cell(const std::string& raw) {
+  const std::string text = xtal::controlsEscaped(raw);
+  const bool quote = text.find_first_of(",\"") != std::string::npos ||
                      (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   if (!quote) return text;
   std::string out = "\"";

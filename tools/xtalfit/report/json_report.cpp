@@ -17,6 +17,10 @@ Json parameters(const Parameters& p) {
               {"q", number(p.q)}};
 }
 
+// Every character beyond ASCII as \uXXXX: a name's control characters (C0,
+// which JSON escapes anyway, and C1) never reach a terminal as they are.
+std::string printed(const Json& json) { return json.dump(2, ' ', true) + "\n"; }
+
 Json loadObject(const LoadFigures& load) {
   return Json{{"cl_f", number(load.loadCapacitanceF)},
               {"fl_hz", number(load.flHz)},
@@ -64,7 +68,7 @@ Json objectOf(const FittedFile& fit, Json object = Json::object()) {
 std::string jsonReport(const std::vector<FittedFile>& fits) {
   Json all = Json::array();
   for (const FittedFile& fit : fits) all.push_back(objectOf(fit));
-  return all.dump(2) + "\n";
+  return printed(all);
 }
 
 std::string jsonReport(const std::vector<FittedFile>& fits, const CrystalGroups& groups) {
@@ -75,7 +79,7 @@ std::string jsonReport(const std::vector<FittedFile>& fits, const CrystalGroups&
   for (const FittedFile& fit : fits) {
     if (!fit.fitted()) all.push_back(objectOf(fit, {{"group", nullptr}}));
   }
-  return all.dump(2) + "\n";
+  return printed(all);
 }
 
 }  // namespace xtalfit

@@ -5,6 +5,7 @@
 #include "crystal/crystal.h"
 #include "quantity_text.h"
 #include "reports.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
@@ -86,9 +87,9 @@ void appendLoad(std::string& out, const LoadFigures& load) {
 void appendFile(std::string& out, const FittedFile& fit) {
   const FitResult& r = fit.result;
   char line[512];
-  out += fit.file + "\n";
+  out += xtal::controlsEscaped(fit.file) + "\n";
   if (!fit.fitted()) {
-    out += "  not fitted: " + fit.error + "\n";
+    out += "  not fitted: " + xtal::controlsEscaped(fit.error) + "\n";
     return;
   }
   const std::string measured = r.magnitudeOnly
@@ -143,15 +144,17 @@ void appendFile(std::string& out, const FittedFile& fit) {
     out += text + "\n";
   }
   if (r.straysFitted) {
+    // A stray on its bound of 0 is shown in its kin's prefix: Cp as C0, Rs
+    // as R1.
     const struct {
       const char* name;
-      double value, sigma;
+      double value, sigma, like;
       const char* unit;
-    } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, "F"},
-                  {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, "ohm"}};
+    } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, r.value.c0F, "F"},
+                  {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, r.value.r1Ohm, "ohm"}};
     for (const auto& stray : strays) {
       std::string text = "  " + padded(stray.name, 4) +
-                         padded(engineering(stray.value, stray.unit), 20) +
+                         padded(engineeringLike(stray.value, stray.like, stray.unit), 20) +
                          padded(engineering(stray.sigma, stray.unit, 2), 13) +
                          relative(stray.sigma, stray.value, false);
       out += text + "\n";
@@ -192,11 +195,12 @@ std::string groupsReport(const std::vector<FittedFile>& fits, const CrystalGroup
                   hertz(high).c_str(), hertz(high - low).c_str());
     out += line;
     for (std::size_t index : group) {
-      out += "  " + padded(hertz(fits[index].result.value.fsHz), 20) + fits[index].file + "\n";
+      out += "  " + padded(hertz(fits[index].result.value.fsHz), 20) +
+             xtal::controlsEscaped(fits[index].file) + "\n";
     }
   }
   for (const FittedFile& fit : fits) {
-    if (!fit.fitted()) out += "not fitted: " + fit.error + "\n";
+    if (!fit.fitted()) out += "not fitted: " + xtal::controlsEscaped(fit.error) + "\n";
   }
   return out;
 }

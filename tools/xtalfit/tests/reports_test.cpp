@@ -169,6 +169,32 @@ TEST(TableReport, ShowsTheFitBesideTheClassicEstimates) {
   }
 }
 
+// Strays as SI values, those on their bound of 0 too, in the prefix of the
+// crystal's own C0 and R1.
+TEST(TableReport, ShowsTheStraysAsSiValues) {
+  const struct {
+    const char* name;
+    Strays strays;
+    const char* cp;
+    const char* rs;
+  } rows[] = {
+      {"on their bounds", {0, 0}, "Cp  0.00000 pF", "Rs  0.00000 ohm"},
+      {"fitted", {1.5e-12, 2500}, "Cp  1.50000 pF", "Rs  2.50000 kohm"},
+      {"a Cp of femtofarads", {2e-15, 0.5}, "Cp  2.00000 fF", "Rs  500.000 mohm"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    FittedFile fit = fitOf("a.s2p", 10003950.123);
+    fit.result.straysFitted = true;
+    fit.result.strays = row.strays;
+    fit.result.straysSigma = {kNaN, kNaN};
+    const std::string table = tableReport({fit});
+    for (const char* part : {row.cp, row.rs}) {
+      EXPECT_NE(table.find(part), std::string::npos) << "no \"" << part << "\" in\n" << table;
+    }
+  }
+}
+
 FittedFile notFitted(const std::string& file, const std::string& error) {
   FittedFile fit;
   fit.file = file;
