@@ -185,10 +185,10 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n", error.what());
-    return kUsage;
+    return xtal::kUsage;
   } catch (const UsageError& error) {
     std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n", error.what());
-    return kUsage;
+    return xtal::kUsage;
   }
   return std::nullopt;
 }

@@ -5,7 +5,7 @@
 
 #include "commands.h"
 #include "describe_result.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "plugin_text.h"
 #include "text/utf.h"
 
@@ -85,7 +85,7 @@ int describe(Host& host, View view) {
   for (const std::wstring& name : host.entries())
     result.entries.push_back(xtal::utf8FromWide(name));
   emit(result, view);
-  return kDone;
+  return xtal::kDone;
 }
 
 }  // namespace xtalhost
