@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "file_error.h"
 #include "host_error.h"
 #include "run_time_errors.h"
@@ -229,7 +229,7 @@ std::optional<int> parseArguments(CLI::App& app, int argc, wchar_t** argv) {
                                     : error.what();
     std::fprintf(stderr, "xtalhost: %s\nRun 'xtalhost --help' for the commands and options.\n",
                  message.c_str());
-    return kUsage;
+    return xtal::kUsage;
   }
   return std::nullopt;
 }
@@ -264,7 +264,7 @@ std::optional<int> parseCommandLine(int argc, wchar_t** argv, CommandLine& line)
   if (!line.checkedFile.empty()) line.options.catalogue = line.checkedFile;
   if (line.options.catalogueGiven && line.options.catalogue.empty()) {
     std::fprintf(stderr, "xtalhost: --catalogue: an empty path names no catalogue\n");
-    return kUsage;
+    return xtal::kUsage;
   }
   return std::nullopt;
 }
@@ -309,7 +309,7 @@ int wmain(int argc, wchar_t** argv) {
   const auto badInput = [](const std::exception& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "xtalhost: %s\n", error.what());
-    return kBadInput;
+    return xtal::kBadInput;
   };
   try {
     return run(argc, argv);
