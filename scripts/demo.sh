@@ -4,7 +4,8 @@
 # component at work, in English and in Spanish. Each step prints the command
 # it runs, ready to paste at the top of the tree. The impedance of one
 # instance is drawn to build/demo/impedance.png and the fs of its Monte Carlo
-# runs to build/demo/fs-histogram.png. Last, a measured crystal goes the whole
+# runs to build/demo/fs-histogram.png; a Pierce oscillator around the entry,
+# checked by ngspice, to build/demo/oscillator.png. Last, a measured crystal goes the whole
 # way: xtalfit (native, the optimised build users run) fits its sweep, draws the
 # fit to build/demo/fit.png and adds it to a copy of the sample catalogue, and
 # xtalhost simulates the new entry through the plug-in.
@@ -73,6 +74,12 @@ done
 gnuplot -e "csv='$runs'; png='$out/fs-histogram.png'; title='$entry: fs of 1000 runs at tolerance 5 %, against fs at tolerance 0'; $marks" \
   tools/xtalhost/histogram.gp
 echo "fs histogram: $root/$out/fs-histogram.png"
+
+# A Pierce oscillator around the same entry: the exact circuit beside the
+# design guides' closed forms, checked by ngspice, its start-up drawn.
+step oscillator "$entry" --gm 100u --vpp 1 --max-drive 100u --verify --plot "$out/oscillator.png"
+echo "Oscillator plot: $root/$out/oscillator.png"
+echo
 
 # A measured crystal: fitted, drawn, added to a copy of the sample catalogue,
 # then simulated through the plug-in.

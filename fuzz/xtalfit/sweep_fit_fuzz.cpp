@@ -74,10 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   xtalfit::FitOptions options;
   options.magnitudeOnly = (data[0] & 0x10) != 0;
   options.strays = (data[0] & 0x20) != 0;
+  // A CSV without its frequency unit read in MHz, as --frequency-unit says.
+  xtalfit::CsvOptions csv;
+  if ((data[0] & 0x40) != 0) csv.frequencyHzPerUnit = 1e6;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   xtalfit::Sweep sweep;
   try {
-    sweep = xtalfit::readSweep(text, file);
+    sweep = xtalfit::readSweep(text, file, csv);
   } catch (const xtalfit::SweepError&) {
     return 0;
   }

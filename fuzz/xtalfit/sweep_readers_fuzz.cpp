@@ -1,7 +1,7 @@
-// The sweep readers (Touchstone 1.x and 2.0, the CSV of an impedance or of a
-// scalar analyser's level) with random
-// bytes. The first byte picks the file name, and with it the reader and the
-// port count; the rest is the file. A read sweep must keep the Sweep's
+// The sweep readers (Touchstone 1.x and 2.0, the CSV of an impedance, of
+// S-parameters or of a scalar analyser's level) with random bytes. The first
+// byte picks the file name, and with it the reader and the port count, and a
+// CSV's options; the rest is the file. A read sweep must keep the Sweep's
 // promises, its frequencies and values within the limits of sweep_limits.h;
 // a refusal must be a SweepError that points into the input.
 #include <cmath>
@@ -55,11 +55,16 @@ void checkSweep(const Sweep& sweep, std::size_t inputSize) {
                   sweep.zOhm.empty(),
               "one-port values");
       break;
-    case Sweep::Kind::TwoPort:
-      require(filled(sweep.s11) && filled(sweep.s21) && filled(sweep.s12) && filled(sweep.s22) &&
-                  sweep.zOhm.empty(),
+    case Sweep::Kind::TwoPort: {
+      // S21 always, the others where the file holds them.
+      const auto heldOrEmpty = [&](const std::vector<Complex>& v) {
+        return v.empty() || filled(v);
+      };
+      require(filled(sweep.s21) && heldOrEmpty(sweep.s11) && heldOrEmpty(sweep.s12) &&
+                  heldOrEmpty(sweep.s22) && sweep.zOhm.empty(),
               "two-port values");
       break;
+    }
     case Sweep::Kind::Impedance:
       require(filled(sweep.zOhm) && sweep.s11.empty(), "impedance values");
       break;
@@ -109,9 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static const char* const kNames[] = {"f.s1p", "f.s2p", "f.ts", "f.csv", "f.s3p"};
   const std::string file = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+  // A CSV's options: a frequency unit for a header that names none, and the
+  // quantity of unnamed columns.
+  xtalfit::CsvOptions options;
+  if ((data[0] & 0x80) != 0) options.frequencyHzPerUnit = 1e6;
+  options.unnamed = static_cast<xtalfit::CsvQuantity>((data[0] >> 4) % xtalfit::kCsvQuantities);
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
-    checkSweep(xtalfit::readSweep(text, file), text.size());
+    checkSweep(xtalfit::readSweep(text, file, options), text.size());
   } catch (const SweepError& error) {
     checkRefusal(error, text, file);
   }

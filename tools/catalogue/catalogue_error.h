@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/message_text.h"
+
 namespace xtal {
 
 // A place in a catalogue file: line and column from 1, in characters; a
@@ -47,9 +49,5 @@ struct UnreadValue {
   std::size_t field;
   CatalogueError error;
 };
-
-// Text taken from a catalogue for a message: at most a few dozen characters,
-// and the length of the whole when it was cut.
-std::u16string excerpt(std::u16string_view text);
 
 }  // namespace xtal

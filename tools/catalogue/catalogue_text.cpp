@@ -78,104 +78,53 @@ TextPosition positionInUtf16(std::u16string_view units, std::size_t index) {
   return at;
 }
 
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+const char16_t* faultText(Utf8Fault fault) {
+  switch (fault) {
+    case Utf8Fault::Overlong:
+      return u"an overlong form";
+    case Utf8Fault::Surrogate:
+      return u"a surrogate";
+    case Utf8Fault::BeyondUnicode:
+      return u"beyond U+10FFFF";
+    case Utf8Fault::StrayContinuation:
+      return u"a continuation byte without its start";
+    case Utf8Fault::UnusedByte:
+      return u"a byte UTF-8 does not use";
+    case Utf8Fault::CutShort:
+    case Utf8Fault::None:
+      break;
   }
+  return u"cut short";
 }
-
-struct Decoded {
-  std::uint32_t code;
-  std::size_t length;  // bytes
-};
 
 // One strictly decoded UTF-8 character at `at`, which is not ASCII. Refuses
 // overlong forms, surrogates, sequences cut short and code points beyond
 // U+10FFFF, at the character's position.
-Decoded decodeUtf8(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
-  };
-  const unsigned lead = byte(0);
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
-  const char16_t* fault = nullptr;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0, fault = u"an overlong form";
-    if (lead == 0xED) high = 0x9F, fault = u"a surrogate";
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07;
-    if (lead == 0xF0) low = 0x90, fault = u"an overlong form";
-    if (lead == 0xF4) high = 0x8F, fault = u"beyond U+10FFFF";
-  } else {
-    const char16_t* what = lead == 0xC0 || lead == 0xC1   ? u"an overlong form"
-                           : lead >= 0xF5 && lead <= 0xF7 ? u"beyond U+10FFFF"
-                           : isContinuation(static_cast<unsigned char>(lead))
-                               ? u"a continuation byte without its start"
-                               : u"a byte UTF-8 does not use";
-    refuse(u"the bytes " + hexBytes(text.substr(at, 1)) + u" are not valid UTF-8 (" + what + u")",
+Utf8Character decodedAt(std::string_view text, std::size_t at) {
+  const Utf8Character decoded = decodeUtf8(text, at);
+  if (decoded.fault != Utf8Fault::None) {
+    refuse(u"the bytes " + hexBytes(text.substr(at, decoded.length)) + u" are not valid UTF-8 (" +
+               faultText(decoded.fault) + u")",
            positionInUtf8(text, at));
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned next = byte(i);
-    const bool inRange = i == 1 ? next >= low && next <= high : isContinuation(next);
-    if (!inRange) {
-      const bool cut = !isContinuation(static_cast<unsigned char>(next)) || at + i >= text.size();
-      refuse(u"the bytes " + hexBytes(text.substr(at, std::min(i + 1, text.size() - at))) +
-                 u" are not valid UTF-8 (" + (cut ? u"cut short" : fault) + u")",
-             positionInUtf8(text, at));
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  return {code, length};
+  return decoded;
 }
 
 // UTF-16 of either byte order as UTF-8; refuses a lone surrogate and an odd
 // number of bytes.
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-  const std::size_t count = bytes.size() / 2;
-  std::u16string units(count, u'\0');
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto first = static_cast<unsigned char>(bytes[2 * i]);
-    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-    units[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+  const std::u16string units =
+      utf16Units(bytes, bigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
+  if (const std::optional<std::size_t> lone = loneSurrogate(units)) {
+    refuse(u"the unit " + hexBytes(bytes.substr(2 * *lone, 2)) +
+               u" is not valid UTF-16 (a lone surrogate)",
+           positionInUtf16(units, *lone));
   }
-  std::string text;
-  text.reserve(count + count / 2);
-  for (std::size_t i = 0; i < count; ++i) {
-    const char16_t unit = units[i];
-    if (unit < 0xD800 || unit > 0xDFFF) {
-      appendUtf8(text, unit);
-      continue;
-    }
-    const bool paired =
-        unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
-    if (!paired)
-      refuse(u"the unit " + hexBytes(bytes.substr(2 * i, 2)) +
-                 u" is not valid UTF-16 (a lone surrogate)",
-             positionInUtf16(units, i));
-    appendUtf8(text, 0x10000 + ((unit - 0xD800u) << 10) + (units[i + 1] - 0xDC00u));
-    ++i;
+  if (bytes.size() % 2 != 0) {
+    refuse(u"the file is not valid UTF-16 (an odd number of bytes)",
+           positionInUtf16(units, units.size()));
   }
-  if (bytes.size() % 2 != 0)
-    refuse(u"the file is not valid UTF-16 (an odd number of bytes)", positionInUtf16(units, count));
-  return text;
+  return utf8FromUtf16(units);
 }
 
 bool isXmlSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
@@ -248,7 +197,7 @@ Scan scanUtf8(std::string_view text) {
     }
     if (byte != '\r') scan.hasDocument = true;  // a line end is whitespace
     if (byte >= 0x80) {
-      const Decoded decoded = decodeUtf8(text, i);
+      const Utf8Character decoded = decodedAt(text, i);
       if (!isXmlChar(decoded.code))
         refuse(u"the character " + codePoint(decoded.code) + u" is not allowed in XML",
                positionInUtf8(text, i));
@@ -445,58 +394,6 @@ CatalogueText checkCatalogueText(std::string_view bytes) {
   text.storage_ = std::move(out);
   text.rewritten_ = true;
   return text;
-}
-
-std::u16string utf16FromUtf8(std::string_view text) {
-  std::u16string units;
-  units.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      units.push_back(lead);
-      ++i;
-      continue;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    std::uint32_t code = lead & (0x7Fu >> length);
-    bool valid = lead >= 0xC2 && lead <= 0xF4 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = isContinuation(next);
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    if (!valid) {
-      units.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    if (code >= 0x10000) {
-      units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(code));
-    }
-    i += length;
-  }
-  return units;
-}
-
-std::string utf8FromUtf16(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      appendUtf8(out, 0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      appendUtf8(out, 0xFFFD);
-    } else {
-      appendUtf8(out, unit);
-    }
-  }
-  return out;
 }
 
 }  // namespace xtal

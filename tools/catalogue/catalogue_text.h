@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue_error.h"
+#include "text/utf.h"
 
 namespace xtal {
 
@@ -48,10 +49,5 @@ class CatalogueText {
 // U+FFFE, U+FFFF), also as a character reference; a text without a document.
 // Character references above U+FFFF are replaced by their character.
 CatalogueText checkCatalogueText(std::string_view bytes);
-
-// Valid UTF-8 (as checkCatalogueText gives it) as UTF-16, and UTF-16 as UTF-8;
-// a lone surrogate becomes U+FFFD.
-std::u16string utf16FromUtf8(std::string_view text);
-std::string utf8FromUtf16(std::u16string_view text);
 
 }  // namespace xtal

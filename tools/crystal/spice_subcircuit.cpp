@@ -1,8 +1,9 @@
 #include "crystal/spice_subcircuit.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
+
+#include "text/decimal_number.h"
 
 namespace xtal {
 namespace {
@@ -42,11 +43,7 @@ bool hasCapital(std::string_view text) {
 
 }  // namespace
 
-std::string spiceNumber(double value) {
-  char text[32];
-  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, written.ptr);
-}
+std::string spiceNumber(double value) { return shortestDecimal(value); }
 
 std::string spiceSubcircuitName(std::string_view text) {
   const std::string readable = readablePart(text);

@@ -6,6 +6,7 @@
 #include "file_error.h"
 #include "run_program.h"
 #include "system_reason.h"
+#include "text/utf.h"
 #include "windows_path.h"
 
 namespace xtal {
@@ -139,15 +140,6 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   return static_cast<int>(status);
 }
 
-std::string findProgram(const std::string& program) {
-  const std::wstring path = programOnPath(program);
-  if (path.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), text.data(), size,
-                      nullptr, nullptr);
-  return text;
-}
+std::string findProgram(const std::string& program) { return utf8FromWide(programOnPath(program)); }
 
 }  // namespace xtal

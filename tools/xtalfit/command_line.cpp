@@ -3,22 +3,16 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "load_figures.h"
-#include "source_text.h"
+#include "text/si_parse.h"
 
 namespace xtalfit {
 
 namespace {
 
 constexpr const char* kVersion = "xtalfit " HEPXTAL_VERSION;
-
-struct Prefix {
-  char letter;
-  double scale;
-};
-constexpr Prefix kPrefixes[] = {{'f', 1e-15}, {'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6},
-                                {'m', 1e-3},  {'k', 1e3},   {'M', 1e6},  {'G', 1e9}};
 
 std::string numberText(double value) {
   char text[32];
@@ -54,27 +48,26 @@ FrequencyWindow windowOrFail(const std::string& text) {
   return window;
 }
 
+double hertzPerUnit(const std::string& unit) {
+  const std::string lower = lowerAscii(unit);
+  for (const auto& [name, hz] : {std::pair("hz", 1.0), std::pair("khz", 1e3), std::pair("mhz", 1e6),
+                                 std::pair("ghz", 1e9)}) {
+    if (lower == name) return hz;
+  }
+  throw UsageError("--frequency-unit: \"" + unit + "\" is none of Hz, kHz, MHz, GHz");
+}
+
+// Unnamed CSV columns hold what the fixture measures; S21 by default.
+CsvQuantity unnamedQuantity(std::optional<Fixture> fixture) {
+  if (fixture == Fixture::Reflection) return CsvQuantity::S11;
+  if (fixture == Fixture::Impedance) return CsvQuantity::Z;
+  return CsvQuantity::S21;
+}
+
 }  // namespace
 
 std::optional<double> parseQuantity(const std::string& text, const std::string& unit) {
-  std::string number = text;
-  if (number.size() > unit.size() &&
-      lowerAscii(number.substr(number.size() - unit.size())) == lowerAscii(unit)) {
-    number.resize(number.size() - unit.size());
-  }
-  double scale = 1.0;
-  if (!number.empty()) {
-    for (const Prefix& prefix : kPrefixes) {
-      if (number.back() == prefix.letter) {
-        scale = prefix.scale;
-        number.pop_back();
-        break;
-      }
-    }
-  }
-  const std::optional<double> value = parseDecimal(number);
-  if (!value || !std::isfinite(*value * scale)) return std::nullopt;
-  return *value * scale;
+  return xtal::readQuantity(text, unit, xtal::ScaleLetters::Si);
 }
 
 std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, CommandLine& line) {
@@ -88,24 +81,29 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
   app.allow_windows_style_options(false);
   app.footer(
       "Files: Touchstone 1.x (.s1p, .s2p), Touchstone 2.0 (.ts, one or two ports), or a CSV of "
-      "the crystal's impedance (f_hz with r_ohm and x_ohm, or with z_ohm and phase_deg) or of "
-      "a scalar analyser's |S21| (f_hz with s21_db, or a linear s21_mag).\n"
+      "the crystal's impedance (f_hz with r_ohm and x_ohm, or with z_ohm and phase_deg), of "
+      "S-parameters (s11_re and s11_im, s21_db and s21_deg, ...; unnamed re, im, magnitude and "
+      "phase are what the fixture measures, S21 by default) or of a scalar analyser's |S21| "
+      "(f_hz with s21_db, or a linear s21_mag); decimal commas with ; or tab separators.\n"
       "Exit status: 0 done, 1 a file unreadable, malformed or not fittable (the others are "
       "reported all the same, the plot, deck and catalogue entry not made) or an output not "
       "written (none is then), 2 usage.");
 
-  std::string fixture, window, match, nominal, loadCapacitance, termination;
+  std::string fixture, window, match, nominal, loadCapacitance, termination, frequencyUnit;
   bool json = false, csv = false;
   app.add_option("FILE", line.files, "measured sweeps; several are fitted side by side")
       ->required();
   app.add_flag("--dump", line.dump,
-               "print what was read from the one FILE as CSV: f_hz and the real and imaginary "
-               "part of s11 (one port) or s11, s21, s12, s22 (two ports), or r_ohm and x_ohm, "
-               "or s21_mag (|S21| of a scalar analyser)");
+               "print what was read from the one FILE as CSV, which reads back as the same "
+               "sweep: f_hz and the real and imaginary part of s11 (one port) or s11, s21, s12, "
+               "s22 (two ports) with z0_ohm, or r_ohm and x_ohm, or s21_mag (|S21| of a scalar "
+               "analyser)");
   app.add_option("--fixture", fixture,
                  "how the crystal was measured: series, shunt, reflection, pi or impedance "
                  "(default: reflection for one port, series for two or for |S21| alone, impedance "
                  "for a CSV of it)");
+  app.add_option("--frequency-unit", frequencyUnit,
+                 "the unit of a CSV's frequency column that names none: Hz, kHz, MHz or GHz");
   CLI::Option* terminationOption =
       app.add_option("--termination", termination,
                      "the resistance each side of the pi network, ohms (default " +
@@ -149,6 +147,8 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
                          "\" is none of series, shunt, reflection, pi, impedance");
       }
     }
+    if (!frequencyUnit.empty()) line.csv.frequencyHzPerUnit = hertzPerUnit(frequencyUnit);
+    line.csv.unnamed = unnamedQuantity(line.fit.fixture);
     if (terminationOption->count() > 0) {
       if (line.fit.fixture != Fixture::Pi) throw UsageError("--termination needs --fixture pi");
       line.fit.terminationOhm = quantityOrFail("--termination", termination, "ohm");

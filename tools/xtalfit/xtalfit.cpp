@@ -88,7 +88,7 @@ void requireSeparateOutputs(const CommandLine& line) {
 }
 
 int dumpSweep(const CommandLine& line) {
-  const Sweep sweep = readSweepFile(line.files.front());
+  const Sweep sweep = readSweepFile(line.files.front(), line.csv);
   for (const std::string& note : sweep.notes) {
     printError("note: " + sweep.file + ": " + note);
   }
@@ -201,7 +201,7 @@ std::vector<Reading> readAndFit(const CommandLine& line) {
   forEachInParallel(readings.size(), line.jobs, [&](std::size_t i) {
     Reading& reading = readings[i];
     try {
-      reading.sweep = readSweepFile(line.files[i]);
+      reading.sweep = readSweepFile(line.files[i], line.csv);
       if (one) progress.reached(1);
       reading.result = fitSweep(reading.sweep, options);
     } catch (const SweepError& error) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "load_catalogue.h"
+#include "text/utf.h"
 #include "utf8.h"
 
 namespace xtalhost {
@@ -36,7 +37,7 @@ class FileCatalogue final : public CatalogueSource {
       unread_[value.entry].push_back(
           {static_cast<int>(value.field), "line " + std::to_string(at.line) + ", column " +
                                               std::to_string(at.column) + ": " +
-                                              utf8(wideOf(value.error.reason()))});
+                                              xtal::utf8FromWide(wideOf(value.error.reason()))});
     }
   }
 

@@ -18,7 +18,8 @@
 #include "load_catalogue.h"
 #include "progress.h"
 #include "terminal.h"
-#include "utf8.h"
+#include "text/si_format.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -52,10 +53,11 @@ std::vector<std::string> layoutFaults(const CatalogueSource& catalogue, Layout& 
   std::vector<std::string> found;
   for (int field = 0; field < kValueFields; ++field) {
     const std::wstring name = field < catalogue.numericFields() ? catalogue.fieldName(field) : L"";
-    if (utf8(name) != kCrystalFields[field].name) {
-      found.push_back("numeric field " + std::to_string(field) + " is " +
-                      (name.empty() ? "not declared" : "declared \"" + utf8(name) + "\"") +
-                      ": the plug-in reads it by position as " + kCrystalFields[field].name);
+    if (xtal::utf8FromWide(name) != kCrystalFields[field].name) {
+      found.push_back(
+          "numeric field " + std::to_string(field) + " is " +
+          (name.empty() ? "not declared" : "declared \"" + xtal::utf8FromWide(name) + "\"") +
+          ": the plug-in reads it by position as " + kCrystalFields[field].name);
     }
   }
   layout.nominal = catalogue.fieldNumber(L"Fnom");
@@ -100,7 +102,7 @@ bool checkValues(const std::vector<double>& values,
     } else if (!(value > 0.0) || !std::isfinite(value)) {
       positive = false;
       entry.faults.push_back({"unusable", std::string(kCrystalFields[i].name) + " = " +
-                                              engineering(value, kCrystalFields[i].unit) +
+                                              xtal::siText(value, kCrystalFields[i].unit, 6) +
                                               " is not a positive value"});
     }
   }
@@ -216,8 +218,8 @@ CheckedEntry checkEntry(const CatalogueSource& catalogue, const Layout& layout, 
   listing.add(record, name.size());
   names[name.substr(0, kLongestName)].push_back(record);
   entry.number = record;
-  entry.name = utf8(name);
-  entry.source = utf8(catalogue.source(record));
+  entry.name = xtal::utf8FromWide(name);
+  entry.source = xtal::utf8FromWide(catalogue.source(record));
   checkName(name, catalogue.givenFields(record), catalogue.numericFields(), entry);
   if (checkValues(catalogue.numbers(record), catalogue.unread(record), layout, entry)) {
     checkFigures(entry);
@@ -244,13 +246,14 @@ void checkHostLimits(int records, const ListingSize& listing, CatalogueCheck& ch
 std::string checkedFile(const CatalogueLocation& location) {
   std::wstring folder = location.folder;
   if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-  return utf8(folder + location.file);
+  return xtal::utf8FromWide(folder + location.file);
 }
 
 // "line L, column C: REASON" of a fault of the file.
 std::string placed(const xtal::CatalogueError& fault) {
   const xtal::TextPosition at = fault.position();
-  const std::string reason = utf8(std::wstring(fault.reason().begin(), fault.reason().end()));
+  const std::string reason =
+      xtal::utf8FromWide(std::wstring(fault.reason().begin(), fault.reason().end()));
   if (at.line == 0) return reason;
   return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " +
          reason;

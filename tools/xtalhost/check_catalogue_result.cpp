@@ -6,6 +6,7 @@
 
 #include "crystal/catalogue_fields.h"
 #include "host.h"
+#include "text/si_format.h"
 
 namespace xtalhost {
 namespace {
@@ -25,16 +26,16 @@ void writeEntry(const CheckedEntry& entry, int width, std::FILE* out) {
     std::fprintf(out, "%s", indent.c_str());
     for (std::size_t i = 0; i < xtal::kCrystalFieldCount; ++i) {
       std::fprintf(out, "%s%s %s", i == 0 ? "" : "  ", kCrystalFields[i].name,
-                   engineering(entry.values[i], kCrystalFields[i].unit).c_str());
+                   xtal::siText(entry.values[i], kCrystalFields[i].unit, 6).c_str());
     }
     std::fprintf(out, "\n%sfs %.3f Hz  fp %.3f Hz  Q %.0f\n", indent.c_str(), entry.figures->fs,
                  entry.figures->fp, entry.figures->q);
   }
   if (entry.loadResonance) {
-    std::fprintf(out, "%snominal %.3f Hz, %s: fL %.3f Hz, %+.1f ppm\n", indent.c_str(),
-                 entry.nominal,
-                 entry.load == 0.0 ? "series mode" : ("CL " + engineering(entry.load, "F")).c_str(),
-                 entry.loadResonance->fL, entry.loadResonance->fromNominalPpm);
+    std::fprintf(
+        out, "%snominal %.3f Hz, %s: fL %.3f Hz, %+.1f ppm\n", indent.c_str(), entry.nominal,
+        entry.load == 0.0 ? "series mode" : ("CL " + xtal::siText(entry.load, "F", 6)).c_str(),
+        entry.loadResonance->fL, entry.loadResonance->fromNominalPpm);
   }
   for (const EntryFault& fault : entry.faults) {
     std::fprintf(out, "%s%s: %s\n", indent.c_str(), upper(fault.kind).c_str(), fault.text.c_str());

@@ -7,7 +7,7 @@
 #include "describe_result.h"
 #include "exit_status.h"
 #include "plugin_text.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -54,16 +54,16 @@ DescribeResult::Parameter parameter(Plugin& plugin, std::uint16_t language) {
   TextBuffer descriptor(256);
   plugin.GetValCompo(descriptor.data(), descriptor.capacity(), 0, language);
   const std::vector<std::wstring> parts = fields(descriptor.text());
-  DescribeResult::Parameter out{utf8(descriptor.text()), {}, {}, {}, {}};
+  DescribeResult::Parameter out{xtal::utf8FromWide(descriptor.text()), {}, {}, {}, {}};
   if (parts.size() == 3) {
-    out.name = utf8(parts[0]);
-    out.format = utf8(parts[1]);
-    out.unit = utf8(parts[2]);
+    out.name = xtal::utf8FromWide(parts[0]);
+    out.format = xtal::utf8FromWide(parts[1]);
+    out.unit = xtal::utf8FromWide(parts[2]);
   }
   for (const wchar_t* input : {L"5;", L"100;", L"101;", L"2.5;", L"$10;"}) {
     TextBuffer text(64, input);
     plugin.CtlValCompo(text.data(), text.capacity(), 0, language);
-    out.checks.emplace_back(utf8(input), utf8(text.text()));
+    out.checks.emplace_back(xtal::utf8FromWide(input), xtal::utf8FromWide(text.text()));
   }
   return out;
 }
@@ -79,8 +79,10 @@ int describe(Host& host, View view) {
   result.symbol = symbol(plugin);
   result.parameter = parameter(plugin, host.options().language);
   const std::vector<std::wstring> tokens = fields(host.listing());
-  result.heading = utf8(tokens.empty() ? L"" : tokens[0].substr(tokens[0].empty() ? 0 : 1));
-  for (const std::wstring& name : host.entries()) result.entries.push_back(utf8(name));
+  result.heading =
+      xtal::utf8FromWide(tokens.empty() ? L"" : tokens[0].substr(tokens[0].empty() ? 0 : 1));
+  for (const std::wstring& name : host.entries())
+    result.entries.push_back(xtal::utf8FromWide(name));
   emit(result, view);
   return kDone;
 }

@@ -10,7 +10,7 @@
 
 #include "plugin_text.h"
 #include "system_error.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -29,7 +29,7 @@ bool sameFileName(const std::wstring& a, const std::wstring& b) {
 
 CatalogueLocation locateCatalogue(const std::string& given) {
   if (given.empty()) throw HostError("--catalogue: an empty path names no catalogue");
-  const std::wstring path = wide(given);
+  const std::wstring path = xtal::wideFromUtf8(given);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     throw HostError("no catalogue file or folder \"" + given + "\": " + lastSystemError(path));
@@ -108,17 +108,6 @@ EntryFacts Host::entryFacts(int record) const {
   };
   return {catalogue.name(record), catalogue.source(record), optional(L"Fnom"), optional(L"CL"),
           optional(L"DL")};
-}
-
-std::string engineering(double value, const char* unit, int digits) {
-  static const char* const prefixes[] = {"f", "p", "n", "µ", "m", "", "k", "M", "G", "T"};
-  if (!std::isfinite(value)) return std::to_string(value) + " " + unit;
-  int group = value == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::abs(value)) / 3.0));
-  group = std::max(-5, std::min(4, group));
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*g %s%s", digits, value / std::pow(1000.0, group),
-                prefixes[group + 5], unit);
-  return text;
 }
 
 }  // namespace xtalhost

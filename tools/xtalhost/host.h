@@ -91,7 +91,4 @@ class Host {
   bool listed_ = false;
 };
 
-// Engineering notation with an SI prefix: engineering(2.7e-14, "F") is "27 fF".
-std::string engineering(double value, const char* unit, int digits = 6);
-
 }  // namespace xtalhost

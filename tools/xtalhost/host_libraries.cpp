@@ -7,7 +7,7 @@
 
 #include "plugin_text.h"
 #include "system_error.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -37,7 +37,7 @@ std::wstring wholeText(Read read) {
 }  // namespace
 
 Library::Library(const std::string& path, const char* what) : what_(what) {
-  const std::wstring widePath = wide(path);
+  const std::wstring widePath = xtal::wideFromUtf8(path);
   module_ = LoadLibraryW(widePath.c_str());
   if (module_ == nullptr) {
     throw HostError(std::string("cannot load ") + what + " " + path + ": " +
@@ -66,7 +66,7 @@ void* Library::entry(const char* name) const {
 
 void setCatalogueFolder(const Library& library, const std::wstring& folder) {
   if (library.required<SetCatalogFolderFn>("SetCatalogFolder")(folder.c_str()) == 0) {
-    throw HostError("catalogue folder \"" + utf8(folder) + "\" does not exist");
+    throw HostError("catalogue folder \"" + xtal::utf8FromWide(folder) + "\" does not exist");
   }
 }
 
@@ -85,7 +85,7 @@ Catalogue::Catalogue(const Library& library, const std::wstring& file) : library
   auto* loadError = library.required<LoadErrorDBFn>("LoadErrorDB");
   const std::wstring reason = wholeText(
       [&](wchar_t* buffer, std::int32_t capacity) { return loadError(buffer, capacity); });
-  if (!reason.empty()) throw CatalogueRefusal(utf8(reason));
+  if (!reason.empty()) throw CatalogueRefusal(xtal::utf8FromWide(reason));
   records_ = std::max(records, 0);
   fields_ = std::max(fields, 0);
 }

@@ -6,6 +6,7 @@
 
 #include "host_error.h"
 #include "plugin_text.h"
+#include "text/utf.h"
 #include "utf8.h"
 
 namespace xtalhost {
@@ -17,7 +18,7 @@ constexpr std::uint32_t kInstanceIdent = 1;
 
 int entryIndex(Host& host, const std::string& entry) {
   const std::vector<std::wstring> names = host.entries();
-  const std::wstring wanted = wide(entry);
+  const std::wstring wanted = xtal::wideFromUtf8(entry);
   std::vector<long> named;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == wanted) named.push_back(static_cast<long>(i) + 1);

@@ -19,7 +19,7 @@
 #include "file_error.h"
 #include "host_error.h"
 #include "run_time_errors.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ using namespace xtalhost;
 std::string programFolder() {
   wchar_t path[MAX_PATH];
   const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  const std::string full = utf8(std::wstring(path, length));
+  const std::string full = xtal::utf8FromWide(std::wstring(path, length));
   return full.substr(0, full.find_last_of("\\/") + 1);
 }
 
@@ -214,7 +214,7 @@ Commands addCommands(CLI::App& app, CommandLine& line) {
 // is the answer (help, version) or is wrong.
 std::optional<int> parseArguments(CLI::App& app, int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = argc - 1; i > 0; --i) args.push_back(utf8(argv[i]));
+  for (int i = argc - 1; i > 0; --i) args.push_back(xtal::utf8FromWide(argv[i]));
   try {
     app.parse(args);
   } catch (const CLI::CallForHelp& help) {

@@ -23,6 +23,8 @@
 #include "oscillator_spice.h"
 #include "progress.h"
 #include "terminal.h"
+#include "text/si_format.h"
+#include "text/utf.h"
 #include "utf8.h"
 
 namespace xtalhost {
@@ -39,7 +41,7 @@ double ppm(double value, double reference) { return (value / reference - 1.0) * 
 
 // A value as the user typed it, with SI prefixes as SPICE writes them.
 double valueOf(const std::string& option, const std::string& text) {
-  const std::wstring units = wide(text);
+  const std::wstring units = xtal::wideFromUtf8(text);
   const double value = xtal::circuitNumber(std::u16string(units.begin(), units.end()));
   if (!std::isfinite(value)) {
     throw HostError(option + " \"" + text +
@@ -325,7 +327,7 @@ int oscillator(Host& host, const OscillatorOptions& options, View view) {
 
   OscillatorResult result{};
   result.entryNumber = entry + 1;
-  result.entryName = utf8(facts.name);
+  result.entryName = xtal::utf8FromWide(facts.name);
   result.nominalHz = facts.nominal;
   result.gmAPerV = checked.gm;
   result.circuit = {checked.rout, checked.rf, checked.rext, !options.stray.empty()};
@@ -347,13 +349,13 @@ int oscillator(Host& host, const OscillatorOptions& options, View view) {
   fillBudget(result, checked);
 
   if (options.runs > 0) {
-    Instance varied(host, entry, wide(options.tolerance));
-    if (varied.checkedCell() != wide(options.tolerance)) {
+    Instance varied(host, entry, xtal::wideFromUtf8(options.tolerance));
+    if (varied.checkedCell() != xtal::wideFromUtf8(options.tolerance)) {
       std::fflush(stdout);
       std::fprintf(stderr,
                    "xtalhost: warning: the plug-in's check changed the tolerance \"%s\" to \"%s\": "
                    "it takes a whole number of percent from 0 to 100\n",
-                   options.tolerance.c_str(), utf8(varied.checkedCell()).c_str());
+                   options.tolerance.c_str(), xtal::utf8FromWide(varied.checkedCell()).c_str());
     }
     result.runs = monteCarlo(varied, options.runs, result, checked, where);
     result.pluginToleranceMeetsBudget = checked.budget.has_value();
@@ -367,7 +369,7 @@ int oscillator(Host& host, const OscillatorOptions& options, View view) {
     const osc::TransientPlan plan =
         osc::planTransient(figures.exact, amplitude, options.stepsPerCycle);
     const std::string title = "HepXtal oscillator check: \"" + result.entryName + "\", gm " +
-                              engineering(checked.gm, "A/V");
+                              xtal::siText(checked.gm, "A/V", 6);
     SpiceRun run =
         writeOscillatorDeck(network, figures.exact, plan, title, result.entryName, options.spice);
     result.deck = OscillatorResult::Deck{options.spice, run.resultsName, run.waveformName};

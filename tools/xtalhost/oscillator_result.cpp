@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host.h"
+#include "text/si_format.h"
 
 namespace xtalhost {
 namespace {
@@ -13,7 +14,7 @@ Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nul
 Json optionalBool(const std::optional<bool>& value) { return value ? Json(*value) : Json(nullptr); }
 
 std::string si(double value, const char* unit, int digits = 6) {
-  return std::isfinite(value) ? engineering(value, unit, digits) : std::string("none");
+  return std::isfinite(value) ? xtal::siText(value, unit, digits) : std::string("none");
 }
 
 std::string yesNo(const std::optional<bool>& value) {
@@ -21,7 +22,7 @@ std::string yesNo(const std::optional<bool>& value) {
 }
 
 std::string resistor(const std::optional<double>& ohm, const char* none) {
-  return ohm ? engineering(*ohm, "Ω") : std::string(none);
+  return ohm ? xtal::siText(*ohm, "Ω", 6) : std::string(none);
 }
 
 Json spreadJson(const Spread& spread) {
@@ -148,8 +149,8 @@ void writeSimulated(const OscillatorResult::Simulated& s, const OscillatorResult
   std::fprintf(out, "  %-32s %22.3f %22.3f Hz  (%+.3f ppm)\n", "frequency of the linear start-up",
                f.startupFrequencyHz, r.poleFrequencyHz,
                (f.startupFrequencyHz / r.poleFrequencyHz - 1.0) * 1e6);
-  std::fprintf(out, "  %-32s %22.3f %22s Hz  (as sampled; the step's warping undone above)\n", "",
-               f.startupFrequencyAsSampledHz, "");
+  std::fprintf(out, "  %-32s %22.3f %22s Hz  (the step's warping not undone)\n",
+               "  as the samples show it", f.startupFrequencyAsSampledHz, "");
   if (f.steadyFrequencyHz) {
     std::fprintf(out, "  %-32s %22.3f %22.3f Hz  (%+.3f ppm from f_osc)\n",
                  "steady-state frequency", *f.steadyFrequencyHz, r.fOscHz,

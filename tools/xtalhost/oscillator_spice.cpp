@@ -14,6 +14,7 @@
 #include "output_file.h"
 #include "read_file.h"
 #include "run_program.h"
+#include "text/utf.h"
 #include "utf8.h"
 
 namespace xtalhost {
@@ -57,7 +58,7 @@ std::string temporaryFolder() {
     const std::wstring folder = std::wstring(base, length) + L"xtalhost-oscillator-" +
                                 std::to_wstring(GetCurrentProcessId()) + L"-" +
                                 std::to_wstring(attempt);
-    if (CreateDirectoryW(folder.c_str(), nullptr)) return utf8(folder);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return xtal::utf8FromWide(folder);
   }
   throw HostError("cannot make a temporary folder for --verify");
 }
@@ -77,7 +78,7 @@ bool holds(const std::string& path, const std::string& marker) {
 void runUntil(const std::string& program, const std::vector<std::string>& arguments,
               const xtal::RunOptions& options, const std::string& done, const std::string& marker,
               double limitS, const std::string& log) {
-  DeleteFileW(wide(done).c_str());
+  DeleteFileW(xtal::wideFromUtf8(done).c_str());
   const int status = xtal::runProgram(program, arguments, options);
   const auto start = std::chrono::steady_clock::now();
   while (!holds(done, marker)) {
@@ -96,9 +97,9 @@ void runUntil(const std::string& program, const std::vector<std::string>& argume
 SpiceRun::~SpiceRun() {
   if (!temporary) return;
   for (const std::string* name : {&deckName, &resultsName, &waveformName, &logName}) {
-    DeleteFileW(wide(joined(folder, *name)).c_str());
+    DeleteFileW(xtal::wideFromUtf8(joined(folder, *name)).c_str());
   }
-  RemoveDirectoryW(wide(folder).c_str());
+  RemoveDirectoryW(xtal::wideFromUtf8(folder).c_str());
 }
 
 SpiceRun::SpiceRun(SpiceRun&& other) noexcept
@@ -154,7 +155,7 @@ osc::SimulatedFigures runOscillatorDeck(const std::string& ngspice, const SpiceR
   const std::string log = joined(run.folder, run.logName);
   runUntil(ngspice, {"-b", "-o", run.logName, run.deckName}, {run.folder, log + ".out", true},
            results, "run_complete", kSecondsToStart + steps * kSecondsPerStep, log);
-  DeleteFileW(wide(log + ".out").c_str());
+  DeleteFileW(xtal::wideFromUtf8(log + ".out").c_str());
   try {
     return osc::readTransientResults(xtal::readWholeFile(results, kResultsLimit));
   } catch (const osc::ResultsError& error) {
@@ -234,7 +235,7 @@ void drawOscillatorPlot(const SpiceRun& run, const osc::PierceNetwork& network,
            kSecondsToPlot, done + ".out");
   const std::string bytes = xtal::readWholeFile(drawn, 256u << 20);
   for (const std::string& file : {envelopeFile, scriptFile, drawn, done, done + ".out"}) {
-    DeleteFileW(wide(file).c_str());
+    DeleteFileW(xtal::wideFromUtf8(file).c_str());
   }
   // gnuplot may end well without drawing; a PNG starts with its signature.
   if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {

@@ -4,12 +4,12 @@
 
 #include "host_error.h"
 #include "system_error.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 
 Plugin::Plugin(const std::string& path) {
-  const std::wstring widePath = wide(path);
+  const std::wstring widePath = xtal::wideFromUtf8(path);
   HMODULE module = LoadLibraryW(widePath.c_str());
   if (module == nullptr) {
     throw HostError("cannot load the plug-in " + path + ": " + lastSystemError(widePath));

@@ -10,7 +10,7 @@
 #include "print_result.h"
 #include "progress.h"
 #include "terminal.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -46,7 +46,7 @@ int print(Host& host, View view) {
     plugin.PrintCompo(0, line.data(), line.capacity(), number, host.options().language, 0, &numberA,
                       &numberB, &done);
     if (done != 0) break;
-    result.lines.push_back({number, numberA, numberB, utf8(line.text())});
+    result.lines.push_back({number, numberA, numberB, xtal::utf8FromWide(line.text())});
     progress.reached(static_cast<std::size_t>(number) + 1);
   }
   progress.finish();

@@ -15,8 +15,8 @@
 #include "monte_carlo.h"
 #include "resonance.h"
 #include "simulate_result.h"
+#include "text/utf.h"
 #include "tolerance.h"
-#include "utf8.h"
 
 namespace xtalhost {
 namespace {
@@ -47,8 +47,12 @@ Resonance resonanceOf(const ResonanceFigures& figures) {
 
 SimulatedEntry simulatedEntry(const Host& host, int entry, const Instance& instance) {
   const EntryFacts facts = host.entryFacts(entry + 1);
-  return {entry + 1,          utf8(facts.name), utf8(instance.entryText()),
-          utf8(facts.source), facts.nominal,    facts.load};
+  return {entry + 1,
+          xtal::utf8FromWide(facts.name),
+          xtal::utf8FromWide(instance.entryText()),
+          xtal::utf8FromWide(facts.source),
+          facts.nominal,
+          facts.load};
 }
 
 // The first expansion's resonance. Without variation the entry's own figures
@@ -92,9 +96,9 @@ void writeFiles(SimulateResult& result, const Instance& instance, const Simulate
     result.sweep = {options.sweep, writeSweep(result.circuit, resonance, options.sweep)};
   }
   if (!options.spice.empty()) {
-    const SpiceBench bench{
-        "HepXtal \"" + utf8(instance.entryText()) + "\" tolerance " + utf8(instance.checkedText()),
-        result.entry.name, result.entry.load};
+    const SpiceBench bench{"HepXtal \"" + xtal::utf8FromWide(instance.entryText()) +
+                               "\" tolerance " + xtal::utf8FromWide(instance.checkedText()),
+                           result.entry.name, result.entry.load};
     result.spice = {options.spice, writeSpiceDeck(result.circuit, resonance, bench, options.spice)};
   }
 }
@@ -103,7 +107,7 @@ void writeFiles(SimulateResult& result, const Instance& instance, const Simulate
 
 int simulate(Host& host, const SimulateOptions& options, View view) {
   const int entry = entryIndex(host, options.entry);
-  Instance instance(host, entry, wide(options.tolerance), kRunSpareRecords);
+  Instance instance(host, entry, xtal::wideFromUtf8(options.tolerance), kRunSpareRecords);
   SimulateResult result;
   result.tolerance = checkTolerance(host, options.tolerance, instance);
   result.entry = simulatedEntry(host, entry, instance);

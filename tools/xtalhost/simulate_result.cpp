@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host.h"
+#include "text/si_format.h"
 #include "utf8.h"
 
 namespace xtalhost {
@@ -16,7 +17,7 @@ void writeElements(const Circuit& circuit, std::FILE* out) {
   for (const Element& element : circuit.elements) {
     const KindTraits& kind = traits(element.kind);
     std::fprintf(out, "  %5d  %-10s %s %-10s %s\n", element.id, kind.name,
-                 padded(engineering(element.value, kind.unit), 14).c_str(),
+                 padded(xtal::siText(element.value, kind.unit, 6), 14).c_str(),
                  nodeName(element.nodes[0]).c_str(), nodeName(element.nodes[1]).c_str());
   }
 }
@@ -49,7 +50,7 @@ void writeResonance(const ResonanceFigures& figures, double nominal, std::FILE* 
 std::string loadText(double load) {
   if (std::isnan(load)) return "no load capacitance given";
   if (load == 0.0) return "series mode";
-  return "load capacitance " + engineering(load, "F");
+  return "load capacitance " + xtal::siText(load, "F", 6);
 }
 
 Json elementsJson(const Circuit& circuit) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "host_error.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -31,14 +31,15 @@ std::string readAsOther(const std::string& typed, double typedValue, double perc
 
 CheckedTolerance checkTolerance(const Host& host, const std::string& typed,
                                 const Instance& instance) {
-  const std::wstring typedText = wide(typed);
+  const std::wstring typedText = xtal::wideFromUtf8(typed);
   const std::wstring typedCell = typedText.substr(0, typedText.find(L';'));
-  const std::string checked = utf8(instance.checkedText());
+  const std::string checked = xtal::utf8FromWide(instance.checkedText());
   const double percent = instance.tolerancePercent();
   const bool changed = instance.checkedCell() != typedCell;
   if (changed) {
     warn("the plug-in's check changed the tolerance \"" + typed + "\" to \"" +
-         utf8(instance.checkedCell()) + "\": it takes a whole number of percent from 0 to 100");
+         xtal::utf8FromWide(instance.checkedCell()) +
+         "\": it takes a whole number of percent from 0 to 100");
     // The value the user meant, read as the value-conversion library reads
     // a cell; a text longer than a cell has none that the cell could hold.
     const double typedValue = typedCell.size() <= kToleranceCellUnits
@@ -52,7 +53,7 @@ CheckedTolerance checkTolerance(const Host& host, const std::string& typed,
   if (typedCell != typedText) {
     warn("the tolerance \"" + typed + "\" holds a \";\": the plug-in checks the parameter text \"" +
          typed + ";\" and reads the tolerance from its first field, \"" +
-         utf8(instance.checkedCell()) + "\"");
+         xtal::utf8FromWide(instance.checkedCell()) + "\"");
   }
   return {typed, checked, percent, changed};
 }

@@ -12,6 +12,8 @@
 #include "load_catalogue.h"
 #include "path_status.h"
 #include "read_file.h"
+#include "text/message_text.h"
+#include "text/utf.h"
 
 namespace xtalfit {
 
@@ -22,55 +24,20 @@ constexpr const char* kCatalogueName = "DBXtal.xml";
 // The host's entry-name buffer: 255 UTF-16 units and a NUL.
 constexpr std::size_t kLongestName = 255;
 
-// UTF-8 as UTF-16; empty when text is not well-formed UTF-8.
-std::optional<std::u16string> utf16(std::string_view text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || i + length > text.size()) return std::nullopt;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next >> 6) != 0x2) return std::nullopt;
-      code = (code << 6) | (next & 0x3F);
-    }
-    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return std::nullopt;
-    }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(code);
-    }
-    i += length;
-  }
-  return out;
-}
-
-// text with its control characters and bytes that are not UTF-8 made '?'.
+// text with its control characters and bytes that are not UTF-8 made '?':
+// a source attribute the catalogue can hold.
 std::string printable(const std::string& text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  for (std::size_t i = 0; i < text.size();) {
+    const xtal::Utf8Character character = xtal::decodeUtf8(text, i);
+    const bool control = character.code < 0x20 || character.code == 0x7F;
+    if (character.fault != xtal::Utf8Fault::None || control) {
+      out += '?';
+      ++i;
       continue;
     }
-    std::size_t length = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    if (length > 1 && utf16(std::string_view(text).substr(i, length))) {
-      out.append(text, i, length);
-      i += length - 1;
-    } else {
-      out += '?';
-    }
+    out.append(text, i, character.length);
+    i += character.length;
   }
   return out;
 }
@@ -82,7 +49,7 @@ bool isWideText(std::string_view bytes) {
 
 // Why name cannot be an entry's name, or nothing.
 std::optional<std::string> nameFault(const std::string& name) {
-  const std::optional<std::u16string> units = utf16(name);
+  const std::optional<std::u16string> units = xtal::utf16FromValidUtf8(name);
   if (!units) return "the name is not UTF-8 text";
   if (units->empty()) return "the name is empty";
   if (units->size() > kLongestName) {
@@ -120,7 +87,7 @@ std::optional<std::string> layoutFault(const xtal::Catalogue& catalogue) {
   bool same = catalogue.fields().size() >= xtal::kCrystalFieldCount;
   for (std::size_t i = 0; i < xtal::kCrystalFieldCount; ++i) {
     const xtal::CrystalField& field = xtal::kCrystalFields[i];
-    if (!catalogue.fieldNumber(*utf16(field.name))) {
+    if (!catalogue.fieldNumber(*xtal::utf16FromValidUtf8(field.name))) {
       return std::string("it declares no ") + field.name + " field";
     }
     const std::string name = xtal::utf8FromUtf16(catalogue.fields()[i].name);
@@ -129,7 +96,7 @@ std::optional<std::string> layoutFault(const xtal::Catalogue& catalogue) {
     same = same && name == field.name;
   }
   if (same) return std::nullopt;
-  return "its numeric fields 0 to 3 are declared " + printable(found) +
+  return "its numeric fields 0 to 3 are declared " + xtal::shown(found) +
          ", but the plug-in reads them by position as " + meant +
          ": it would expand an entry added here wrongly";
 }
@@ -157,21 +124,21 @@ xtal::Catalogue loadOld(const std::string& bytes) {
 std::optional<std::size_t> entryReplaced(const xtal::Catalogue& old,
                                          const CatalogueAddition& addition) {
   if (const std::optional<std::string> fault = nameFault(addition.name)) {
-    throw Refusal("cannot add \"" + printable(addition.name) + "\": " + *fault);
+    throw Refusal("cannot add \"" + xtal::shown(addition.name) + "\": " + *fault);
   }
-  const std::u16string name = *utf16(addition.name);
+  const std::u16string name = *xtal::utf16FromValidUtf8(addition.name);
   std::vector<std::size_t> named;
   for (std::size_t i = 0; i < old.size(); ++i) {
     if (old.entry(i).name == name) named.push_back(i);
   }
   if (named.empty()) return std::nullopt;
   if (!addition.replace) {
-    throw Refusal("an entry named \"" + addition.name +
+    throw Refusal("an entry named \"" + xtal::shown(addition.name) +
                   "\" is there already (--replace replaces it)");
   }
   if (named.size() > 1) {
-    throw Refusal(std::to_string(named.size()) + " entries are named \"" + addition.name +
-                  "\": xtalfit replaces one");
+    throw Refusal(std::to_string(named.size()) + " entries are named \"" +
+                  xtal::shown(addition.name) + "\": xtalfit replaces one");
   }
   return named.front();
 }
@@ -218,7 +185,7 @@ NewEntry newEntry(const xtal::Catalogue& old, const CatalogueAddition& addition,
       return fieldName == value.field;
     });
     if (match == known.end()) {
-      notes.push_back("the catalogue's field " + printable(fieldName) +
+      notes.push_back("the catalogue's field " + xtal::shown(fieldName) +
                       " is left out of the entry");
       continue;
     }
@@ -264,10 +231,12 @@ bool sameFields(const xtal::Catalogue& a, const xtal::Catalogue& b) {
 
 bool isTheNewEntry(const xtal::CatalogueEntry& loaded, const xtal::Catalogue& catalogue,
                    const NewEntry& entry) {
-  bool same = loaded.name == *utf16(entry.name) && loaded.source == *utf16(entry.source) &&
+  bool same = loaded.name == *xtal::utf16FromValidUtf8(entry.name) &&
+              loaded.source == *xtal::utf16FromValidUtf8(entry.source) &&
               loaded.values.size() == entry.values.size();
   for (const EntryValue& value : entry.values) {
-    const std::optional<std::size_t> field = catalogue.fieldNumber(*utf16(value.field));
+    const std::optional<std::size_t> field =
+        catalogue.fieldNumber(*xtal::utf16FromValidUtf8(value.field));
     same = same && field && loaded.values.of(*field) == entryValue(value.value);
   }
   return same;

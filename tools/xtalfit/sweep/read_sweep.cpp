@@ -38,17 +38,17 @@ Reader readerFor(const std::string& file) {
 
 }  // namespace
 
-Sweep readSweep(std::string_view bytes, const std::string& file) {
+Sweep readSweep(std::string_view bytes, const std::string& file, const CsvOptions& csv) {
   switch (readerFor(file)) {
     case Reader::Csv:
-      return readCsvSweep(bytes, file);
+      return readCsvSweep(bytes, file, csv);
     case Reader::Touchstone:
       break;
   }
   return readTouchstone(bytes, file);
 }
 
-Sweep readSweepFile(const std::string& path) {
+Sweep readSweepFile(const std::string& path, const CsvOptions& csv) {
   readerFor(path);  // a name no reader takes is refused before the file is opened
   xtal::ReadOptions options;
   options.streams = true;  // a FIFO named like a sweep is read to its end
@@ -59,7 +59,7 @@ Sweep readSweepFile(const std::string& path) {
     throw SweepError(path, 0, 0,
                      error.verb() == "open" ? "cannot open: " + error.why() : error.why());
   }
-  return readSweep(bytes, path);
+  return readSweep(bytes, path, csv);
 }
 
 }  // namespace xtalfit

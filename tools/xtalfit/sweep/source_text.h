@@ -63,21 +63,9 @@ class SourceText {
   std::size_t lineNumber_ = 0;
 };
 
-// A decimal number as data files write it: an optional sign, digits with an
-// optional decimal point, an optional exponent (1, -2.5, .5, 3., 1.0E+06).
-// Empty for anything else, including inf, nan, hexadecimal, a decimal comma
-// and a value beyond the range of double.
-std::optional<double> parseDecimal(std::string_view text);
-
-// A number of the data or the explanation why the token is not one.
+// A number of the data (xtal::readDecimal: 1, -2.5, .5, 3., 1.0E+06) or the
+// explanation why the token is not one.
 double decimalOrFail(const SourceText& source, const Token& token, const char* what);
-
-// text as it may appear inside quotes in a message: at most 40 characters,
-// bytes outside printable ASCII written as \xNN.
-std::string quoted(std::string_view text);
-
-// Appends the code point (at most U+10FFFF) to out as UTF-8.
-void appendUtf8(std::string& out, std::uint32_t code);
 
 // ASCII lower case of text.
 std::string lowerAscii(std::string_view text);

@@ -17,6 +17,7 @@
 #include "source_text.h"
 #include "sweep_error.h"
 #include "sweep_limits.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
@@ -203,7 +204,7 @@ class TouchstoneReader {
     } else if (name == "end") {
       end(first, arguments);
     } else {
-      source_.fail(first, "unknown keyword [" + quoted(name) + "]");
+      source_.fail(first, "unknown keyword [" + xtal::shown(name) + "]");
     }
   }
 
@@ -228,12 +229,13 @@ class TouchstoneReader {
     for (char c : token.text) {
       if (c < '0' || c > '9' || value > kLargestCount) {
         source_.fail(token,
-                     "a positive whole number expected, found \"" + quoted(token.text) + "\"");
+                     "a positive whole number expected, found \"" + xtal::shown(token.text) + "\"");
       }
       value = value * 10 + static_cast<std::size_t>(c - '0');
     }
     if (value == 0 || value > kLargestCount) {
-      source_.fail(token, "a positive whole number expected, found \"" + quoted(token.text) + "\"");
+      source_.fail(token,
+                   "a positive whole number expected, found \"" + xtal::shown(token.text) + "\"");
     }
     return value;
   }
@@ -244,7 +246,7 @@ class TouchstoneReader {
     }
     const Token& value = oneArgument(keyword, arguments);
     if (value.text != "2.0" && value.text != "2.1") {
-      source_.fail(value, "Touchstone version \"" + quoted(value.text) +
+      source_.fail(value, "Touchstone version \"" + xtal::shown(value.text) +
                               "\" not read: xtalfit reads versions 1.x, 2.0 and 2.1");
     }
     versionLine_ = source_.lineNumber();
@@ -279,7 +281,7 @@ class TouchstoneReader {
     } else if (value.text == "12_21") {
       s21First_ = false;
     } else {
-      source_.fail(value, "12_21 or 21_12 expected, found \"" + quoted(value.text) + "\"");
+      source_.fail(value, "12_21 or 21_12 expected, found \"" + xtal::shown(value.text) + "\"");
     }
     dataOrderGiven_ = true;
   }
@@ -338,7 +340,8 @@ class TouchstoneReader {
     } else if (format == "upper") {
       matrix_ = MatrixFormat::Upper;
     } else {
-      source_.fail(value, "Full, Lower or Upper expected, found \"" + quoted(value.text) + "\"");
+      source_.fail(value,
+                   "Full, Lower or Upper expected, found \"" + xtal::shown(value.text) + "\"");
     }
     matrixFormatGiven_ = true;
   }
@@ -428,7 +431,7 @@ class TouchstoneReader {
           source_.fail(value, "a reference impedance must be above 0 ohms");
         }
       } else {
-        source_.fail(word, "\"" + quoted(word.text) +
+        source_.fail(word, "\"" + xtal::shown(word.text) +
                                "\" not understood in the option line (# [Hz|kHz|MHz|GHz] "
                                "[S|Y|Z] [DB|MA|RI] [R ohms])");
       }

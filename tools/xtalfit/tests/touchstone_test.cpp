@@ -355,7 +355,9 @@ const Refused kRefused[] = {
     {"UTF-16 cut inside a character", "a.s1p", std::string("\xFF\xFE#\0 ", 5), 1, 1,
      "ends inside a character"},
     {"UTF-16 with a letter in the data", "a.s1p", utf16("# Hz S RI\n1 0 \xE9\n", true, true), 2, 5,
-     "a number expected, found \"\\xC3\\xA9\""},
+     "a number expected, found \"\xC3\xA9\""},  // the letter as it is, UTF-8
+    {"a byte that is not UTF-8 in the data", "a.s1p", "# Hz S RI\n1 0 \xE9\n", 2, 5,
+     "a number expected, found \"\\xE9\""},
     {"Ctrl-Z inside the text", "a.s1p", "# Hz S RI\n1\x1A 0 0\n", 2, 2, "control character 0x1A"},
     {"version 3", "a.ts", "[Version] 3.0\n", 1, 11, "version \"3.0\" not read"},
     {"version twice", "a.ts", v2("[Version] 2.0\n"), 3, 1, "must be the first line"},
@@ -434,8 +436,8 @@ TEST(Touchstone, RefusesWithLineAndColumn) {
 TEST(Touchstone, DumpsEveryTwoPortInOneColumnOrder) {
   // The same network written in both 2.0 orders and in 1.x: one dump.
   const std::string expected =
-      "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im\n"
-      "1000,0.1,-0.2,0.3,0.4,0.5,0.6,0.7,0.8\n";
+      "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im,z0_ohm\n"
+      "1000,0.1,-0.2,0.3,0.4,0.5,0.6,0.7,0.8,50\n";
   const std::string rows[] = {
       "# kHz S RI\n1 0.1 -0.2 0.3 0.4 0.5 0.6 0.7 0.8\n",
       "[Version] 2.0\n# kHz S RI\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n[Number of "
@@ -459,7 +461,7 @@ TEST(Touchstone, DumpReadsBackToTheSameDoubles) {
   std::istringstream in(out.str());
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "f_hz,s11_re,s11_im");
+  EXPECT_EQ(line, "f_hz,s11_re,s11_im,z0_ohm");
   for (std::size_t i = 0; i < sweep.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(std::getline(in, line));

@@ -68,11 +68,27 @@ run --dump "$sweep" >"$work/dump.csv" 2>"$work/dump.err"
 check "dump exits 0" test $? -eq 0
 check "dump has a header and 6401 rows" test "$(wc -l <"$work/dump.csv")" -eq 6402
 check "dump header" test "$(head -n 1 "$work/dump.csv")" = \
-  "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im"
+  "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im,z0_ohm"
 check "dump of the rebuilt grid" grep -q -E "^10000031\.25," "$work/dump.csv"
 check "dump notes the rebuilt frequencies" grep -q "note: .*uniform grid" "$work/dump.err"
-expect "dump of a 2.0 file in 21_12 order" 0 "^2e\+09,211,0,221,0,212,0,222,0" \
+expect "dump of a 2.0 file in 21_12 order" 0 "^2e\+09,211,0,221,0,212,0,222,0,50$" \
   --dump "$corpus/ex_3.ts"
+# The dump reads back: the same sweep, the same fit to the bit (its cells from
+# the fixture to the warnings; the dump needs no grid rebuilt, the file did).
+fitCells() { run --csv "$1" | awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "warning_codes") last = i - 1 }
+  NR == 2 { for (i = 2; i <= last; ++i) printf "%s,", $i; print "" }'; }
+fitCells "$sweep" >"$work/fit-of-file.csv"
+fitCells "$work/dump.csv" >"$work/fit-of-dump.csv"
+check "the dump fits as the file does" cmp -s "$work/fit-of-file.csv" "$work/fit-of-dump.csv"
+run --dump "$work/dump.csv" >"$work/dump-again.csv" 2>/dev/null
+check "the dump of the dump is the dump" cmp -s "$work/dump.csv" "$work/dump-again.csv"
+# frequency,re,im: the unit from --frequency-unit, refused without it.
+awk -F, 'NR == 1 { print "frequency,re,im"; next } { printf "%.10f,%s,%s\n", $1 / 1e6, $4, $5 }' \
+  "$work/dump.csv" >"$work/reim.csv"
+expect "frequency, re, im without a unit" 1 "reim\.csv:1:1: .*give --frequency-unit" "$work/reim.csv"
+expect "frequency, re, im in MHz" 0 "fs +10003[0-9]{3}\.[0-9]{3} Hz" --frequency-unit MHz "$work/reim.csv"
+expect "a frequency unit of none of four" 2 "--frequency-unit: \"THz\" is none of" \
+  --frequency-unit THz "$work/reim.csv"
 
 # A scalar analyser's |S21| in dB (the measured sweep's, from its dump): read,
 # dumped as a linear magnitude, fitted by |S21| alone without a word of a

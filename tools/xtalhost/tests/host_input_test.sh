@@ -383,6 +383,18 @@ expect "shared names: simulate takes the number" 0 "Instance +entry 3, \"dup;\""
 expect "shared names: a name of one entry still chooses" 0 "Instance +entry 2, \"solo;\"" \
   --catalogue "$shared" simulate solo
 
+# Values that round up into the next SI prefix are written with it: an
+# inductor and a resistor of 0.9999996 read "1 H" and "1 Ω", never "1000 mH".
+carry=$work/carry
+mkdir -p "$carry"
+printf '%s\n' '<catalogue>' '<field name="R1"/><field name="C1"/><field name="C0"/><field name="L1"/>' \
+  '<entry name="near 1"><R1>0.9999996</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.9999996</L1></entry>' \
+  '</catalogue>' >"$carry/DBXtal.xml"
+expect "a value that rounds up takes the next prefix" 0 "R1 1 Ω  C1 27 fF  C0 5\.57 pF  L1 1 H$" \
+  check-catalogue "$carry"
+refute "no value is written 1000 of a smaller prefix" " 1000 m" --catalogue "$carry" simulate 1 \
+  --tolerance 0
+
 # 70 000 entries: every one listed, an entry beyond 65 536 refused with the
 # reason, and both limits reported by check-catalogue.
 # catalogue FOLDER COUNT PREFIX DIGITS: COUNT entries of the 8 MHz figures,
