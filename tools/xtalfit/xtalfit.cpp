@@ -101,7 +101,7 @@ int dumpSweep(const CommandLine& line) {
   } else {
     stagedFile(line.output, text.str())->commit();
   }
-  return kDone;
+  return xtal::kDone;
 }
 
 std::string reportOf(const CommandLine& line, const std::vector<FittedFile>& fits) {
@@ -284,7 +284,7 @@ int fitFiles(const CommandLine& line) {
     failed = true;
   }
   writeOutputs(line, fits, readings.front().sweep);
-  return failed ? kBadInput : kDone;
+  return failed ? xtal::kBadInput : xtal::kDone;
 }
 
 }  // namespace
@@ -303,7 +303,7 @@ int runCommandLine(const CommandLine& line) {
   } catch (const std::exception& error) {
     printError(error.what());
   }
-  return kBadInput;
+  return xtal::kBadInput;
 }
 
 int xtalfitMain(const std::vector<std::string>& arguments) {

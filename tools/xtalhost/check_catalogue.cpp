@@ -14,7 +14,7 @@
 #include "commands.h"
 #include "crystal/catalogue_fields.h"
 #include "crystal/plausibility.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "load_catalogue.h"
 #include "progress.h"
 #include "terminal.h"
@@ -318,7 +318,8 @@ int checkCatalogue(Host& host, View view) {
   const std::unique_ptr<CatalogueSource> catalogue = openCatalogue(host, check);
   if (catalogue != nullptr) checkEntries(*catalogue, check);
   emit(check, view);
-  return check.faultyEntries() == 0 && check.catalogueFaults.empty() ? kDone : kCatalogueFaults;
+  return check.faultyEntries() == 0 && check.catalogueFaults.empty() ? xtal::kDone
+                                                                     : xtal::kCatalogueFaults;
 }
 
 }  // namespace xtalhost

@@ -134,14 +134,14 @@ std::vector<double> Catalogue::numbers(int record) const {
 
 std::unique_ptr<HostArray> moduleTable(
     const std::vector<std::pair<std::wstring, std::uint64_t>>& modules) {
-  auto table = std::make_unique<HostArray>(ModuleRow::size, modules.size() + 1);
+  auto table = std::make_unique<HostArray>(TModuleRow::size, modules.size() + 1);
   for (std::size_t i = 0; i < modules.size(); ++i) {
     std::byte* row = table->record(i);
     const std::wstring& name = modules[i].first;
-    for (std::size_t unit = 0; unit < name.size() && unit < ModuleRow::nameUnits; ++unit) {
-      writeAt<std::uint16_t>(row, ModuleRow::name + 2 * unit, name[unit]);
+    for (std::size_t unit = 0; unit < name.size() && unit < TModuleRow::name.count; ++unit) {
+      put(row, TModuleRow::name.unit(unit), static_cast<char16_t>(name[unit]));
     }
-    writeAt<std::uint64_t>(row, ModuleRow::handle, modules[i].second);
+    put(row, TModuleRow::handle, modules[i].second);
   }
   return table;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "file_error.h"
 #include "host_error.h"
 #include "run_time_errors.h"
@@ -50,7 +50,7 @@ struct CommandLine {
 int usageError(const std::string& message) {
   std::fprintf(stderr, "xtalhost: %s\nRun 'xtalhost --help' for the commands and options.\n",
                message.c_str());
-  return kUsage;
+  return xtal::kUsage;
 }
 
 // A seed: decimal digits alone, within 64 bits; none for anything else
@@ -310,7 +310,7 @@ int wmain(int argc, wchar_t** argv) {
   const auto badInput = [](const std::string& message) {
     std::fflush(stdout);
     std::fprintf(stderr, "xtalhost: %s\n", message.c_str());
-    return kBadInput;
+    return xtal::kBadInput;
   };
   try {
     return run(argc, argv);

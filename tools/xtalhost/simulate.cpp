@@ -9,7 +9,7 @@
 
 #include "circuit_files.h"
 #include "commands.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "host_error.h"
 #include "instance.h"
 #include "monte_carlo.h"
@@ -124,7 +124,7 @@ int simulate(Host& host, const SimulateOptions& options, View view) {
   if (options.runs > 0) result.runs = monteCarlo(host, entry, instance, options, result, where);
   writeFiles(result, instance, options, where);
   emit(result, view);
-  return kDone;
+  return xtal::kDone;
 }
 
 }  // namespace xtalhost
