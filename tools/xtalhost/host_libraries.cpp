@@ -7,6 +7,7 @@
 
 #include "plugin_text.h"
 #include "system_error.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 
 namespace xtalhost {
@@ -40,7 +41,7 @@ Library::Library(const std::string& path, const char* what) : what_(what) {
   const std::wstring widePath = xtal::wideFromUtf8(path);
   module_ = LoadLibraryW(widePath.c_str());
   if (module_ == nullptr) {
-    throw HostError(std::string("cannot load ") + what + " " + path + ": " +
+    throw HostError(std::string("cannot load ") + what + " " + xtal::escaped(path) + ": " +
                     lastSystemError(widePath));
   }
 }
@@ -66,7 +67,8 @@ void* Library::entry(const char* name) const {
 
 void setCatalogueFolder(const Library& library, const std::wstring& folder) {
   if (library.required<SetCatalogFolderFn>("SetCatalogFolder")(folder.c_str()) == 0) {
-    throw HostError("catalogue folder \"" + xtal::utf8FromWide(folder) + "\" does not exist");
+    throw HostError("catalogue folder \"" + xtal::escaped(xtal::utf8FromWide(folder)) +
+                    "\" does not exist");
   }
 }
 

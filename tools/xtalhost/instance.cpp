@@ -6,6 +6,7 @@
 
 #include "host_error.h"
 #include "plugin_text.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 #include "utf8.h"
 
@@ -24,8 +25,8 @@ int entryIndex(Host& host, const std::string& entry) {
     if (names[i] == wanted) named.push_back(static_cast<long>(i) + 1);
   }
   if (named.size() > 1) {
-    throw HostError("the name \"" + entry + "\" is that of entries " + std::to_string(named[0]) +
-                    " and " + std::to_string(named[1]) +
+    throw HostError("the name \"" + xtal::shown(entry) + "\" is that of entries " +
+                    std::to_string(named[0]) + " and " + std::to_string(named[1]) +
                     (named.size() > 2 ? " and " + std::to_string(named.size() - 2) + " more" : "") +
                     ": give the number of the one meant");
   }
@@ -34,8 +35,8 @@ int entryIndex(Host& host, const std::string& entry) {
     wchar_t* end = nullptr;
     number = std::wcstol(wanted.c_str(), &end, 10);
     if (wanted.empty() || *end != 0 || number < 1 || number > static_cast<long>(names.size())) {
-      throw HostError("no catalogue entry \"" + entry + "\" (" + std::to_string(names.size()) +
-                      " entries; describe lists them)");
+      throw HostError("no catalogue entry \"" + xtal::shown(entry) + "\" (" +
+                      std::to_string(names.size()) + " entries; describe lists them)");
     }
   }
   if (number > kPlaceableEntries) {
