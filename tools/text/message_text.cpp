@@ -33,8 +33,13 @@ bool isInvisibleControl(char32_t code) {
          (code >= 0x2066 && code <= 0x2069);
 }
 
-// One ASCII byte as it is shown.
-void appendAscii(std::string& out, unsigned char byte) {
+// One ASCII byte as it is shown; with quoting, a backslash and a double
+// quote are escaped too.
+void appendAscii(std::string& out, unsigned char byte, bool quoting) {
+  if (!quoting && (byte == '\\' || byte == '"')) {
+    out.push_back(static_cast<char>(byte));
+    return;
+  }
   switch (byte) {
     case '\n':
       out += "\\n";
@@ -75,7 +80,9 @@ std::u16string excerpt(std::u16string_view text) {
   return std::u16string(text.substr(0, cut)) + std::u16string(tail.begin(), tail.end());
 }
 
-std::string escaped(std::string_view text) {
+namespace {
+
+std::string escapedText(std::string_view text, bool quoting) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -86,7 +93,7 @@ std::string escaped(std::string_view text) {
       continue;
     }
     if (character.code < 0x80) {
-      appendAscii(out, static_cast<unsigned char>(character.code));
+      appendAscii(out, static_cast<unsigned char>(character.code), quoting);
     } else if (character.code <= 0x9F || isInvisibleControl(character.code)) {
       appendEscape(out, "\\u%04X", static_cast<unsigned>(character.code));
     } else {
@@ -96,6 +103,12 @@ std::string escaped(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string escaped(std::string_view text) { return escapedText(text, true); }
+
+std::string controlsEscaped(std::string_view text) { return escapedText(text, false); }
 
 std::string shown(std::string_view text) { return escaped(excerpt(text)); }
 

@@ -28,6 +28,11 @@ std::u16string excerpt(std::u16string_view text);
 // Printable characters, non-ASCII ones too, stay as they are.
 std::string escaped(std::string_view text);
 
+// escaped, but with backslashes and double quotes as they are: for text not
+// between quotes, a path ("C:\\data\\a.s2p") or a whole message, which
+// then prints nothing a terminal acts on.
+std::string controlsEscaped(std::string_view text);
+
 // What a message shows of a name or value: escaped(excerpt(text)).
 std::string shown(std::string_view text);
 

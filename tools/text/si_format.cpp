@@ -77,7 +77,9 @@ std::string siText(double value, std::string_view unit, int digits, SiStyle styl
 
 std::string siText(double value, std::string_view unit, int digits, SiStyle style, int exponent) {
   if (!std::isfinite(value)) return nonFinite(value, unit);
-  const Rounded rounded = roundedTo(value, std::clamp(digits, 1, 17));
+  Rounded rounded = roundedTo(value, std::clamp(digits, 1, 17));
+  // 0 has its digits wherever the prefix puts them: "0.00000 pF".
+  if (value == 0.0) rounded.exponent = exponent;
   const std::string number = placed(rounded.digits, rounded.exponent - exponent, style.keepZeros);
   return (rounded.negative ? "-" : "") + number + " " + prefixOf(exponent, style) +
          std::string(unit);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "load_figures.h"
+#include "text/message_text.h"
 #include "text/si_parse.h"
 
 namespace xtalfit {
@@ -28,8 +29,8 @@ class UsageError : public std::runtime_error {
 double quantityOrFail(const std::string& option, const std::string& text, const std::string& unit) {
   const std::optional<double> value = parseQuantity(text, unit);
   if (!value || !(*value > 0)) {
-    throw UsageError(option + ": \"" + text + "\" is not a positive quantity in " + unit +
-                     " (for instance 10.5M or 10500000" + unit + ")");
+    throw UsageError(option + ": \"" + xtal::shown(text) + "\" is not a positive quantity in " +
+                     unit + " (for instance 10.5M or 10500000" + unit + ")");
   }
   return *value;
 }
@@ -37,7 +38,8 @@ double quantityOrFail(const std::string& option, const std::string& text, const 
 FrequencyWindow windowOrFail(const std::string& text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos) {
-    throw UsageError("--window: \"" + text + "\" is not F1:F2 (for instance 9.995M:10.01M)");
+    throw UsageError("--window: \"" + xtal::shown(text) +
+                     "\" is not F1:F2 (for instance 9.995M:10.01M)");
   }
   FrequencyWindow window;
   window.lowHz = quantityOrFail("--window", text.substr(0, colon), "Hz");
@@ -54,7 +56,7 @@ double hertzPerUnit(const std::string& unit) {
                                  std::pair("ghz", 1e9)}) {
     if (lower == name) return hz;
   }
-  throw UsageError("--frequency-unit: \"" + unit + "\" is none of Hz, kHz, MHz, GHz");
+  throw UsageError("--frequency-unit: \"" + xtal::shown(unit) + "\" is none of Hz, kHz, MHz, GHz");
 }
 
 // Unnamed CSV columns hold what the fixture measures; S21 by default.
@@ -62,6 +64,12 @@ CsvQuantity unnamedQuantity(std::optional<Fixture> fixture) {
   if (fixture == Fixture::Reflection) return CsvQuantity::S11;
   if (fixture == Fixture::Impedance) return CsvQuantity::Z;
   return CsvQuantity::S21;
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n",
+               xtal::controlsEscaped(message).c_str());
+  return kUsage;
 }
 
 }  // namespace
@@ -143,7 +151,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
     if (!fixture.empty()) {
       line.fit.fixture = fixtureFromName(fixture);
       if (!line.fit.fixture) {
-        throw UsageError("--fixture: \"" + fixture +
+        throw UsageError("--fixture: \"" + xtal::shown(fixture) +
                          "\" is none of series, shunt, reflection, pi, impedance");
       }
     }
@@ -161,7 +169,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
     if (!loadCapacitance.empty()) {
       const std::optional<double> farad = parseQuantity(loadCapacitance, "F");
       if (!farad || !(*farad >= 0) || *farad > 1e-6) {
-        throw UsageError("--load-capacitance: \"" + loadCapacitance +
+        throw UsageError("--load-capacitance: \"" + xtal::shown(loadCapacitance) +
                          "\" is not a capacitance in F from 0 to 1u (for instance 18p)");
       }
       line.loadCapacitanceF = *farad;
@@ -184,11 +192,9 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
   } catch (const CLI::CallForVersion& version) {
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n", error.what());
-    return kUsage;
+    return usageError(error.what());
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n", error.what());
-    return kUsage;
+    return usageError(error.what());
   }
   return std::nullopt;
 }

@@ -21,13 +21,15 @@
 #include "sweep_csv.h"
 #include "sweep_error.h"
 #include "terminal.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
 namespace {
 
 void printError(const std::string& message) {
-  std::fprintf(stderr, "xtalfit: %s\n", message.c_str());
+  // Names and paths from outside may hold what a terminal would act on.
+  std::fprintf(stderr, "xtalfit: %s\n", xtal::controlsEscaped(message).c_str());
 }
 
 // One file on its way: its sweep and its fit, or why there is none.
@@ -136,13 +138,18 @@ std::string fitSource(const FittedFile& fit) {
   if (hasWarning(fit.warnings, "c0_held")) {
     std::snprintf(held, sizeof held, ", C0 held at %.6g F", r.value.c0F);
   }
+  char leftOut[64] = "";
+  if (r.pointsUsed < r.pointsInWindow) {
+    std::snprintf(leftOut, sizeof leftOut, ", %zu of them left out",
+                  r.pointsInWindow - r.pointsUsed);
+  }
   char text[512];
   std::snprintf(
       text, sizeof text,
-      "xtalfit: fitted to %s (%s fixture%s%s%s, %zu points from %.1f to %.1f Hz, rms %.3g",
+      "xtalfit: fitted to %s (%s fixture%s%s%s, %zu points from %.1f to %.1f Hz%s, rms %.3g",
       file.c_str(), fixtureName(r.fixture), r.magnitudeOnly ? ", magnitudes only" : "",
-      r.straysFitted ? ", strays fitted" : "", held, r.pointsUsed, r.window.lowHz, r.window.highHz,
-      r.rms);
+      r.straysFitted ? ", strays fitted" : "", held, r.pointsInWindow, r.window.lowHz,
+      r.window.highHz, leftOut, r.rms);
   std::string source = text;
   for (std::size_t i = 0; i < fit.warnings.size(); ++i) {
     source += (i == 0 ? "; warned: " : ", ") + fit.warnings[i].code;

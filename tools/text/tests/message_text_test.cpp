@@ -52,6 +52,9 @@ TEST(Escaped, WritesOutWhatATerminalWouldActOn) {
     EXPECT_EQ(escaped(row.text), row.shown);
   }
   EXPECT_EQ(escaped(std::string("nul\0x", 5)), "nul\\x00x");
+  // Not between quotes: backslashes and quotes stay, controls do not.
+  EXPECT_EQ(controlsEscaped("C:\\data\\\"a\".s2p\x1B[2J\xC2\x9B"),
+            "C:\\data\\\"a\".s2p\\x1B[2J\\u009B");
   // shown: cut first, then escaped, so that no escape is cut in two.
   std::string escapes;
   for (int i = 0; i < 32; ++i) escapes += "\\x1B";

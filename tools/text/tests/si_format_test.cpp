@@ -80,6 +80,9 @@ TEST(SiText, TakesTheGivenPrefix) {
   EXPECT_EQ(siText(9.99e6, "Hz", 10, {}, siExponent(10.02e6, 10)), "9.99 MHz");
   EXPECT_EQ(siText(999.0, "Hz", 10, {}, 6), "0.000999 MHz");
   EXPECT_EQ(siText(1234.5, "Hz", 3, {true}, 0), "1230 Hz");
+  // 0 in the prefix of what it stands beside (it had thirteen zeros in pF).
+  EXPECT_EQ(siText(0.0, "F", 6, {true}, -12), "0.00000 pF");
+  EXPECT_EQ(siText(0.0, "F", 6, {}, -12), "0 pF");
 }
 
 }  // namespace

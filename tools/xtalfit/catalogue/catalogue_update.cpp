@@ -207,7 +207,7 @@ std::string newDocument(const std::string& oldBytes, const NewEntry& entry, bool
     ++found;
   }
   if (replacing && found != 1) {
-    throw Refusal("the entry \"" + entry.name + "\" cannot be found in the text");
+    throw Refusal("the entry \"" + xtal::shown(entry.name) + "\" cannot be found in the text");
   }
   return oldBytes.substr(0, begin) +
          entryElement(entry.name, entry.source, entry.values, text->lineEnd) + oldBytes.substr(end);

@@ -17,6 +17,10 @@ Json parameters(const Parameters& p) {
               {"q", number(p.q)}};
 }
 
+// Every character beyond ASCII as \uXXXX: a name's control characters (C0,
+// which JSON escapes anyway, and C1) never reach a terminal as they are.
+std::string printed(const Json& json) { return json.dump(2, ' ', true) + "\n"; }
+
 Json loadObject(const LoadFigures& load) {
   return Json{{"cl_f", number(load.loadCapacitanceF)},
               {"fl_hz", number(load.flHz)},
@@ -36,11 +40,22 @@ Json objectOf(const FittedFile& fit, Json object = Json::object()) {
   }
   const FitResult& r = fit.result;
   object["fixture"] = fixtureName(r.fixture);
+  object["points_in_window"] = r.pointsInWindow;
   object["points_used"] = r.pointsUsed;
+  Json leftOut = Json::array();
+  for (const FrequencyWindow& span : r.leftOut) {
+    leftOut.push_back({{"low_hz", number(span.lowHz)}, {"high_hz", number(span.highHz)}});
+  }
+  object["left_out"] = leftOut;
   const Json values = parameters(r.value);
   for (const auto& [key, value] : values.items()) object[key] = value;
   object["sigma"] = parameters(r.sigma);
+  object["systematic"] = parameters(r.systematic);
+  object["uncertainty"] = parameters(r.uncertainty);
+  object["notch_hz"] = number(r.notchHz);
+  object["notch_sigma_hz"] = number(r.notchSigmaHz);
   object["rms"] = number(r.rms);
+  object["rms_fitted"] = number(r.rmsFitted);
   Json classic = Json::object();
   for (const ClassicEstimate& estimate : r.classic) {
     classic[estimate.method] = {{"fs_hz", number(estimate.fsHz)},
@@ -64,7 +79,7 @@ Json objectOf(const FittedFile& fit, Json object = Json::object()) {
 std::string jsonReport(const std::vector<FittedFile>& fits) {
   Json all = Json::array();
   for (const FittedFile& fit : fits) all.push_back(objectOf(fit));
-  return all.dump(2) + "\n";
+  return printed(all);
 }
 
 std::string jsonReport(const std::vector<FittedFile>& fits, const CrystalGroups& groups) {
@@ -75,7 +90,7 @@ std::string jsonReport(const std::vector<FittedFile>& fits, const CrystalGroups&
   for (const FittedFile& fit : fits) {
     if (!fit.fitted()) all.push_back(objectOf(fit, {{"group", nullptr}}));
   }
-  return all.dump(2) + "\n";
+  return printed(all);
 }
 
 }  // namespace xtalfit

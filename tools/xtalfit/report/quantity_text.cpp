@@ -13,6 +13,12 @@ std::string engineering(double value, const std::string& unit, int digits) {
   return xtal::siText(value, unit, digits, {true, "u"});
 }
 
+std::string engineeringLike(double value, double like, const std::string& unit, int digits) {
+  if (value != 0 || !std::isfinite(like) || like == 0) return engineering(value, unit, digits);
+  const xtal::SiStyle style{true, "u"};
+  return xtal::siText(value, unit, digits, style, xtal::siExponent(like, digits));
+}
+
 std::string hertz(double value) {
   if (!std::isfinite(value)) return "-";
   char text[64];
