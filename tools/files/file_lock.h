@@ -34,6 +34,9 @@ class FileLock {
   const std::string& lockPath() const { return lockPath_; }
 
  private:
+  // "another program has held its lock (PATH.lock) for 60 s".
+  std::string heldFor(std::chrono::milliseconds limit) const;
+
   std::string lockPath_;
   void* handle_ = nullptr;  // Windows: the lock file's handle
   int fd_ = -1;             // POSIX: its descriptor

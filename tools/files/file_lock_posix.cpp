@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "bounds.h"
 #include "file_error.h"
@@ -28,30 +27,20 @@ bool stillNamed(int fd, const std::string& path) {
 }  // namespace
 
 FileLock::FileLock(const std::string& path, const LockWait& wait) : lockPath_(path + ".lock") {
-  const auto start = std::chrono::steady_clock::now();
-  bool noticed = false;
+  PolledWait waiting(wait.limit, wait.notice, wait.noticed);
   while (true) {
     fd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd_ < 0) throw FileError("lock", path, systemReason(errno));
-    // Tried again every 20 ms while another holds it: flock() itself waits
-    // without a bound.
+    // Tried again while another holds it: flock() itself waits without a
+    // bound.
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
-      const auto waited = std::chrono::steady_clock::now() - start;
-      if ((error != EWOULDBLOCK && error != EINTR) || waited >= wait.limit) {
+      const bool held = error == EWOULDBLOCK || error == EINTR;
+      if (!held || !waiting.pause()) {
         close(fd_);
         fd_ = -1;
-        throw FileError("lock", path,
-                        error != EWOULDBLOCK && error != EINTR
-                            ? systemReason(error)
-                            : "another program has held its lock (" + lockPath_ + ") for " +
-                                  seconds(wait.limit));
+        throw FileError("lock", path, held ? heldFor(wait.limit) : systemReason(error));
       }
-      if (!noticed && waited >= wait.notice && wait.noticed) {
-        noticed = true;
-        wait.noticed();
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (stillNamed(fd_, lockPath_)) return;
     close(fd_);

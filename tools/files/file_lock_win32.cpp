@@ -1,7 +1,5 @@
 #include <windows.h>
 
-#include <thread>
-
 #include "bounds.h"
 #include "file_error.h"
 #include "file_lock.h"
@@ -15,8 +13,7 @@ FileLock::FileLock(const std::string& path, const LockWait& wait) : lockPath_(pa
   // closes; while that is pending it cannot be opened, which is waited out
   // as a lock held.
   const std::wstring lock = widePath(lockPath_);
-  const auto start = std::chrono::steady_clock::now();
-  bool noticed = false;
+  PolledWait waiting(wait.limit, wait.notice, wait.noticed);
   while (true) {
     const HANDLE file =
         CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -37,18 +34,9 @@ FileLock::FileLock(const std::string& path, const LockWait& wait) : lockPath_(pa
     const bool held = error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION ||
                       (error == ERROR_ACCESS_DENIED &&
                        GetFileAttributesW(lock.c_str()) != INVALID_FILE_ATTRIBUTES);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    if (!held || waited >= wait.limit) {
-      throw FileError("lock", path,
-                      !held ? systemReason(error)
-                            : "another program has held its lock (" + lockPath_ + ") for " +
-                                  seconds(wait.limit));
+    if (!held || !waiting.pause()) {
+      throw FileError("lock", path, held ? heldFor(wait.limit) : systemReason(error));
     }
-    if (!noticed && waited >= wait.notice && wait.noticed) {
-      noticed = true;
-      wait.noticed();
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
