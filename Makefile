@@ -89,11 +89,12 @@ fuzz-coverage:
 # Benchmarks of the portable build, optimised and without sanitizers.
 bench: deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench xtalfit_batch_bench xtalfit_bench xtal_progress_bench
+	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench xtalfit_batch_bench xtalfit_bench xtal_progress_bench xtal_catalogue_bench
 	build/bench/bin/hepxtal_bench
 	build/bench/bin/xtalfit_batch_bench
 	build/bench/tools/xtalfit_bench
 	build/bench/tools/xtal_progress_bench
+	build/bench/tools/xtal_catalogue_bench
 
 # The reference host's own part of a Monte Carlo run, before and after.
 .PHONY: bench-host
