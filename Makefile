@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 # Fuzz targets run side by side, one core each.
 FUZZ_PARALLEL ?= $(JOBS)
 
-.PHONY: all dll demo xtalhost run test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build fuzz-coverage deps clean
+.PHONY: all dll demo xtalhost xtalfit run test test-windows test-linux test-tsan test-fuzz bench fuzz fuzz-build fuzz-coverage deps clean
 
 all: dll
 
@@ -23,13 +23,18 @@ dll: deps
 
 # The reference host shows the plug-in at work; the sweep is drawn to
 # build/demo/impedance.png.
-demo:
+demo: xtalfit
 	@scripts/install-deps.sh gnuplot-nox ngspice
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target xtalhost
-	cmake --preset linux
-	cmake --build --preset linux -j $(JOBS) --target xtalfit
 	scripts/demo.sh
+
+# The fitting tool as users run it: optimised, without sanitizers
+# (build/release/bin/xtalfit).
+xtalfit: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target xtalfit
+	@echo "xtalfit: $(CURDIR)/build/release/bin/xtalfit"
 
 # The reference host by hand: `make run ARGS='simulate 5 --runs 100'` or, once
 # built, ./xtalhost at the top of the tree.
@@ -89,19 +94,26 @@ fuzz-coverage:
 # Benchmarks of the portable build, optimised and without sanitizers.
 bench: deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench xtalfit_batch_bench xtalfit_bench xtal_progress_bench xtal_catalogue_bench
+	cmake --build --preset bench -j $(JOBS) --target hepxtal_bench xtalfit_batch_bench xtalfit_bench xtal_progress_bench xtal_text_bench xtal_catalogue_bench
 	build/bench/bin/hepxtal_bench
 	build/bench/bin/xtalfit_batch_bench
 	build/bench/tools/xtalfit_bench
 	build/bench/tools/xtal_progress_bench
+	build/bench/tools/xtal_text_bench
 	build/bench/tools/xtal_catalogue_bench
 
-# The reference host's own part of a Monte Carlo run, before and after.
+# The reference host's own part of a Monte Carlo run, before and after; the
+# oscillator check's analysis; then the oscillator command timed whole under
+# Wine against simulate of the same entry.
 .PHONY: bench-host
 bench-host: deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target xtalhost_bench
+	cmake --build --preset bench -j $(JOBS) --target xtalhost_bench xtal_oscillator_bench
 	build/bench/tools/xtalhost_bench
+	build/bench/tools/xtal_oscillator_bench
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target xtalhost
+	tools/xtalhost/bench/oscillator_timing.sh cmake/wine-run.sh build/windows/tools/xtalhost.exe
 
 # The product, HepXtal.dll, timed under Wine with the reference host libraries.
 BENCH_SECONDS ?= 0.5

@@ -4,10 +4,11 @@
 # component at work, in English and in Spanish. Each step prints the command
 # it runs, ready to paste at the top of the tree. The impedance of one
 # instance is drawn to build/demo/impedance.png and the fs of its Monte Carlo
-# runs to build/demo/fs-histogram.png. Last, a measured crystal goes the whole
-# way: xtalfit (native) fits its sweep, draws the fit to build/demo/fit.png and
-# adds it to a copy of the sample catalogue, and xtalhost simulates the new
-# entry through the plug-in.
+# runs to build/demo/fs-histogram.png; a Pierce oscillator around the entry,
+# checked by ngspice, to build/demo/oscillator.png. Last, a measured crystal goes the whole
+# way: xtalfit (native, the optimised build users run) fits its sweep, draws the
+# fit to build/demo/fit.png and adds it to a copy of the sample catalogue, and
+# xtalhost simulates the new entry through the plug-in.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -46,7 +47,8 @@ for lang in 9 10; do
 done
 
 csv=$out/impedance-9.csv
-value() { awk -v name="$1" '$1 == "#" && $2 == name { print $3 }' "$csv"; }
+# value NAME [FILE]: the figure of a "# NAME VALUE" line of a file xtalhost wrote.
+value() { awk -v name="$1" '$1 == "#" && $2 == name { print $3 }' "${2:-$csv}"; }
 # A value with its SI prefix, four digits: "2.713e-14" F is "27.13 fF".
 engineering() {
   awk -v v="$1" -v unit="$2" 'BEGIN {
@@ -61,9 +63,23 @@ title="$entry, one instance at tolerance 5 %: R1 $(engineering "$(value R1)" Ω)
 gnuplot -e "csv='$csv'; png='$out/impedance.png'; fs=$(value fs); fp=$(value fp); title='$title'" \
   tools/xtalhost/impedance.gp
 echo "Impedance plot: $root/$out/impedance.png"
-gnuplot -e "csv='$out/runs-9.csv'; png='$out/fs-histogram.png'; title='$entry: fs of 1000 runs at tolerance 5 %, from the nominal fs'" \
+# The runs against fs at tolerance 0, with Fnom and fL marked where the entry
+# gives them.
+runs=$out/runs-9.csv
+marks="fs0=$(value fs_at_tolerance_0_hz "$runs")"
+for mark in fnom:fnom_hz fl:fl_at_tolerance_0_hz; do
+  figure=$(value "${mark#*:}" "$runs")
+  if [ -n "$figure" ]; then marks="$marks; ${mark%%:*}=$figure"; fi
+done
+gnuplot -e "csv='$runs'; png='$out/fs-histogram.png'; title='$entry: fs of 1000 runs at tolerance 5 %, against fs at tolerance 0'; $marks" \
   tools/xtalhost/histogram.gp
 echo "fs histogram: $root/$out/fs-histogram.png"
+
+# A Pierce oscillator around the same entry: the exact circuit beside the
+# design guides' closed forms, checked by ngspice, its start-up drawn.
+step oscillator "$entry" --gm 100u --vpp 1 --max-drive 100u --verify --plot "$out/oscillator.png"
+echo "Oscillator plot: $root/$out/oscillator.png"
+echo
 
 # A measured crystal: fitted, drawn, added to a copy of the sample catalogue,
 # then simulated through the plug-in.
@@ -73,11 +89,13 @@ cp data/DBXtal.xml "$out/catalogue/DBXtal.xml"
 rm -f "$out/catalogue/DBXtal.xml.bak"
 fit=(tools/xtalfit/tests/data/crystal-10MHz-25C.s2p --plot "$out/fit.png"
   --add-to "$out/catalogue/DBXtal.xml" --name "$fitted")
-printf '=== build/linux/bin/xtalfit'
+xtalfit=build/release/bin/xtalfit
+printf '=== %s' "$xtalfit"
 for arg in "${fit[@]}"; do printf ' %s' "$(quoted "$arg")"; done
 printf '\n'
-build/linux/bin/xtalfit "${fit[@]}"
+"$xtalfit" "${fit[@]}"
 echo
+echo "Why this sweep fits poorly: for some 300 Hz above fs its |S21| trails far above the crystal's steady state, and no stepped sweep explains it; the fit leaves those points out, as its warning says."
 echo "Fit plot: $root/$out/fit.png"
 echo
 step simulate "$fitted" --catalogue "$out/catalogue"

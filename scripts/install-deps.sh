@@ -10,7 +10,8 @@ packages=(
   libxml2-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine64
-  ngspice gnuplot-nox
+  ngspice gnuplot-nox jq
+  time
 )
 packages+=("$@")
 

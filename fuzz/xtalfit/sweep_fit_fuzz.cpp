@@ -55,7 +55,16 @@ void checkFit(const xtalfit::FitResult& fit, const xtalfit::Sweep& sweep) {
               sigmaOf(s.c1F) && sigmaOf(s.c0F) && sigmaOf(s.q),
           "a negative sigma");
   require(std::isfinite(fit.rms) && fit.rms >= 0, "rms");
-  require(fit.pointsUsed > 0 && fit.pointsUsed <= sweep.size(), "points used");
+  require(std::isfinite(fit.rmsFitted) && fit.rmsFitted >= 0, "rms of the points fitted");
+  require(fit.pointsUsed > 0 && fit.pointsUsed <= fit.pointsInWindow &&
+              fit.pointsInWindow <= sweep.size(),
+          "points used");
+  const xtalfit::Parameters& m = fit.systematic;
+  const xtalfit::Parameters& u = fit.uncertainty;
+  require(sigmaOf(m.fsHz) && sigmaOf(m.r1Ohm) && sigmaOf(m.l1H) && sigmaOf(m.c0F) &&
+              sigmaOf(u.fsHz) && sigmaOf(u.r1Ohm) && sigmaOf(u.l1H) && sigmaOf(u.c0F),
+          "a negative systematic part or uncertainty");
+  require(!(u.l1H < s.l1H) && !(u.r1Ohm < s.r1Ohm), "an uncertainty below its sigma");
   require(fit.window.lowHz < fit.window.highHz && fit.window.lowHz >= sweep.frequencyHz.front() &&
               fit.window.highHz <= sweep.frequencyHz.back(),
           "window outside the sweep");
@@ -74,10 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   xtalfit::FitOptions options;
   options.magnitudeOnly = (data[0] & 0x10) != 0;
   options.strays = (data[0] & 0x20) != 0;
+  // A CSV without its frequency unit read in MHz, as --frequency-unit says.
+  xtalfit::CsvOptions csv;
+  if ((data[0] & 0x40) != 0) csv.frequencyHzPerUnit = 1e6;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   xtalfit::Sweep sweep;
   try {
-    sweep = xtalfit::readSweep(text, file);
+    sweep = xtalfit::readSweep(text, file, csv);
   } catch (const xtalfit::SweepError&) {
     return 0;
   }

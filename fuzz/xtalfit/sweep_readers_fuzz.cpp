@@ -1,8 +1,9 @@
-// The sweep readers (Touchstone 1.x and 2.0, the CSV of an impedance or of a
-// scalar analyser's level) with random
-// bytes. The first byte picks the file name, and with it the reader and the
-// port count; the rest is the file. A read sweep must keep the Sweep's
-// promises; a refusal must be a SweepError that points into the input.
+// The sweep readers (Touchstone 1.x and 2.0, the CSV of an impedance, of
+// S-parameters or of a scalar analyser's level) with random bytes. The first
+// byte picks the file name, and with it the reader and the port count, and a
+// CSV's options; the rest is the file. A read sweep must keep the Sweep's
+// promises, its frequencies and values within the limits of sweep_limits.h;
+// a refusal must be a SweepError that points into the input.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "read_sweep.h"
 #include "sweep_error.h"
+#include "sweep_limits.h"
 
 using xtalfit::Complex;
 using xtalfit::Sweep;
@@ -35,14 +37,15 @@ void checkSweep(const Sweep& sweep, std::size_t inputSize) {
   // Each point takes at least a few bytes: memory stays proportional.
   require(n <= inputSize, "more points than bytes");
   for (std::size_t i = 0; i < n; ++i) {
-    require(std::isfinite(sweep.frequencyHz[i]) && sweep.frequencyHz[i] >= 0, "frequency");
+    require(sweep.frequencyHz[i] > 0 && sweep.frequencyHz[i] <= xtalfit::kHighestFrequencyHz,
+            "frequency outside the sweep's limits");
     require(i == 0 || sweep.frequencyHz[i] > sweep.frequencyHz[i - 1],
             "frequencies not increasing");
   }
   const auto filled = [n](const std::vector<Complex>& values) {
     if (values.size() != n) return false;
     for (const Complex& value : values) {
-      if (!finite(value)) return false;
+      if (!finite(value) || !(std::abs(value) <= xtalfit::kLargestValue)) return false;
     }
     return true;
   };
@@ -52,11 +55,16 @@ void checkSweep(const Sweep& sweep, std::size_t inputSize) {
                   sweep.zOhm.empty(),
               "one-port values");
       break;
-    case Sweep::Kind::TwoPort:
-      require(filled(sweep.s11) && filled(sweep.s21) && filled(sweep.s12) && filled(sweep.s22) &&
-                  sweep.zOhm.empty(),
+    case Sweep::Kind::TwoPort: {
+      // S21 always, the others where the file holds them.
+      const auto heldOrEmpty = [&](const std::vector<Complex>& v) {
+        return v.empty() || filled(v);
+      };
+      require(filled(sweep.s21) && heldOrEmpty(sweep.s11) && heldOrEmpty(sweep.s12) &&
+                  heldOrEmpty(sweep.s22) && sweep.zOhm.empty(),
               "two-port values");
       break;
+    }
     case Sweep::Kind::Impedance:
       require(filled(sweep.zOhm) && sweep.s11.empty(), "impedance values");
       break;
@@ -106,9 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static const char* const kNames[] = {"f.s1p", "f.s2p", "f.ts", "f.csv", "f.s3p"};
   const std::string file = kNames[data[0] % (sizeof kNames / sizeof kNames[0])];
+  // A CSV's options: a frequency unit for a header that names none, and the
+  // quantity of unnamed columns.
+  xtalfit::CsvOptions options;
+  if ((data[0] & 0x80) != 0) options.frequencyHzPerUnit = 1e6;
+  options.unnamed = static_cast<xtalfit::CsvQuantity>((data[0] >> 4) % xtalfit::kCsvQuantities);
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   try {
-    checkSweep(xtalfit::readSweep(text, file), text.size());
+    checkSweep(xtalfit::readSweep(text, file, options), text.size());
   } catch (const SweepError& error) {
     checkRefusal(error, text, file);
   }

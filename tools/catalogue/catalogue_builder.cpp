@@ -27,7 +27,7 @@ std::u16string decimal(std::size_t number) {
 
 }  // namespace
 
-CatalogueBuilder::CatalogueBuilder() {
+CatalogueBuilder::CatalogueBuilder(std::vector<UnreadValue>* unread) : unread_(unread) {
   catalogue_.fields_.reserve(kMostCatalogueFields);
   lastGivenBy_.reserve(kMostCatalogueFields);
 }
@@ -117,8 +117,13 @@ void CatalogueBuilder::endValue() {
   if (!value) {
     const std::u16string what =
         entryLabel() + u": " + excerpt(catalogue_.fields_[valueField_].name) + u" ";
-    if (written.empty()) throw CatalogueError(what + u"has no value", valueAt_);
-    throw CatalogueError(what + quoted(written) + u" is not a number", valueAt_);
+    const CatalogueError fault(
+        what + (written.empty() ? u"has no value" : quoted(written) + u" is not a number"),
+        valueAt_);
+    if (unread_ == nullptr) throw fault;
+    unread_->push_back({catalogue_.entries_.size() - 1, valueField_, fault});
+    state_ = State::kEntry;
+    return;
   }
   catalogue_.values_.push_back({valueField_, *value});
   ++catalogue_.entries_.back().valueCount;

@@ -42,7 +42,9 @@ enum class XmlText {
 
 class CatalogueBuilder {
  public:
-  CatalogueBuilder();
+  // With `unread`, a value that is not a number is added there and left out
+  // of its entry, and the document goes on; without, it fails the load.
+  explicit CatalogueBuilder(std::vector<UnreadValue>* unread = nullptr);
 
   // Each throws CatalogueError at the node's position when the document breaks
   // a rule of the format. An empty element is reported as a start and an end.
@@ -70,6 +72,7 @@ class CatalogueBuilder {
   std::u16string entryLabel() const;  // entry "NAME", for messages
 
   Catalogue catalogue_;
+  std::vector<UnreadValue>* unread_;
   State state_ = State::kBeforeRoot;
   // Field names to numbers; the views point into catalogue_.fields_, which
   // never reallocates (its capacity is the most fields there may be).

@@ -2,13 +2,10 @@
 
 #include <utility>
 
-#include "catalogue_text.h"
+#include "text/utf.h"
 
 namespace xtal {
 namespace {
-
-// Longer texts are cut to this many units in messages.
-constexpr std::size_t kExcerptUnits = 40;
 
 std::u16string decimal(std::uint64_t number) {
   const std::string digits = std::to_string(number);
@@ -36,12 +33,5 @@ CatalogueError::CatalogueError(std::u16string reason, TextPosition at, std::u16s
       file_(std::move(file)) {}
 
 std::u16string CatalogueError::message() const { return fullMessage(reason_, at_, file_); }
-
-std::u16string excerpt(std::u16string_view text) {
-  if (text.size() <= kExcerptUnits) return std::u16string(text);
-  std::size_t cut = kExcerptUnits - 8;
-  if (text[cut] >= 0xDC00 && text[cut] <= 0xDFFF) --cut;  // keep a surrogate pair whole
-  return std::u16string(text.substr(0, cut)) + u"... (" + decimal(text.size()) + u" characters)";
-}
 
 }  // namespace xtal

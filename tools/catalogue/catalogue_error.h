@@ -2,10 +2,13 @@
 // the file and the line and column of the fault where it has one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "text/message_text.h"
 
 namespace xtal {
 
@@ -39,8 +42,12 @@ class CatalogueError : public std::runtime_error {
   std::u16string file_;
 };
 
-// Text taken from a catalogue for a message: at most a few dozen characters,
-// and the length of the whole when it was cut.
-std::u16string excerpt(std::u16string_view text);
+// A value that the format cannot read ("20f", or none), in a load that goes
+// on past such values to find every one: its entry and field, and why.
+struct UnreadValue {
+  std::size_t entry;  // from 0
+  std::size_t field;
+  CatalogueError error;
+};
 
 }  // namespace xtal

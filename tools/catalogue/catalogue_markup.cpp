@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "catalogue_error.h"
 #include "catalogue_text.h"
+#include "text/utf.h"
 #include "text_places.h"
 #include "xml_characters.h"
 
@@ -110,10 +112,12 @@ class DeclarationReader {
 // The text handed to the reader, built as the source is read: each source
 // byte is handed on as it is (but for line ends) or replaced. Until the first
 // change the output is the source itself, and nothing is copied. It may watch
-// for one offset of the output and remember the source byte that gave it.
+// for offsets of the output, in rising order, and remember the source byte
+// that gave each.
 class Output {
  public:
-  Output(std::string_view source, std::size_t watched) : source_(source), watched_(watched) {}
+  Output(std::string_view source, std::vector<std::size_t> watched)
+      : source_(source), watched_(std::move(watched)), sources_(watched_.size(), source.size()) {}
 
   // The source from where the output stands to `end`, as it is but for line
   // ends: CR LF and CR are written LF.
@@ -160,8 +164,10 @@ class Output {
     return written.find_first_not_of(" \t\n\r") != kNone;
   }
 
-  bool watchedReached() const { return watchedSource_ != kNone; }
-  std::size_t watchedSource() const { return watchedSource_; }
+  // Whether every watched offset has come, and the source offsets of them
+  // (the end of the source for those beyond the output).
+  bool watchedReached() const { return !watched_.empty() && next_ == watched_.size(); }
+  const std::vector<std::size_t>& watchedSources() const { return sources_; }
 
   std::optional<std::string> take() {
     if (!changed_) return std::nullopt;
@@ -183,21 +189,23 @@ class Output {
   }
 
   void watch(std::size_t at, std::size_t length, std::size_t from, bool oneToOne = true) {
-    if (watchedSource_ != kNone || watched_ < at || watched_ >= at + length) return;
-    watchedSource_ = oneToOne ? from + (watched_ - at) : from;
+    for (; next_ < watched_.size() && watched_[next_] < at + length; ++next_)
+      sources_[next_] = oneToOne ? from + (watched_[next_] - at) : from;
   }
 
   std::string_view source_;
   std::size_t done_ = 0;  // source bytes handed on or replaced
   bool changed_ = false;
   std::string text_;
-  std::size_t watched_;
-  std::size_t watchedSource_ = kNone;
+  std::vector<std::size_t> watched_;
+  std::vector<std::size_t> sources_;
+  std::size_t next_ = 0;  // the first watched offset not yet come
 };
 
 class MarkupPass {
  public:
-  MarkupPass(std::string_view text, std::size_t watched) : text_(text), out_(text, watched) {}
+  MarkupPass(std::string_view text, std::vector<std::size_t> watched)
+      : text_(text), out_(text, std::move(watched)) {}
 
   Output& run() {
     if (const std::optional<XmlDeclaration> declaration = xmlDeclaration(text_)) {
@@ -318,7 +326,7 @@ class MarkupPass {
     const std::size_t nameAt = start + 2;
     std::size_t i = nameAt;
     while (i < text_.size()) {
-      const CodePoint c = codePointAt(text_, i);
+      const Utf8Character c = decodeUtf8(text_, i);
       if (!(i == nameAt ? isNameStartChar(c.code) : isNameChar(c.code))) break;
       i += c.length;
     }
@@ -441,18 +449,19 @@ class MarkupPass {
 std::optional<XmlDeclaration> xmlDeclaration(std::string_view text) {
   if (text.compare(0, 5, "<?xml") != 0) return std::nullopt;
   // "<?xml-stylesheet" and the like are processing instructions.
-  if (text.size() > 5 && isNameChar(codePointAt(text, 5).code)) return std::nullopt;
+  if (text.size() > 5 && isNameChar(decodeUtf8(text, 5).code)) return std::nullopt;
   return DeclarationReader(text).read();
 }
 
 std::optional<std::string> rewriteMarkup(std::string_view text) {
-  return MarkupPass(text, kNone).run().take();
+  return MarkupPass(text, {}).run().take();
 }
 
-std::size_t offsetBeforeRewrite(std::string_view text, std::size_t offset) {
-  MarkupPass pass(text, offset);
-  const Output& out = pass.run();
-  return out.watchedReached() ? out.watchedSource() : text.size();
+std::vector<std::size_t> offsetsBeforeRewrite(std::string_view text,
+                                              std::vector<std::size_t> offsets) {
+  if (offsets.empty()) return offsets;
+  MarkupPass pass(text, std::move(offsets));
+  return pass.run().watchedSources();
 }
 
 }  // namespace xtal

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xtal {
 
@@ -41,9 +42,11 @@ std::optional<XmlDeclaration> xmlDeclaration(std::string_view text);
 // these. None when the reader may be given `text` as it is.
 std::optional<std::string> rewriteMarkup(std::string_view text);
 
-// The offset in `text` of the byte at `offset` in its rewrite: of the first
-// byte after what was taken out there, or of what a written reference or
-// character stands for.
-std::size_t offsetBeforeRewrite(std::string_view text, std::size_t offset);
+// The offsets in `text` of bytes of its rewrite, given in rising order: of
+// the first byte after what was taken out there, or of what a written
+// reference or character stands for; the end of `text` for an offset beyond
+// the rewrite. One pass over the text, as far as the last offset.
+std::vector<std::size_t> offsetsBeforeRewrite(std::string_view text,
+                                              std::vector<std::size_t> offsets);
 
 }  // namespace xtal

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "catalogue_markup.h"
 #include "text_places.h"
@@ -31,8 +32,6 @@ std::u16string hexBytes(std::string_view bytes) {
   return hex;
 }
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
 TextPosition positionInUtf16(std::u16string_view units, std::size_t index) {
   TextPosition at{1, 1};
   for (std::size_t i = 0; i < index && i < units.size(); ++i) {
@@ -47,86 +46,53 @@ TextPosition positionInUtf16(std::u16string_view units, std::size_t index) {
   return at;
 }
 
-struct Decoded {
-  std::uint32_t code;
-  std::size_t length;  // bytes
-};
+const char16_t* faultText(Utf8Fault fault) {
+  switch (fault) {
+    case Utf8Fault::Overlong:
+      return u"an overlong form";
+    case Utf8Fault::Surrogate:
+      return u"a surrogate";
+    case Utf8Fault::BeyondUnicode:
+      return u"beyond U+10FFFF";
+    case Utf8Fault::StrayContinuation:
+      return u"a continuation byte without its start";
+    case Utf8Fault::UnusedByte:
+      return u"a byte UTF-8 does not use";
+    case Utf8Fault::CutShort:
+    case Utf8Fault::None:
+      break;
+  }
+  return u"cut short";
+}
 
 // One strictly decoded UTF-8 character at `at`, which is not ASCII. Refuses
 // overlong forms, surrogates, sequences cut short and code points beyond
 // U+10FFFF, at the character's position.
-Decoded decodeUtf8(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) {
-    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
-  };
-  const unsigned lead = byte(0);
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
-  const char16_t* fault = nullptr;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0, fault = u"an overlong form";
-    if (lead == 0xED) high = 0x9F, fault = u"a surrogate";
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07;
-    if (lead == 0xF0) low = 0x90, fault = u"an overlong form";
-    if (lead == 0xF4) high = 0x8F, fault = u"beyond U+10FFFF";
-  } else {
-    const char16_t* what = lead == 0xC0 || lead == 0xC1   ? u"an overlong form"
-                           : lead >= 0xF5 && lead <= 0xF7 ? u"beyond U+10FFFF"
-                           : isContinuation(static_cast<unsigned char>(lead))
-                               ? u"a continuation byte without its start"
-                               : u"a byte UTF-8 does not use";
-    refuse(u"the bytes " + hexBytes(text.substr(at, 1)) + u" are not valid UTF-8 (" + what + u")",
+Utf8Character decodedAt(std::string_view text, std::size_t at) {
+  const Utf8Character decoded = decodeUtf8(text, at);
+  if (decoded.fault != Utf8Fault::None) {
+    refuse(u"the bytes " + hexBytes(text.substr(at, decoded.length)) + u" are not valid UTF-8 (" +
+               faultText(decoded.fault) + u")",
            placeOf(text, at));
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned next = byte(i);
-    const bool inRange = i == 1 ? next >= low && next <= high : isContinuation(next);
-    if (!inRange) {
-      const bool cut = !isContinuation(static_cast<unsigned char>(next)) || at + i >= text.size();
-      refuse(u"the bytes " + hexBytes(text.substr(at, std::min(i + 1, text.size() - at))) +
-                 u" are not valid UTF-8 (" + (cut ? u"cut short" : fault) + u")",
-             placeOf(text, at));
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  return {code, length};
+  return decoded;
 }
 
 // UTF-16 of either byte order as UTF-8; refuses a lone surrogate and an odd
 // number of bytes.
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-  const std::size_t count = bytes.size() / 2;
-  std::u16string units(count, u'\0');
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto first = static_cast<unsigned char>(bytes[2 * i]);
-    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
-    units[i] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+  const std::u16string units =
+      utf16Units(bytes, bigEndian ? ByteOrder::BigEndian : ByteOrder::LittleEndian);
+  if (const std::optional<std::size_t> lone = loneSurrogate(units)) {
+    refuse(u"the unit " + hexBytes(bytes.substr(2 * *lone, 2)) +
+               u" is not valid UTF-16 (a lone surrogate)",
+           positionInUtf16(units, *lone));
   }
-  std::string text;
-  text.reserve(count + count / 2);
-  for (std::size_t i = 0; i < count; ++i) {
-    const char16_t unit = units[i];
-    if (unit < 0xD800 || unit > 0xDFFF) {
-      appendUtf8(text, unit);
-      continue;
-    }
-    const bool paired =
-        unit <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
-    if (!paired)
-      refuse(u"the unit " + hexBytes(bytes.substr(2 * i, 2)) +
-                 u" is not valid UTF-16 (a lone surrogate)",
-             positionInUtf16(units, i));
-    appendUtf8(text, 0x10000 + ((unit - 0xD800u) << 10) + (units[i + 1] - 0xDC00u));
-    ++i;
+  if (bytes.size() % 2 != 0) {
+    refuse(u"the file is not valid UTF-16 (an odd number of bytes)",
+           positionInUtf16(units, units.size()));
   }
-  if (bytes.size() % 2 != 0)
-    refuse(u"the file is not valid UTF-16 (an odd number of bytes)", positionInUtf16(units, count));
-  return text;
+  return utf8FromUtf16(units);
 }
 
 // What each byte asks of the scan: nothing (printable ASCII), to be seen as
@@ -180,7 +146,7 @@ bool scanUtf8(std::string_view text) {
     hasDocument = true;
     if (byte < 0x80)
       refuse(u"the character " + codePointName(byte) + u" is not allowed in XML", placeOf(text, i));
-    const Decoded decoded = decodeUtf8(text, i);
+    const Utf8Character decoded = decodedAt(text, i);
     if (!isXmlChar(decoded.code))
       refuse(u"the character " + codePointName(decoded.code) + u" is not allowed in XML",
              placeOf(text, i));
@@ -220,11 +186,28 @@ std::string_view CatalogueText::original() const {
   return utf16_ ? std::string_view(decoded_) : original_;
 }
 
+std::vector<TextPosition> CatalogueText::inFile(const std::vector<TextPosition>& inText) const {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < inText.size(); ++i) {
+    if (inText[i].line != 0) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return inText[a].line != inText[b].line ? inText[a].line < inText[b].line
+                                            : inText[a].column < inText[b].column;
+  });
+  std::vector<std::size_t> offsets;
+  offsets.reserve(order.size());
+  OffsetCounter offsetInText(utf8());
+  for (const std::size_t i : order) offsets.push_back(offsetInText.at(inText[i]));
+  if (rewritten_) offsets = offsetsBeforeRewrite(original(), std::move(offsets));
+  std::vector<TextPosition> places = inText;
+  PlaceCounter placeInFile(original());
+  for (std::size_t k = 0; k < order.size(); ++k) places[order[k]] = placeInFile.at(offsets[k]);
+  return places;
+}
+
 TextPosition CatalogueText::inFile(TextPosition inText) const {
-  if (inText.line == 0) return inText;
-  const std::size_t offset = offsetOf(utf8(), inText);
-  if (!rewritten_) return placeOf(original(), offset);
-  return placeOf(original(), offsetBeforeRewrite(original(), offset));
+  return inFile(std::vector<TextPosition>{inText}).front();
 }
 
 CatalogueText checkCatalogueText(std::string_view bytes) {
@@ -266,58 +249,6 @@ CatalogueText checkCatalogueText(std::string_view bytes) {
     text.rewritten_ = true;
   }
   return text;
-}
-
-std::u16string utf16FromUtf8(std::string_view text) {
-  std::u16string units;
-  units.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) {
-      units.push_back(lead);
-      ++i;
-      continue;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    std::uint32_t code = lead & (0x7Fu >> length);
-    bool valid = lead >= 0xC2 && lead <= 0xF4 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      valid = isContinuation(next);
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    if (!valid) {
-      units.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    if (code >= 0x10000) {
-      units.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(code));
-    }
-    i += length;
-  }
-  return units;
-}
-
-std::string utf8FromUtf16(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      appendUtf8(out, 0x10000 + ((unit - 0xD800u) << 10) + (text[i + 1] - 0xDC00u));
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      appendUtf8(out, 0xFFFD);
-    } else {
-      appendUtf8(out, unit);
-    }
-  }
-  return out;
 }
 
 }  // namespace xtal

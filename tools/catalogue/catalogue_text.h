@@ -6,8 +6,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue_error.h"
+#include "text/utf.h"
 
 namespace xtal {
 
@@ -20,8 +22,10 @@ class CatalogueText {
   std::string_view utf8() const { return rewritten_ ? std::string_view(storage_) : original(); }
 
   // Where a place in utf8() stands in the file; a place beyond the end of
-  // the text is its end.
+  // the text is its end, and one without a line is left as it is.
   TextPosition inFile(TextPosition inText) const;
+  // The same for many places at once, found in one pass over the text.
+  std::vector<TextPosition> inFile(const std::vector<TextPosition>& inText) const;
 
  private:
   friend CatalogueText checkCatalogueText(std::string_view bytes);
@@ -45,10 +49,5 @@ class CatalogueText {
 // (U+0000, other control characters than tab, line feed and carriage return,
 // U+FFFE, U+FFFF); a text without a document; and what rewriteMarkup refuses.
 CatalogueText checkCatalogueText(std::string_view bytes);
-
-// Valid UTF-8 (as checkCatalogueText gives it) as UTF-16, and UTF-16 as UTF-8;
-// a lone surrogate becomes U+FFFD.
-std::u16string utf16FromUtf8(std::string_view text);
-std::string utf8FromUtf16(std::u16string_view text);
 
 }  // namespace xtal

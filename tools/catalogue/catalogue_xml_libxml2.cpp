@@ -84,7 +84,8 @@ class SaxAttributes final : public XmlAttributes {
 // One parse: the text with its parser, the builder, and the first fault.
 class SaxReader {
  public:
-  explicit SaxReader(std::string_view text) : text_(text), places_(text) {}
+  SaxReader(std::string_view text, std::vector<UnreadValue>* unread)
+      : text_(text), places_(text), builder_(unread) {}
 
   Catalogue read() {
     static const bool initialised = (xmlInitParser(), true);
@@ -219,12 +220,12 @@ class SaxReader {
 
 }  // namespace
 
-Catalogue readCatalogueXml(std::string_view utf8) {
+Catalogue readCatalogueXml(std::string_view utf8, std::vector<UnreadValue>* unread) {
   // The same input as XmlLite's: the text and a line feed after it.
   std::string text;
   text.reserve(utf8.size() + 1);
   text.append(utf8).push_back('\n');
-  return SaxReader(text).read();
+  return SaxReader(text, unread).read();
 }
 
 }  // namespace xtal

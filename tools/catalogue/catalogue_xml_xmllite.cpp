@@ -139,8 +139,9 @@ std::u16string_view view(const wchar_t* text, UINT length) {
 
 class XmlLiteReader final : public XmlPosition, public XmlAttributes {
  public:
-  XmlLiteReader(IXmlReader& reader, const TextStream& stream, std::size_t units)
-      : reader_(reader), stream_(stream), mostNodes_(units + 2) {}
+  XmlLiteReader(IXmlReader& reader, const TextStream& stream, std::size_t units,
+                std::vector<UnreadValue>* unread)
+      : reader_(reader), stream_(stream), mostNodes_(units + 2), builder_(unread) {}
 
   Catalogue read() {
     XmlNodeType previous = XmlNodeType_None;
@@ -259,7 +260,7 @@ class XmlLiteReader final : public XmlPosition, public XmlAttributes {
 
 }  // namespace
 
-Catalogue readCatalogueXml(std::string_view utf8) {
+Catalogue readCatalogueXml(std::string_view utf8, std::vector<UnreadValue>* unread) {
   CreateXmlReaderFn* create = xmlReaderFactory();
   if (create == nullptr) throw CatalogueError(u"the XML reader xmllite.dll is not available");
   TextStream stream(utf8);
@@ -269,7 +270,7 @@ Catalogue readCatalogueXml(std::string_view utf8) {
   if (FAILED(reader->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
       FAILED(reader->SetInput(&stream)))
     throw CatalogueError(u"the XML reader does not accept the file");
-  return XmlLiteReader(*reader.get(), stream, utf8.size()).read();
+  return XmlLiteReader(*reader.get(), stream, utf8.size(), unread).read();
 }
 
 }  // namespace xtal

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "catalogue.h"
 #include "catalogue_error.h"
@@ -16,11 +17,16 @@ namespace xtal {
 // The catalogue that `bytes`, a whole catalogue file, holds. Throws
 // CatalogueError with the line and column of the first fault, or without a
 // place for bytes beyond kLargestCatalogueFile; the error names no file.
-Catalogue loadCatalogue(std::string_view bytes);
+// With `unread`, every value that is not a number is added there with its
+// line and column, left out of its entry, and the load goes on: a checker
+// lists them all in one run.
+Catalogue loadCatalogue(std::string_view bytes, std::vector<UnreadValue>* unread = nullptr);
 
 // The catalogue file at `path`. Throws CatalogueError naming the file: one
 // that cannot be read (with the system's reason), is not a regular file or is
-// larger than kLargestCatalogueFile, or whatever loadCatalogue refuses.
-Catalogue loadCatalogueFile(const std::filesystem::path& path);
+// larger than kLargestCatalogueFile, or whatever loadCatalogue refuses. The
+// faults added to `unread` name the file too.
+Catalogue loadCatalogueFile(const std::filesystem::path& path,
+                            std::vector<UnreadValue>* unread = nullptr);
 
 }  // namespace xtal

@@ -16,8 +16,14 @@ std::u16string systemReason(int code) {
 
 }  // namespace
 
-Catalogue loadCatalogueFile(const std::filesystem::path& path) {
+Catalogue loadCatalogueFile(const std::filesystem::path& path, std::vector<UnreadValue>* unread) {
   const std::u16string name = path.u16string();
+  const std::size_t first = unread == nullptr ? 0 : unread->size();
+  const auto nameUnread = [&] {
+    for (std::size_t i = first; unread != nullptr && i < unread->size(); ++i) {
+      (*unread)[i].error = (*unread)[i].error.inFile(name);
+    }
+  };
   try {
     std::error_code status;
     if (!std::filesystem::is_regular_file(path, status)) {
@@ -36,8 +42,11 @@ Catalogue loadCatalogueFile(const std::filesystem::path& path) {
     }
     if (file.bad()) throw CatalogueError(u"cannot read: " + systemReason(errno));
     if (bytes.empty()) throw CatalogueError(u"the file is empty");
-    return loadCatalogue(bytes);
+    Catalogue catalogue = loadCatalogue(bytes, unread);
+    nameUnread();
+    return catalogue;
   } catch (const CatalogueError& error) {
+    nameUnread();
     throw error.inFile(name);
   }
 }

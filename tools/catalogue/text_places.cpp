@@ -28,19 +28,26 @@ TextPosition placeOf(std::string_view text, std::size_t offset) {
   return PlaceCounter(text).at(offset);
 }
 
-std::size_t offsetOf(std::string_view text, TextPosition at) {
-  std::size_t offset = 0;
-  for (std::uint32_t line = 1; line < at.line; ++line) {
-    while (offset < text.size() && text[offset] != '\n' && text[offset] != '\r') ++offset;
-    if (offset == text.size()) return offset;
-    offset += text.compare(offset, 2, "\r\n") == 0 ? 2 : 1;
+std::size_t OffsetCounter::at(TextPosition place) {
+  if (place.line < at_.line || (place.line == at_.line && place.column < at_.column)) {
+    offset_ = 0;
+    at_ = {1, 1};
   }
-  for (std::uint32_t column = 1; column < at.column && offset < text.size(); ++column) {
-    if (text[offset] == '\n' || text[offset] == '\r') break;
-    ++offset;
-    while (offset < text.size() && isContinuation(text[offset])) ++offset;
+  const auto lineEnd = [&](std::size_t i) { return text_[i] == '\n' || text_[i] == '\r'; };
+  while (at_.line < place.line) {
+    while (offset_ < text_.size() && !lineEnd(offset_)) ++offset_;
+    if (offset_ == text_.size()) return offset_;
+    offset_ += text_.compare(offset_, 2, "\r\n") == 0 ? 2 : 1;
+    at_ = {at_.line + 1, 1};
   }
-  return offset;
+  while (at_.column < place.column && offset_ < text_.size() && !lineEnd(offset_)) {
+    ++offset_;
+    while (offset_ < text_.size() && isContinuation(text_[offset_])) ++offset_;
+    ++at_.column;
+  }
+  return offset_;
 }
+
+std::size_t offsetOf(std::string_view text, TextPosition at) { return OffsetCounter(text).at(at); }
 
 }  // namespace xtal

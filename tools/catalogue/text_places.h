@@ -18,6 +18,18 @@ TextPosition placeOf(std::string_view text, std::size_t offset);
 // the line, a line beyond the text the end of the text.
 std::size_t offsetOf(std::string_view text, TextPosition at);
 
+// offsetOf for places asked in rising order, walking on from the last one.
+class OffsetCounter {
+ public:
+  explicit OffsetCounter(std::string_view text) : text_(text) {}
+  std::size_t at(TextPosition place);
+
+ private:
+  std::string_view text_;
+  std::size_t offset_ = 0;
+  TextPosition at_{1, 1};
+};
+
 // placeOf for offsets asked in rising order, walking on from the last one.
 class PlaceCounter {
  public:

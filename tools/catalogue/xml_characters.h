@@ -1,6 +1,5 @@
-// Characters as XML 1.0 (fifth edition) classes them, names compared
-// whatever the case of their ASCII letters, and the UTF-8 of a
-// catalogue's checked text read and written one code point at a time.
+// Characters as XML 1.0 (fifth edition) classes them, and names compared
+// whatever the case of their ASCII letters.
 #pragma once
 
 #include <cstddef>
@@ -21,15 +20,6 @@ inline bool isXmlSpace(char byte) {
 
 // Whether `text` is `lower` but for the case of its ASCII letters.
 bool equalsIgnoringCase(std::string_view text, std::string_view lower);
-
-void appendUtf8(std::string& out, std::uint32_t code);
-
-// The code point at `at` of valid UTF-8, and its length in bytes.
-struct CodePoint {
-  std::uint32_t code;
-  std::size_t length;
-};
-CodePoint codePointAt(std::string_view text, std::size_t at);
 
 // "U+0041", for messages.
 std::u16string codePointName(std::uint32_t code);

@@ -1,37 +1,127 @@
 #include <windows.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 
+#include "bounds.h"
 #include "file_error.h"
 #include "read_file.h"
+#include "system_reason.h"
 #include "windows_path.h"
 
 namespace xtal {
 
-std::string readWholeFile(const std::string& path, std::size_t limit) {
-  const DWORD attributes = GetFileAttributesW(widePath(path).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    throw FileError("cannot read " + path + ": not a file");
+namespace {
+
+// Closes the handle however the read ends.
+struct Handle {
+  HANDLE handle;
+  ~Handle() { CloseHandle(handle); }
+};
+
+std::string readRegular(HANDLE file, const std::string& path, std::size_t limit) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size)) throw FileError("read", path, systemReason(GetLastError()));
+  const auto bytesOnDisk = static_cast<unsigned long long>(size.QuadPart);
+  if (bytesOnDisk > limit) {
+    throw FileError("read", path,
+                    largerThan(limit) + " (" + std::to_string(bytesOnDisk) + " bytes)");
   }
-  std::FILE* file = _wfopen(widePath(path).c_str(), L"rb");
-  if (file == nullptr) throw FileError("read", path, std::strerror(errno));
-  std::string bytes;
-  char chunk[1 << 16];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    bytes.append(chunk, got);
-    if (bytes.size() > limit) {
-      std::fclose(file);
-      throw FileError("cannot read " + path + ": larger than " + std::to_string(limit >> 20) +
-                      " MiB");
+  // Room for one byte more than the size tells a file that grew while it was
+  // read; it grows its room up to the limit.
+  std::string bytes(static_cast<std::size_t>(bytesOnDisk) + 1, '\0');
+  std::size_t done = 0;
+  while (true) {
+    if (done == bytes.size()) {
+      if (done > limit) throw FileError("read", path, largerThan(limit));
+      bytes.resize(std::min(limit + 1, done + std::max<std::size_t>(done, 1 << 16)));
     }
+    const DWORD room = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(done);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(done) >> 32);
+    if (!ReadFile(file, bytes.data() + done, room, nullptr, &at) &&
+        GetLastError() != ERROR_IO_PENDING) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw FileError("read", path, systemReason(GetLastError()));
+    }
+    if (!GetOverlappedResult(file, &at, &got, TRUE)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      throw FileError("read", path, systemReason(GetLastError()));
+    }
+    if (got == 0) break;
+    done += got;
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw FileError("cannot read " + path + ": read error");
+  if (done > limit) throw FileError("read", path, largerThan(limit));
+  bytes.resize(done);
   return bytes;
+}
+
+// The writer has closed the pipe (or, under Wine, a FIFO has none).
+bool endOfStream(DWORD error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ||
+         error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+// A pipe, until its writer closes it: each read is overlapped, so that its
+// wait is bounded.
+std::string readStream(HANDLE pipe, const std::string& path, std::size_t limit,
+                       std::chrono::milliseconds silence) {
+  StreamBytes bytes(path, limit);
+  const Handle event{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  if (event.handle == nullptr) throw FileError("read", path, systemReason(GetLastError()));
+  while (true) {
+    const StreamBytes::Room room = bytes.room();
+    OVERLAPPED reading{};
+    reading.hEvent = event.handle;
+    DWORD got = 0;
+    if (!ReadFile(pipe, room.at, static_cast<DWORD>(room.size), nullptr, &reading)) {
+      const DWORD error = GetLastError();
+      if (endOfStream(error)) break;
+      if (error != ERROR_IO_PENDING) throw FileError("read", path, systemReason(error));
+      if (WaitForSingleObject(event.handle, static_cast<DWORD>(silence.count())) != WAIT_OBJECT_0) {
+        CancelIo(pipe);
+        GetOverlappedResult(pipe, &reading, &got, TRUE);
+        throw FileError("read", path,
+                        "nothing came for " + seconds(silence) + ": no program writes to it");
+      }
+    }
+    if (!GetOverlappedResult(pipe, &reading, &got, FALSE)) {
+      const DWORD error = GetLastError();
+      if (endOfStream(error)) break;
+      throw FileError("read", path, systemReason(error));
+    }
+    if (got == 0) break;
+    bytes.took(got);
+  }
+  return bytes.joined();
+}
+
+}  // namespace
+
+std::string readWholeFile(const std::string& path, std::size_t limit, const ReadOptions& options) {
+  // Overlapped, so that no read of a pipe waits without a bound; a folder
+  // opens too, to be refused by its type.
+  const HANDLE opened = CreateFileW(
+      widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) throw FileError("open", path, systemReason(GetLastError()));
+  const Handle file{opened};
+  switch (GetFileType(file.handle)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (GetFileInformationByHandle(file.handle, &information) &&
+          (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw FileError("read", path, "a folder, not a file");
+      }
+      return readRegular(file.handle, path, limit);
+    }
+    case FILE_TYPE_PIPE:
+      if (!options.streams) throw FileError("read", path, "a FIFO (named pipe), not a file");
+      return readStream(file.handle, path, limit, options.silence);
+    default:
+      throw FileError("read", path, "a device, not a file");
+  }
 }
 
 }  // namespace xtal

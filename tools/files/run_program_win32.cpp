@@ -1,10 +1,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "file_error.h"
 #include "run_program.h"
 #include "system_reason.h"
+#include "text/utf.h"
 #include "windows_path.h"
 
 namespace xtal {
@@ -34,14 +36,12 @@ std::wstring quotedArgument(const std::wstring& argument) {
   return out;
 }
 
-// program.exe in the first folder of the PATH that has it. Unlike
-// CreateProcessW's own search, never the current folder.
-std::wstring programOnPath(const std::string& program) {
-  std::wstring name = widePath(program);
-  if (name.size() < 4 || _wcsicmp(name.c_str() + name.size() - 4, L".exe") != 0) name += L".exe";
+// The folders of the PATH, in order.
+std::vector<std::wstring> pathFolders() {
   const DWORD length = GetEnvironmentVariableW(L"PATH", nullptr, 0);
   std::wstring path(length, L'\0');
   path.resize(GetEnvironmentVariableW(L"PATH", path.data(), length));
+  std::vector<std::wstring> folders;
   std::size_t start = 0;
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find(L';', start), path.size());
@@ -49,17 +49,58 @@ std::wstring programOnPath(const std::string& program) {
     start = end + 1;
     if (folder.empty()) continue;
     if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-    const DWORD attributes = GetFileAttributesW((folder + name).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return folder + name;
-    }
+    folders.push_back(folder);
+  }
+  return folders;
+}
+
+bool isFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// program.exe in the first folder of the PATH that has it, else program
+// without an extension. Unlike CreateProcessW's own search, never the
+// current folder.
+std::wstring programOnPath(const std::string& program) {
+  const std::wstring bare = widePath(program);
+  if (bare.find_first_of(L"\\/") != std::wstring::npos) return isFile(bare) ? bare : L"";
+  std::wstring name = bare;
+  if (name.size() < 4 || _wcsicmp(name.c_str() + name.size() - 4, L".exe") != 0) name += L".exe";
+  const std::vector<std::wstring> folders = pathFolders();
+  for (const std::wstring& folder : folders) {
+    if (isFile(folder + name)) return folder + name;
+  }
+  if (name == bare) return {};
+  for (const std::wstring& folder : folders) {
+    if (isFile(folder + bare)) return folder + bare;
   }
   return {};
 }
 
+// An inheritable handle, closed when it goes.
+class InheritedHandle {
+ public:
+  InheritedHandle(const std::wstring& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+    handle_ = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                          disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~InheritedHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  InheritedHandle(const InheritedHandle&) = delete;
+  InheritedHandle& operator=(const InheritedHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 }  // namespace
 
-int runProgram(const std::string& program, const std::vector<std::string>& arguments) {
+int runProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const RunOptions& options) {
   const std::wstring application = programOnPath(program);
   if (application.empty()) throw FileError("run", program, "not found on the PATH");
   std::wstring commandLine = quotedArgument(application);
@@ -67,9 +108,28 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
     commandLine += L" " + quotedArgument(widePath(argument));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  std::unique_ptr<InheritedHandle> input, output;
+  const bool redirected = options.noInput || !options.outputFile.empty();
+  if (options.noInput) {
+    input = std::make_unique<InheritedHandle>(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  }
+  if (!options.outputFile.empty()) {
+    output = std::make_unique<InheritedHandle>(widePath(options.outputFile), GENERIC_WRITE,
+                                               CREATE_ALWAYS);
+    if (output->get() == INVALID_HANDLE_VALUE) {
+      throw FileError("write", options.outputFile, systemReason(GetLastError()));
+    }
+  }
+  if (redirected) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input ? input->get() : GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output ? output->get() : GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = output ? output->get() : GetStdHandle(STD_ERROR_HANDLE);
+  }
+  const std::wstring folder = widePath(options.workingFolder);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup, &process)) {
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, redirected, 0,
+                      nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     throw FileError("run", program, systemReason(GetLastError()));
   }
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -79,5 +139,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
   CloseHandle(process.hProcess);
   return static_cast<int>(status);
 }
+
+std::string findProgram(const std::string& program) { return utf8FromWide(programOnPath(program)); }
 
 }  // namespace xtal

@@ -5,21 +5,11 @@
 #include <limits>
 #include <optional>
 
-#include "decimal_number.h"
+#include "text/decimal_number.h"
+#include "text/si_parse.h"
 
 namespace xtal {
 namespace {
-
-struct ScaleFactor {
-  std::u16string_view spelling;  // lower case
-  int powerOfTen;
-};
-
-// "meg" before "m": the longest spelling wins.
-constexpr ScaleFactor kScaleFactors[] = {
-    {u"meg", 6},     {u"f", -15}, {u"p", -12}, {u"n", -9}, {u"u", -6}, {u"\u00B5", -6},
-    {u"\u03BC", -6}, {u"m", -3},  {u"k", 3},   {u"g", 9},  {u"t", 12},
-};
 
 bool isSpace(char16_t unit) { return unit == u' ' || unit == u'\t'; }
 
@@ -44,13 +34,6 @@ bool startsWithFolded(std::u16string_view text, std::u16string_view lowerPrefix)
     if (lowerAscii(text[i]) != lowerPrefix[i]) return false;
   }
   return true;
-}
-
-std::optional<ScaleFactor> scaleFactorAt(std::u16string_view text) {
-  for (const ScaleFactor& factor : kScaleFactors) {
-    if (startsWithFolded(text, factor.spelling)) return factor;
-  }
-  return std::nullopt;
 }
 
 int hexDigit(char16_t unit) {
@@ -115,9 +98,9 @@ double circuitNumber(std::u16string_view text) {
 
   std::u16string_view rest = trimSpaces(text.substr(number->length));
   int powerOfTen = 0;
-  if (const std::optional<ScaleFactor> factor = scaleFactorAt(rest)) {
+  if (const std::optional<ScaleFactor> factor = scaleFactorAt(rest, ScaleLetters::Spice)) {
     powerOfTen = factor->powerOfTen;
-    rest.remove_prefix(factor->spelling.size());
+    rest.remove_prefix(factor->length);
   }
   if (!isUnit(rest)) return kNotANumber;
 

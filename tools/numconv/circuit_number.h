@@ -14,8 +14,8 @@ constexpr std::size_t kCellUnits = 16;
 // number ("$10", "x10", "0x10", with an optional sign before the prefix, as
 // the tolerance check reads them), spaces; or spaces, a decimal number
 // (scanDecimal), spaces, an optional scale factor directly followed by an
-// optional unit, spaces. Scale factors in any case: f p n u (or µ) m k meg g t,
-// so "M" is milli and "MEG" mega; a unit is a run of letters (Ω included) or
+// optional unit, spaces. Scale factors are SPICE's (ScaleLetters::Spice):
+// "M" is milli and "MEG" mega; a unit is a run of letters (Ω included) or
 // one "%". As in SPICE, "1F" is one femto, not one farad.
 double circuitNumber(std::u16string_view text);
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "crystal/pi.h"
+
 namespace xtal::oscillator {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::string picofarads(double farads) {
   char text[48];
@@ -24,7 +24,7 @@ double esrAtLoadOhm(double r1Ohm, double c0F, double loadF) {
 
 double gmCritClosedAPerV(double r1Ohm, double rextOhm, double loadResonanceHz, double c0F,
                          double loadF) {
-  const double omega = 2.0 * kPi * loadResonanceHz;
+  const double omega = kTwoPi * loadResonanceHz;
   const double capacitance = c0F + loadF;
   return 4.0 * (r1Ohm + rextOhm) * omega * omega * capacitance * capacitance;
 }

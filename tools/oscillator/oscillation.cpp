@@ -3,10 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "crystal/pi.h"
+
 namespace xtal::oscillator {
 namespace {
 
-constexpr double kTwoPi = 6.28318530717958647692;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Im of the required gain on the j omega axis, and its derivative in omega:

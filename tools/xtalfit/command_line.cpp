@@ -3,21 +3,17 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
-#include "source_text.h"
+#include "load_figures.h"
+#include "text/message_text.h"
+#include "text/si_parse.h"
 
 namespace xtalfit {
 
 namespace {
 
 constexpr const char* kVersion = "xtalfit " HEPXTAL_VERSION;
-
-struct Prefix {
-  char letter;
-  double scale;
-};
-constexpr Prefix kPrefixes[] = {{'f', 1e-15}, {'p', 1e-12}, {'n', 1e-9}, {'u', 1e-6},
-                                {'m', 1e-3},  {'k', 1e3},   {'M', 1e6},  {'G', 1e9}};
 
 std::string numberText(double value) {
   char text[32];
@@ -33,8 +29,8 @@ class UsageError : public std::runtime_error {
 double quantityOrFail(const std::string& option, const std::string& text, const std::string& unit) {
   const std::optional<double> value = parseQuantity(text, unit);
   if (!value || !(*value > 0)) {
-    throw UsageError(option + ": \"" + text + "\" is not a positive quantity in " + unit +
-                     " (for instance 10.5M or 10500000" + unit + ")");
+    throw UsageError(option + ": \"" + xtal::shown(text) + "\" is not a positive quantity in " +
+                     unit + " (for instance 10.5M or 10500000" + unit + ")");
   }
   return *value;
 }
@@ -42,7 +38,8 @@ double quantityOrFail(const std::string& option, const std::string& text, const 
 FrequencyWindow windowOrFail(const std::string& text) {
   const std::size_t colon = text.find(':');
   if (colon == std::string::npos) {
-    throw UsageError("--window: \"" + text + "\" is not F1:F2 (for instance 9.995M:10.01M)");
+    throw UsageError("--window: \"" + xtal::shown(text) +
+                     "\" is not F1:F2 (for instance 9.995M:10.01M)");
   }
   FrequencyWindow window;
   window.lowHz = quantityOrFail("--window", text.substr(0, colon), "Hz");
@@ -53,27 +50,32 @@ FrequencyWindow windowOrFail(const std::string& text) {
   return window;
 }
 
+double hertzPerUnit(const std::string& unit) {
+  const std::string lower = lowerAscii(unit);
+  for (const auto& [name, hz] : {std::pair("hz", 1.0), std::pair("khz", 1e3), std::pair("mhz", 1e6),
+                                 std::pair("ghz", 1e9)}) {
+    if (lower == name) return hz;
+  }
+  throw UsageError("--frequency-unit: \"" + xtal::shown(unit) + "\" is none of Hz, kHz, MHz, GHz");
+}
+
+// Unnamed CSV columns hold what the fixture measures; S21 by default.
+CsvQuantity unnamedQuantity(std::optional<Fixture> fixture) {
+  if (fixture == Fixture::Reflection) return CsvQuantity::S11;
+  if (fixture == Fixture::Impedance) return CsvQuantity::Z;
+  return CsvQuantity::S21;
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n",
+               xtal::controlsEscaped(message).c_str());
+  return kUsage;
+}
+
 }  // namespace
 
 std::optional<double> parseQuantity(const std::string& text, const std::string& unit) {
-  std::string number = text;
-  if (number.size() > unit.size() &&
-      lowerAscii(number.substr(number.size() - unit.size())) == lowerAscii(unit)) {
-    number.resize(number.size() - unit.size());
-  }
-  double scale = 1.0;
-  if (!number.empty()) {
-    for (const Prefix& prefix : kPrefixes) {
-      if (number.back() == prefix.letter) {
-        scale = prefix.scale;
-        number.pop_back();
-        break;
-      }
-    }
-  }
-  const std::optional<double> value = parseDecimal(number);
-  if (!value || !std::isfinite(*value * scale)) return std::nullopt;
-  return *value * scale;
+  return xtal::readQuantity(text, unit, xtal::ScaleLetters::Si);
 }
 
 std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, CommandLine& line) {
@@ -87,23 +89,29 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
   app.allow_windows_style_options(false);
   app.footer(
       "Files: Touchstone 1.x (.s1p, .s2p), Touchstone 2.0 (.ts, one or two ports), or a CSV of "
-      "the crystal's impedance (f_hz with r_ohm and x_ohm, or with z_ohm and phase_deg) or of "
-      "a scalar analyser's |S21| (f_hz with s21_db, or a linear s21_mag).\n"
-      "Exit status: 0 done, 1 a file unreadable, malformed or not fittable, or an output not "
-      "written (nothing is written then), 2 usage.");
+      "the crystal's impedance (f_hz with r_ohm and x_ohm, or with z_ohm and phase_deg), of "
+      "S-parameters (s11_re and s11_im, s21_db and s21_deg, ...; unnamed re, im, magnitude and "
+      "phase are what the fixture measures, S21 by default) or of a scalar analyser's |S21| "
+      "(f_hz with s21_db, or a linear s21_mag); decimal commas with ; or tab separators.\n"
+      "Exit status: 0 done, 1 a file unreadable, malformed or not fittable (the others are "
+      "reported all the same, the plot, deck and catalogue entry not made) or an output not "
+      "written (none is then), 2 usage.");
 
-  std::string fixture, window, match, nominal, loadCapacitance, termination;
+  std::string fixture, window, match, nominal, loadCapacitance, termination, frequencyUnit;
   bool json = false, csv = false;
   app.add_option("FILE", line.files, "measured sweeps; several are fitted side by side")
       ->required();
   app.add_flag("--dump", line.dump,
-               "print what was read from the one FILE as CSV: f_hz and the real and imaginary "
-               "part of s11 (one port) or s11, s21, s12, s22 (two ports), or r_ohm and x_ohm, "
-               "or s21_mag (|S21| of a scalar analyser)");
+               "print what was read from the one FILE as CSV, which reads back as the same "
+               "sweep: f_hz and the real and imaginary part of s11 (one port) or s11, s21, s12, "
+               "s22 (two ports) with z0_ohm, or r_ohm and x_ohm, or s21_mag (|S21| of a scalar "
+               "analyser)");
   app.add_option("--fixture", fixture,
                  "how the crystal was measured: series, shunt, reflection, pi or impedance "
                  "(default: reflection for one port, series for two or for |S21| alone, impedance "
                  "for a CSV of it)");
+  app.add_option("--frequency-unit", frequencyUnit,
+                 "the unit of a CSV's frequency column that names none: Hz, kHz, MHz or GHz");
   CLI::Option* terminationOption =
       app.add_option("--termination", termination,
                      "the resistance each side of the pi network, ohms (default " +
@@ -114,7 +122,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
                  "fit only F1:F2, in Hz with an optional prefix (default: around fs and fp)");
   app.add_flag("--strays", line.fit.strays,
                "fit the fixture's stray capacitance across the crystal and series resistance too");
-  app.add_flag("--json", json, "print one JSON object per file (an array for several)");
+  app.add_flag("--json", json, "print a JSON array of one object per file");
   app.add_flag("--csv", csv, "print one CSV row per file, sorted by fs");
   app.add_option("--match", match,
                  "group the crystals whose fs lie within this many Hz of each other");
@@ -126,10 +134,14 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
   app.add_option("--name", line.name, "the catalogue entry's name (and the deck's subcircuit)");
   app.add_flag("--replace", line.replace, "replace an entry of the same name");
   app.add_option("--nominal", nominal,
-                 "the crystal's nominal frequency for the catalogue, Hz (default: the fitted fs)");
+                 "the crystal's nominal frequency, Hz: fL's offset from it and the load that "
+                 "meets it are shown, and more than " +
+                     numberText(kOffNominalPpm) +
+                     " ppm is warned of; the catalogue's Fnom (default there: the fitted fL "
+                     "at the load)");
   app.add_option("--load-capacitance", loadCapacitance,
-                 "the load capacitance the nominal frequency is for, F (default 0: series "
-                 "resonance)");
+                 "the load capacitance, F: fL there is shown with the trim sensitivity; the "
+                 "catalogue's CL (default 0: series resonance, fL is fs)");
   app.add_option("--jobs", line.jobs, "threads for several files (default 0: one per core)")
       ->check(CLI::Range(0u, 1024u));
 
@@ -139,10 +151,12 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
     if (!fixture.empty()) {
       line.fit.fixture = fixtureFromName(fixture);
       if (!line.fit.fixture) {
-        throw UsageError("--fixture: \"" + fixture +
+        throw UsageError("--fixture: \"" + xtal::shown(fixture) +
                          "\" is none of series, shunt, reflection, pi, impedance");
       }
     }
+    if (!frequencyUnit.empty()) line.csv.frequencyHzPerUnit = hertzPerUnit(frequencyUnit);
+    line.csv.unnamed = unnamedQuantity(line.fit.fixture);
     if (terminationOption->count() > 0) {
       if (line.fit.fixture != Fixture::Pi) throw UsageError("--termination needs --fixture pi");
       line.fit.terminationOhm = quantityOrFail("--termination", termination, "ohm");
@@ -155,7 +169,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
     if (!loadCapacitance.empty()) {
       const std::optional<double> farad = parseQuantity(loadCapacitance, "F");
       if (!farad || !(*farad >= 0) || *farad > 1e-6) {
-        throw UsageError("--load-capacitance: \"" + loadCapacitance +
+        throw UsageError("--load-capacitance: \"" + xtal::shown(loadCapacitance) +
                          "\" is not a capacitance in F from 0 to 1u (for instance 18p)");
       }
       line.loadCapacitanceF = *farad;
@@ -169,9 +183,7 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
     if (!one && !line.spice.empty()) throw UsageError("--spice writes the deck of one FILE");
     if (!one && !line.addTo.empty()) throw UsageError("--add-to adds one FILE's crystal");
     if (!line.addTo.empty() && line.name.empty()) throw UsageError("--add-to needs --name");
-    if (line.addTo.empty() && (line.replace || line.nominalHz || line.loadCapacitanceF)) {
-      throw UsageError("--replace, --nominal and --load-capacitance go with --add-to");
-    }
+    if (line.addTo.empty() && line.replace) throw UsageError("--replace goes with --add-to");
     if (!line.name.empty() && line.addTo.empty() && line.spice.empty()) {
       throw UsageError("--name goes with --add-to or --spice");
     }
@@ -180,11 +192,9 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, C
   } catch (const CLI::CallForVersion& version) {
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n", error.what());
-    return kUsage;
+    return usageError(error.what());
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n", error.what());
-    return kUsage;
+    return usageError(error.what());
   }
   return std::nullopt;
 }

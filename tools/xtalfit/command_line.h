@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_header.h"
 #include "fit.h"
 
 namespace xtalfit {
@@ -15,6 +16,9 @@ struct CommandLine {
   std::vector<std::string> files;
   bool dump = false;  // print the one file's sweep as CSV instead of fitting it
 
+  // How a CSV's header is read where it names no frequency unit
+  // (--frequency-unit) and whose quantity unnamed columns are (the fixture's).
+  CsvOptions csv;
   FitOptions fit;
   unsigned jobs = 0;  // threads for several files; 0: one per core
 
@@ -41,8 +45,9 @@ inline constexpr int kUsage = 2;     // the command line is wrong
 std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, CommandLine& line);
 
 // A quantity as a user types it: a decimal number, an optional SI prefix (f p
-// n u m k M G) and the unit itself, optional ("10.5M", "18p", "18pF",
-// "9.99MHz", "1e7"). Empty for anything else.
+// n u µ m k M G T, "M" mega) and the unit itself, optional ("10.5M", "18p",
+// "18pF", "9.99MHz", "1e7"; xtal::readQuantity with SI letters). Empty for
+// anything else.
 std::optional<double> parseQuantity(const std::string& text, const std::string& unit);
 
 }  // namespace xtalfit

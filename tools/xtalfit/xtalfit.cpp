@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalogue_update.h"
+#include "crystal/crystal.h"
 #include "fit.h"
 #include "output_file.h"
 #include "path_status.h"
@@ -20,13 +21,15 @@
 #include "sweep_csv.h"
 #include "sweep_error.h"
 #include "terminal.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
 namespace {
 
 void printError(const std::string& message) {
-  std::fprintf(stderr, "xtalfit: %s\n", message.c_str());
+  // Names and paths from outside may hold what a terminal would act on.
+  std::fprintf(stderr, "xtalfit: %s\n", xtal::controlsEscaped(message).c_str());
 }
 
 // One file on its way: its sweep and its fit, or why there is none.
@@ -87,7 +90,7 @@ void requireSeparateOutputs(const CommandLine& line) {
 }
 
 int dumpSweep(const CommandLine& line) {
-  const Sweep sweep = readSweepFile(line.files.front());
+  const Sweep sweep = readSweepFile(line.files.front(), line.csv);
   for (const std::string& note : sweep.notes) {
     printError("note: " + sweep.file + ": " + note);
   }
@@ -124,24 +127,46 @@ std::string reportOf(const CommandLine& line, const std::vector<FittedFile>& fit
   return tableReport(fits);
 }
 
-// Where the catalogue's entry comes from: the file, the fit and the nominal
-// values, in one line.
-std::string sourceOf(const CommandLine& line, const FittedFile& fit) {
+// What the fit of the entry was: the file, fixture, what it held, the
+// window, the residual and the codes of its warnings.
+std::string fitSource(const FittedFile& fit) {
   const FitResult& r = fit.result;
   std::string file = fit.file;
   const std::size_t slash = file.find_last_of("/\\");
   if (slash != std::string::npos) file.erase(0, slash + 1);
+  char held[64] = "";
+  if (hasWarning(fit.warnings, "c0_held")) {
+    std::snprintf(held, sizeof held, ", C0 held at %.6g F", r.value.c0F);
+  }
+  char leftOut[64] = "";
+  if (r.pointsUsed < r.pointsInWindow) {
+    std::snprintf(leftOut, sizeof leftOut, ", %zu of them left out",
+                  r.pointsInWindow - r.pointsUsed);
+  }
   char text[512];
-  std::snprintf(text, sizeof text,
-                "xtalfit: fitted to %s (%s fixture%s%s, %zu points from %.1f to %.1f Hz, rms %.3g)",
-                file.c_str(), fixtureName(r.fixture), r.magnitudeOnly ? ", magnitudes only" : "",
-                r.straysFitted ? ", strays fitted" : "", r.pointsUsed, r.window.lowHz,
-                r.window.highHz, r.rms);
+  std::snprintf(
+      text, sizeof text,
+      "xtalfit: fitted to %s (%s fixture%s%s%s, %zu points from %.1f to %.1f Hz%s, rms %.3g",
+      file.c_str(), fixtureName(r.fixture), r.magnitudeOnly ? ", magnitudes only" : "",
+      r.straysFitted ? ", strays fitted" : "", held, r.pointsInWindow, r.window.lowHz,
+      r.window.highHz, leftOut, r.rms);
   std::string source = text;
+  for (std::size_t i = 0; i < fit.warnings.size(); ++i) {
+    source += (i == 0 ? "; warned: " : ", ") + fit.warnings[i].code;
+  }
+  return source + ")";
+}
+
+// Where the catalogue's entry comes from: the fit and the nominal values, in
+// one line.
+std::string sourceOf(const CommandLine& line, const FittedFile& fit) {
+  std::string source = fitSource(fit);
+  char text[128];
   if (line.nominalHz) {
     std::snprintf(text, sizeof text, "; nominal %.10g Hz", *line.nominalHz);
   } else {
-    std::snprintf(text, sizeof text, "; nominal frequency the fitted fs");
+    std::snprintf(text, sizeof text, "; nominal frequency the fitted %s",
+                  line.loadCapacitanceF.value_or(0.0) > 0 ? "fL" : "fs");
   }
   source += text;
   if (line.loadCapacitanceF && *line.loadCapacitanceF > 0) {
@@ -160,63 +185,106 @@ CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
   addition.name = line.name;
   addition.replace = line.replace;
   addition.crystal = fit.result.model.crystal;
-  addition.nominalHz = line.nominalHz.value_or(fit.result.value.fsHz);
   addition.loadCapacitanceF = line.loadCapacitanceF.value_or(0.0);
+  // By default the nominal frequency is the crystal's own at its load.
+  addition.nominalHz = line.nominalHz.value_or(
+      xtal::loadResonanceHz(fit.result.model.crystal, addition.loadCapacitanceF));
   addition.source = sourceOf(line, fit);
   return addition;
 }
 
-int fitFiles(const CommandLine& line) {
-  requireSeparateOutputs(line);
+// Every file read and fitted on every core; a file that cannot be is kept
+// with the reason.
+std::vector<Reading> readAndFit(const CommandLine& line) {
   std::vector<Reading> readings(line.files.size());
-  xtal::Progress progress("xtalfit: ", readings.size(), "files read and fitted", stderr,
-                          xtal::isTerminal(stderr));
+  // Several files count as files; one (which may be long) as the steps of
+  // its reading and fit.
+  const bool one = readings.size() == 1;
+  xtal::Progress progress("xtalfit: ", one ? 1 + kFitSteps : readings.size(),
+                          one ? "steps of reading and fitting the sweep" : "files read and fitted",
+                          stderr, xtal::isTerminal(stderr));
+  FitOptions options = line.fit;
+  if (one) options.onStep = [&](int step) { progress.reached(1 + step); };
   forEachInParallel(readings.size(), line.jobs, [&](std::size_t i) {
     Reading& reading = readings[i];
     try {
-      reading.sweep = readSweepFile(line.files[i]);
-      reading.result = fitSweep(reading.sweep, line.fit);
+      reading.sweep = readSweepFile(line.files[i], line.csv);
+      if (one) progress.reached(1);
+      reading.result = fitSweep(reading.sweep, options);
     } catch (const SweepError& error) {
       reading.error = error.what();
     } catch (const FitError& error) {
       reading.error = line.files[i] + ": " + error.what();
+    } catch (const std::bad_alloc&) {
+      reading.error = line.files[i] + ": out of memory";
     }
-    progress.done();
+    if (!one) progress.done();
   });
   progress.finish();
-  bool failed = false;
-  for (const Reading& reading : readings) {
-    if (reading.error.empty()) continue;
-    printError(reading.error);
-    failed = true;
-  }
-  if (failed) return kBadInput;
+  return readings;
+}
 
-  std::vector<FittedFile> fits;
+std::vector<FittedFile> fittedFiles(const CommandLine& line, const std::vector<Reading>& readings) {
+  std::vector<FittedFile> fits(readings.size());
   for (std::size_t i = 0; i < readings.size(); ++i) {
-    fits.push_back(
-        {line.files[i], *readings[i].result, warningsOf(readings[i].sweep, *readings[i].result)});
+    const Reading& reading = readings[i];
+    fits[i].file = line.files[i];
+    if (!reading.result) {
+      fits[i].error = reading.error;
+      continue;
+    }
+    fits[i].result = *reading.result;
+    fits[i].warnings = warningsOf(reading.sweep, *reading.result);
+    if (!line.loadCapacitanceF && !line.nominalHz) continue;
+    fits[i].load = loadFigures(fits[i].result, line.loadCapacitanceF.value_or(0.0), line.nominalHz);
+    if (std::optional<Warning> off = offNominalWarning(*fits[i].load)) {
+      fits[i].warnings.push_back(std::move(*off));
+    }
   }
-  const std::string report = reportOf(line, fits);
+  return fits;
+}
 
-  // Every output is made under a temporary name first; they replace their
-  // targets only once all of them are made, the catalogue last.
+// The report lists every file; the plot, deck and catalogue entry are of one
+// file, and made only when it fitted. Every output is made under a temporary
+// name first; they replace their targets only once all of them are made, the
+// catalogue last.
+void writeOutputs(const CommandLine& line, const std::vector<FittedFile>& fits,
+                  const Sweep& firstSweep) {
+  const std::string report = reportOf(line, fits);
+  const bool oneFitted = fits.size() == 1 && fits.front().fitted();
   std::optional<CatalogueUpdate> catalogue;
-  if (!line.addTo.empty()) {
+  if (!line.addTo.empty() && oneFitted) {
     catalogue = CatalogueUpdate::prepare(additionOf(line, fits.front()));
     for (const std::string& note : catalogue->notes()) printError("note: " + note);
   }
   std::vector<std::unique_ptr<xtal::OutputFile>> staged;
-  if (!line.plot.empty())
-    staged.push_back(drawPlot(fits.front(), readings.front().sweep, line.plot));
-  if (!line.spice.empty()) {
+  if (!line.plot.empty() && oneFitted) {
+    staged.push_back(drawPlot(fits.front(), firstSweep, line.plot));
+  }
+  if (!line.spice.empty() && oneFitted) {
     staged.push_back(stagedFile(line.spice, spiceDeck(fits.front(), line.name)));
   }
   if (!line.output.empty()) staged.push_back(stagedFile(line.output, report));
   for (const auto& file : staged) file->commit();
   if (catalogue) catalogue->commit();
   if (line.output.empty()) printReport(report);
-  return kDone;
+}
+
+// A file that cannot be read or fitted is named with its reason on standard
+// error and in the report, and the others are reported all the same; the
+// status then says so.
+int fitFiles(const CommandLine& line) {
+  requireSeparateOutputs(line);
+  const std::vector<Reading> readings = readAndFit(line);
+  const std::vector<FittedFile> fits = fittedFiles(line, readings);
+  bool failed = false;
+  for (const FittedFile& fit : fits) {
+    if (fit.fitted()) continue;
+    printError(fit.error);
+    failed = true;
+  }
+  writeOutputs(line, fits, readings.front().sweep);
+  return failed ? kBadInput : kDone;
 }
 
 }  // namespace

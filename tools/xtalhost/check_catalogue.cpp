@@ -5,41 +5,33 @@
 // the load capacitance it is sold for.
 #include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <vector>
 
+#include "catalogue_source.h"
+#include "check_catalogue_result.h"
 #include "circuit.h"
 #include "commands.h"
+#include "crystal/catalogue_fields.h"
+#include "crystal/plausibility.h"
 #include "exit_status.h"
+#include "load_catalogue.h"
 #include "progress.h"
 #include "terminal.h"
-#include "utf8.h"
+#include "text/si_format.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using xtal::CrystalFigure;
+using xtal::kCrystalFields;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kValueFields = 4;
-const wchar_t* const kFieldNames[kValueFields] = {L"R1", L"C1", L"C0", L"L1"};
-const char* const kFieldUnits[kValueFields] = {"Ω", "F", "F", "H"};
+constexpr int kValueFields = static_cast<int>(xtal::kCrystalFieldCount);
 constexpr std::size_t kLongestName = 255;  // the plug-in's name buffer
 // The listing's heading token in English, "PQuartz;".
 constexpr std::size_t kHeadingUnits = 8;
-
-// What a quartz crystal can be: documented in docs/catalogue.md.
-struct Bounds {
-  double low, high;
-};
-constexpr Bounds kSeriesResonance{1e3, 1e9};  // Hz
-constexpr Bounds kQualityFactor{1e3, 1e7};    //
-constexpr Bounds kCapacitanceRatio{50, 1e5};  // C0 / C1
-constexpr double kNominalOffsetPpm = 1000.0;  // fL from Fnom
-
-struct Fault {
-  const char* kind;  // "unusable", "implausible", "off nominal"
-  std::string text;
-};
 
 std::string figure(double value, int decimals = -1) {
   char text[40];
@@ -52,23 +44,20 @@ std::string figure(double value, int decimals = -1) {
   return text;
 }
 
-bool within(double value, Bounds bounds) {
-  return std::isfinite(value) && value >= bounds.low && value <= bounds.high;
-}
-
 struct Layout {
   int nominal = -1;  // field number of Fnom, or -1
   int load = -1;     // field number of CL, or -1
 };
 
-std::vector<std::string> layoutFaults(const Catalogue& catalogue, Layout& layout) {
+std::vector<std::string> layoutFaults(const CatalogueSource& catalogue, Layout& layout) {
   std::vector<std::string> found;
   for (int field = 0; field < kValueFields; ++field) {
     const std::wstring name = field < catalogue.numericFields() ? catalogue.fieldName(field) : L"";
-    if (name != kFieldNames[field]) {
-      found.push_back("numeric field " + std::to_string(field) + " is " +
-                      (name.empty() ? "not declared" : "declared \"" + utf8(name) + "\"") +
-                      ": the plug-in reads it by position as " + utf8(kFieldNames[field]));
+    if (xtal::utf8FromWide(name) != kCrystalFields[field].name) {
+      found.push_back(
+          "numeric field " + std::to_string(field) + " is " +
+          (name.empty() ? "not declared" : "declared \"" + xtal::utf8FromWide(name) + "\"") +
+          ": the plug-in reads it by position as " + kCrystalFields[field].name);
     }
   }
   layout.nominal = catalogue.fieldNumber(L"Fnom");
@@ -76,185 +65,258 @@ std::vector<std::string> layoutFaults(const Catalogue& catalogue, Layout& layout
   return found;
 }
 
-Json entryJson(const Catalogue& catalogue, const Layout& layout, int record) {
-  const std::wstring name = catalogue.name(record);
-  const std::vector<double> values = catalogue.numbers(record);
-  const int given = catalogue.givenFields(record);
-  std::vector<Fault> faults;
+// What the entry's name and field count mean to the plug-in.
+void checkName(const std::wstring& name, int given, int declared, CheckedEntry& entry) {
   if (name.find(L';') != std::wstring::npos) {
-    faults.push_back({"unusable", "the name contains \";\": the listing would split it in two"});
+    entry.faults.push_back(
+        {"unusable", "the name contains \";\": the listing would split it in two"});
   }
   if (name.size() > kLongestName) {
-    faults.push_back({"unusable", "the name has " + std::to_string(name.size()) +
-                                      " characters: the listing cuts it at 255"});
+    entry.faults.push_back({"unusable", "the name has " + std::to_string(name.size()) +
+                                            " characters: the listing cuts it at 255"});
   }
-  if (given < catalogue.numericFields()) {
-    faults.push_back({given < kValueFields ? "unusable" : "implausible",
-                      "gives " + std::to_string(given) + " of the " +
-                          std::to_string(catalogue.numericFields()) + " numeric fields"});
+  if (given < declared) {
+    entry.faults.push_back({given < kValueFields ? "unusable" : "implausible",
+                            "gives " + std::to_string(given) + " of the " +
+                                std::to_string(declared) + " numeric fields"});
   }
-  Json json = {
-      {"number", record}, {"name", utf8(name)}, {"source", utf8(catalogue.source(record))}};
-  Json valuesJson = Json::object();
+}
+
+// R1, C1, C0 and L1 as the plug-in reads them, Fnom and CL where declared;
+// whether the four values are all positive. A value the format cannot read
+// is named as such, and not judged.
+bool checkValues(const std::vector<double>& values,
+                 const std::vector<CatalogueSource::Unread>& unread, const Layout& layout,
+                 CheckedEntry& entry) {
+  std::vector<bool> readable(values.size(), true);
+  for (const CatalogueSource::Unread& value : unread) {
+    entry.faults.push_back({"unreadable", value.fault});
+    if (static_cast<std::size_t>(value.field) < readable.size()) readable[value.field] = false;
+  }
   bool positive = true;
   for (int i = 0; i < kValueFields; ++i) {
     const double value = static_cast<std::size_t>(i) < values.size() ? values[i] : 0.0;
-    valuesJson[utf8(kFieldNames[i])] = value;
-    if (!(value > 0.0) || !std::isfinite(value)) {
+    entry.values[i] = value;
+    if (static_cast<std::size_t>(i) < readable.size() && !readable[i]) {
       positive = false;
-      faults.push_back({"unusable", utf8(kFieldNames[i]) + " = " +
-                                        engineering(value, kFieldUnits[i]) +
-                                        " is not a positive value"});
+    } else if (!(value > 0.0) || !std::isfinite(value)) {
+      positive = false;
+      entry.faults.push_back({"unusable", std::string(kCrystalFields[i].name) + " = " +
+                                              xtal::siText(value, kCrystalFields[i].unit, 6) +
+                                              " is not a positive value"});
     }
   }
-  json["values"] = valuesJson;
-  auto optional = [&](int field) {
-    return field >= 0 && static_cast<std::size_t>(field) < values.size() ? values[field] : kNaN;
+  // Fnom and CL where declared and readable.
+  auto judged = [&](int field) {
+    return field >= 0 && (static_cast<std::size_t>(field) >= readable.size() || readable[field]);
   };
-  const double nominal = optional(layout.nominal), load = optional(layout.load);
-  if (layout.nominal >= 0 && !(nominal > 0.0 && std::isfinite(nominal))) {
-    faults.push_back({"implausible", "Fnom = " + figure(nominal) + " Hz is not a frequency"});
+  auto optional = [&](int field) {
+    return judged(field) && static_cast<std::size_t>(field) < values.size() ? values[field] : kNaN;
+  };
+  entry.nominal = optional(layout.nominal);
+  entry.load = optional(layout.load);
+  if (judged(layout.nominal) && !(entry.nominal > 0.0 && std::isfinite(entry.nominal))) {
+    entry.faults.push_back(
+        {"implausible", "Fnom = " + figure(entry.nominal) + " Hz is not a frequency"});
   }
-  if (layout.load >= 0 && !(load >= 0.0 && std::isfinite(load))) {
-    faults.push_back({"implausible", "CL = " + figure(load) + " F is not a load capacitance"});
+  if (judged(layout.load) && !(entry.load >= 0.0 && std::isfinite(entry.load))) {
+    entry.faults.push_back(
+        {"implausible", "CL = " + figure(entry.load) + " F is not a load capacitance"});
   }
-  json["nominal_hz"] = nominal;
-  json["load_capacitance_f"] = load;
-
-  if (positive) {
-    const CrystalValues crystal{values[0], values[1], values[2], values[3]};
-    const double fs = seriesResonance(crystal);
-    const double fp = fs * std::sqrt(1.0 + crystal.c1 / crystal.c0);
-    const double q = 2.0 * 3.14159265358979323846 * fs * crystal.l1 / crystal.r1;
-    json["fs_hz"] = fs;
-    json["fp_hz"] = fp;
-    json["q"] = q;
-    if (!within(fs, kSeriesResonance)) {
-      faults.push_back({"implausible", "fs " + figure(fs) + " Hz lies outside 1 kHz to 1 GHz"});
-    }
-    if (!within(q, kQualityFactor)) {
-      faults.push_back({"implausible", "Q " + figure(q) + " lies outside 1000 to 10 000 000"});
-    }
-    if (!within(crystal.c0 / crystal.c1, kCapacitanceRatio) || !(fp > fs)) {
-      faults.push_back({"implausible", "C0/C1 = " + figure(crystal.c0 / crystal.c1) +
-                                           " lies outside 50 to 100 000 (fp " + figure(fp) +
-                                           " Hz)"});
-    }
-    const bool plausible = within(fs, kSeriesResonance) && fp > fs;
-    if (plausible && nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 &&
-        std::isfinite(load)) {
-      const double fL = loadResonance(crystal, load);
-      const double offset = (fL / nominal - 1.0) * 1e6;
-      json["fL_hz"] = fL;
-      json["fL_from_nominal_ppm"] = offset;
-      if (!(std::abs(offset) <= kNominalOffsetPpm)) {
-        faults.push_back({"off nominal", "fL " + figure(fL) + " Hz is " + figure(offset) +
-                                             " ppm from the nominal " + figure(nominal) +
-                                             " Hz (more than 1000)"});
-      }
-    }
-  }
-  Json faultsJson = Json::array();
-  for (const Fault& fault : faults)
-    faultsJson.push_back({{"kind", fault.kind}, {"text", fault.text}});
-  json["faults"] = faultsJson;
-  return json;
+  return positive;
 }
 
-void printText(const Json& json) {
-  std::printf("Catalogue %s: %d entries, %d numeric fields each\n",
-              json["file"].get<std::string>().c_str(), json["entry_count"].get<int>(),
-              json["numeric_fields"].get<int>());
-  for (const Json& fault : json["catalogue_faults"]) {
-    std::printf("  CATALOGUE: %s\n", fault.get<std::string>().c_str());
+// The figures of four positive values against what a quartz crystal can be,
+// and fL against Fnom.
+void checkFigures(CheckedEntry& entry) {
+  const xtal::Crystal crystal = xtal::crystalFromFields(entry.values);
+  const double fs = xtal::seriesResonanceHz(crystal), fp = xtal::parallelResonanceHz(crystal);
+  const double q = xtal::qualityFactor(crystal), ratio = crystal.c0F / crystal.c1F;
+  entry.figures = CheckedEntry::Figures{fs, fp, q};
+  auto outside = [](CrystalFigure figure) {
+    return std::string(" lies outside ") + xtal::plausibleRange(figure).text;
+  };
+  if (!xtal::plausible(CrystalFigure::SeriesResonance, fs)) {
+    entry.faults.push_back(
+        {"implausible", "fs " + figure(fs) + " Hz" + outside(CrystalFigure::SeriesResonance)});
   }
-  const int width =
-      std::max(3, static_cast<int>(std::to_string(json["entry_count"].get<int>()).size()));
-  const std::string indent(static_cast<std::size_t>(width) + 2, ' ');
-  for (const Json& entry : json["entries"]) {
-    std::printf("%*d  %s\n", width, entry["number"].get<int>(),
-                entry["name"].get<std::string>().c_str());
-    const Json& values = entry["values"];
-    if (entry.contains("fs_hz")) {
-      std::printf("%sR1 %s  C1 %s  C0 %s  L1 %s\n", indent.c_str(),
-                  engineering(values["R1"].get<double>(), "Ω").c_str(),
-                  engineering(values["C1"].get<double>(), "F").c_str(),
-                  engineering(values["C0"].get<double>(), "F").c_str(),
-                  engineering(values["L1"].get<double>(), "H").c_str());
-      std::printf("%sfs %.3f Hz  fp %.3f Hz  Q %.0f\n", indent.c_str(),
-                  entry["fs_hz"].get<double>(), entry["fp_hz"].get<double>(),
-                  entry["q"].get<double>());
-    }
-    if (entry.contains("fL_hz")) {
-      const double load = entry["load_capacitance_f"].get<double>();
-      std::printf("%snominal %.3f Hz, %s: fL %.3f Hz, %+.1f ppm\n", indent.c_str(),
-                  entry["nominal_hz"].get<double>(),
-                  load == 0.0 ? "series mode" : ("CL " + engineering(load, "F")).c_str(),
-                  entry["fL_hz"].get<double>(), entry["fL_from_nominal_ppm"].get<double>());
-    }
-    for (const Json& fault : entry["faults"]) {
-      std::string kind = fault["kind"].get<std::string>();
-      for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      std::printf("%s%s: %s\n", indent.c_str(), kind.c_str(),
-                  fault["text"].get<std::string>().c_str());
+  if (!xtal::plausible(CrystalFigure::QualityFactor, q)) {
+    entry.faults.push_back(
+        {"implausible", "Q " + figure(q) + outside(CrystalFigure::QualityFactor)});
+  }
+  if (!xtal::plausible(CrystalFigure::CapacitanceRatio, ratio) || !(fp > fs)) {
+    entry.faults.push_back({"implausible", "C0/C1 = " + figure(ratio) +
+                                               outside(CrystalFigure::CapacitanceRatio) + " (fp " +
+                                               figure(fp) + " Hz)"});
+  }
+  const double nominal = entry.nominal, load = entry.load;
+  const bool plausible = xtal::plausible(CrystalFigure::SeriesResonance, fs) && fp > fs;
+  if (!(plausible && nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 &&
+        std::isfinite(load))) {
+    return;
+  }
+  const double fL = xtal::loadResonanceHz(crystal, load);
+  const double offset = (fL / nominal - 1.0) * 1e6;
+  entry.loadResonance = CheckedEntry::LoadResonance{fL, offset};
+  if (!(std::abs(offset) <= kNominalOffsetPpm)) {
+    entry.faults.push_back({"off nominal", "fL " + figure(fL) + " Hz is " + figure(offset) +
+                                               " ppm from the nominal " + figure(nominal) +
+                                               " Hz (more than " + figure(kNominalOffsetPpm, 0) +
+                                               ")"});
+  }
+}
+
+// The listing the plug-in builds its print lines from: "PQuartz;" in English,
+// then "I", the name cut to 255 units and ";" per entry, cut to
+// kPrintListingUnits - 1 units.
+struct ListingSize {
+  std::size_t units = kHeadingUnits;
+  int printable = 0;  // the last entry whose token ends within the cut
+  void add(int record, std::size_t nameUnits) {
+    units += std::min(nameUnits, kLongestName) + 2;
+    if (units <= static_cast<std::size_t>(kPrintListingUnits - 1)) printable = record;
+  }
+};
+
+// The records of each name as the listing shows it (cut to 255 units).
+using NameRecords = std::unordered_map<std::wstring, std::vector<int>>;
+
+// "entry 4", "entries 4 and 9", "entries 4, 9, 12 and 37 more": the others
+// of a group, at most three by number.
+std::string otherEntries(const std::vector<int>& records, int self) {
+  std::vector<int> others;
+  for (int record : records) {
+    if (record != self) others.push_back(record);
+  }
+  constexpr std::size_t kNamed = 3;
+  std::string text = others.size() == 1 ? "entry " : "entries ";
+  for (std::size_t i = 0; i < others.size() && i < kNamed; ++i) {
+    const bool last = i + 1 == others.size();
+    text += (i == 0 ? "" : last ? " and " : ", ") + std::to_string(others[i]);
+  }
+  if (others.size() > kNamed) text += " and " + std::to_string(others.size() - kNamed) + " more";
+  return text;
+}
+
+// A name that more than one entry lists under: simulate refuses it, as a
+// host that chooses by name cannot tell the entries apart.
+void flagSharedNames(const NameRecords& names, CatalogueCheck& check) {
+  for (const auto& [name, records] : names) {
+    if (records.size() < 2) continue;
+    for (int record : records) {
+      check.entries[static_cast<std::size_t>(record - 1)].faults.push_back(
+          {"ambiguous", "the name is also that of " + otherEntries(records, record) +
+                            ": a choice by name cannot tell them apart"});
     }
   }
-  std::printf("%d of %d entries with faults, %zu catalogue faults\n",
-              json["faulty_entries"].get<int>(), json["entry_count"].get<int>(),
-              json["catalogue_faults"].size());
+}
+
+CheckedEntry checkEntry(const CatalogueSource& catalogue, const Layout& layout, int record,
+                        ListingSize& listing, NameRecords& names) {
+  CheckedEntry entry{};
+  const std::wstring name = catalogue.name(record);
+  listing.add(record, name.size());
+  names[name.substr(0, kLongestName)].push_back(record);
+  entry.number = record;
+  entry.name = xtal::utf8FromWide(name);
+  entry.source = xtal::utf8FromWide(catalogue.source(record));
+  checkName(name, catalogue.givenFields(record), catalogue.numericFields(), entry);
+  if (checkValues(catalogue.numbers(record), catalogue.unread(record), layout, entry)) {
+    checkFigures(entry);
+  }
+  return entry;
+}
+
+// The limits of the host's records and of the plug-in's print lines.
+void checkHostLimits(int records, const ListingSize& listing, CatalogueCheck& check) {
+  if (listing.printable < records) {
+    check.catalogueFaults.push_back(
+        "the listing takes " + std::to_string(listing.units) +
+        " units in English: the plug-in's print lines stop after entry " +
+        std::to_string(listing.printable) + " of " + std::to_string(records) + ", at " +
+        std::to_string(kPrintListingUnits - 1) + " units");
+  }
+  if (records > kPlaceableEntries) {
+    check.catalogueFaults.push_back("entries " + std::to_string(kPlaceableEntries + 1) + " to " +
+                                    std::to_string(records) +
+                                    " cannot be placed: an instance's catalogue index is 16-bit");
+  }
+}
+
+std::string checkedFile(const CatalogueLocation& location) {
+  std::wstring folder = location.folder;
+  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  return xtal::utf8FromWide(folder + location.file);
+}
+
+// "line L, column C: REASON" of a fault of the file.
+std::string placed(const xtal::CatalogueError& fault) {
+  const xtal::TextPosition at = fault.position();
+  const std::string reason =
+      xtal::utf8FromWide(std::wstring(fault.reason().begin(), fault.reason().end()));
+  if (at.line == 0) return reason;
+  return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " +
+         reason;
+}
+
+// The catalogue through the library. A file the library refuses is read by
+// the format's rules, so that every value it cannot read is named at its
+// entry, with the library's reason among the catalogue's faults; when the
+// document itself ends the load, its faults so far are the catalogue's, and
+// there are no entries. A file whose first fault ends the load is refused as
+// the library says.
+std::unique_ptr<CatalogueSource> openCatalogue(const Host& host, CatalogueCheck& check) {
+  const CatalogueLocation& location = host.location();
+  try {
+    return libraryCatalogue(host.catalogueLibrary(), location.file);
+  } catch (const CatalogueRefusal& refusal) {
+    const std::wstring folder =
+        location.folder.empty() ? host.catalogueLibrary().folder() : location.folder;
+    std::vector<xtal::UnreadValue> unread;
+    try {
+      std::unique_ptr<CatalogueSource> file = fileCatalogue(folder + L"\\" + location.file, unread);
+      check.catalogueFaults.push_back("the catalogue library cannot read it: " + refusal.reason);
+      return file;
+    } catch (const xtal::CatalogueError& fault) {
+      if (unread.empty()) throw refusal;
+      check.catalogueFaults.push_back("the catalogue library cannot read it: " + refusal.reason);
+      for (const xtal::UnreadValue& value : unread)
+        check.catalogueFaults.push_back(placed(value.error));
+      check.catalogueFaults.push_back(placed(fault));
+      return nullptr;
+    }
+  }
+}
+
+void checkEntries(const CatalogueSource& catalogue, CatalogueCheck& check) {
+  Layout layout;
+  check.entryCount = catalogue.records();
+  check.numericFields = catalogue.numericFields();
+  const std::vector<std::string> fieldFaults = layoutFaults(catalogue, layout);
+  check.catalogueFaults.insert(check.catalogueFaults.end(), fieldFaults.begin(), fieldFaults.end());
+  check.entries.reserve(static_cast<std::size_t>(catalogue.records()));
+  xtal::Progress progress(
+      "xtalhost: check-catalogue: ", static_cast<std::size_t>(catalogue.records()), "entries",
+      stderr, xtal::isTerminal(stderr));
+  ListingSize listing;
+  NameRecords names;
+  for (int record = 1; record <= catalogue.records(); ++record) {
+    check.entries.push_back(checkEntry(catalogue, layout, record, listing, names));
+    progress.reached(static_cast<std::size_t>(record));
+  }
+  progress.finish();
+  flagSharedNames(names, check);
+  checkHostLimits(catalogue.records(), listing, check);
 }
 
 }  // namespace
 
-int checkCatalogue(Host& host, bool json) {
-  const CatalogueLocation& location = host.location();
-  Catalogue catalogue(host.catalogueLibrary(), location.file);
-  Layout layout;
-  std::vector<std::string> catalogueFaults = layoutFaults(catalogue, layout);
-
-  Json entries = Json::array();
-  int faulty = 0;
-  std::size_t listingUnits = kHeadingUnits;
-  int printable = 0;
-  xtal::Progress progress(
-      "xtalhost: check-catalogue: ", static_cast<std::size_t>(catalogue.records()), "entries",
-      stderr, xtal::isTerminal(stderr));
-  for (int record = 1; record <= catalogue.records(); ++record) {
-    Json entry = entryJson(catalogue, layout, record);
-    faulty += !entry["faults"].empty();
-    listingUnits += std::min(catalogue.name(record).size(), kLongestName) + 2;
-    if (listingUnits <= static_cast<std::size_t>(kPrintListingUnits - 1)) printable = record;
-    entries.push_back(std::move(entry));
-    progress.reached(static_cast<std::size_t>(record));
-  }
-  progress.finish();
-  if (printable < catalogue.records()) {
-    catalogueFaults.push_back("the listing takes " + std::to_string(listingUnits) +
-                              " units in English: the plug-in's print lines stop after entry " +
-                              std::to_string(printable) + " of " +
-                              std::to_string(catalogue.records()) + ", at " +
-                              std::to_string(kPrintListingUnits - 1) + " units");
-  }
-  if (catalogue.records() > kPlaceableEntries) {
-    catalogueFaults.push_back("entries " + std::to_string(kPlaceableEntries + 1) + " to " +
-                              std::to_string(catalogue.records()) +
-                              " cannot be placed: an instance's catalogue index is 16-bit");
-  }
-  std::wstring folder = location.folder;
-  if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-  Json result = {{"command", "check-catalogue"},
-                 {"file", utf8(folder + location.file)},
-                 {"entry_count", catalogue.records()},
-                 {"numeric_fields", catalogue.numericFields()},
-                 {"catalogue_faults", catalogueFaults},
-                 {"faulty_entries", faulty},
-                 {"entries", entries}};
-  if (json) {
-    std::printf("%s\n", result.dump(2).c_str());
-  } else {
-    printText(result);
-  }
-  return faulty == 0 && catalogueFaults.empty() ? kDone : kCatalogueFaults;
+int checkCatalogue(Host& host, View view) {
+  CatalogueCheck check{checkedFile(host.location()), 0, 0, {}, {}};
+  const std::unique_ptr<CatalogueSource> catalogue = openCatalogue(host, check);
+  if (catalogue != nullptr) checkEntries(*catalogue, check);
+  emit(check, view);
+  return check.faultyEntries() == 0 && check.catalogueFaults.empty() ? kDone : kCatalogueFaults;
 }
 
 }  // namespace xtalhost

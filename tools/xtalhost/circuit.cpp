@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <numeric>
 
+#include "crystal/pi.h"
 #include "host_error.h"
 
 namespace xtalhost {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // The solve works in fixed arrays: no allocation per frequency.
 constexpr std::size_t kMaxElements = 8;
 constexpr int kMaxNodes = 2 * kMaxElements;
-
-std::string recordError(std::size_t record, const std::string& what) {
-  return "element record " + std::to_string(record) + ": " + what;
-}
 
 // Joined terminals: union-find over terminal 2i + t of element i and the two
 // pins after them.
@@ -41,6 +37,25 @@ bool knownKind(std::uint16_t kind) {
   return kind == static_cast<std::uint16_t>(ElementKind::Resistor) ||
          kind == static_cast<std::uint16_t>(ElementKind::Inductor) ||
          kind == static_cast<std::uint16_t>(ElementKind::Capacitor);
+}
+
+// A record named as the element table names it, by its id and kind; by its
+// place in the element array when it carries no element marker.
+std::string recordError(const std::byte* record, std::size_t index, const std::string& what) {
+  if (readAt<std::uint32_t>(record, ElemRec::marker) != kElementMarker) {
+    return "element record " + std::to_string(index) + " of the array: " + what;
+  }
+  const auto kind = readAt<std::uint16_t>(record, ElemRec::kind);
+  const std::string name =
+      knownKind(kind) ? std::string(" (") + traits(static_cast<ElementKind>(kind)).name + ")" : "";
+  return "element " + std::to_string(readAt<std::uint16_t>(record, ElemRec::id)) + name + ": " +
+         what;
+}
+
+std::string valueText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
 }
 
 std::complex<double> admittance(const Element& element, double omega) {
@@ -88,20 +103,24 @@ Circuit readElements(const HostArray& records, std::size_t first, std::size_t co
     const auto kind = readAt<std::uint16_t>(record, ElemRec::kind);
     const int id = readAt<std::uint16_t>(record, ElemRec::id);
     const double value = readAt<double>(record, ElemRec::values);
-    if (marker != kElementMarker) throw HostError(recordError(first + i, "no element marker"));
+    if (marker != kElementMarker) {
+      throw HostError(recordError(record, first + i, "no element marker"));
+    }
     if (!knownKind(kind)) {
-      throw HostError(recordError(
-          first + i, "element kind " + std::to_string(kind) + " is not one of this simulator's"));
+      throw HostError(
+          recordError(record, first + i,
+                      "element kind " + std::to_string(kind) + " is not one of this simulator's"));
     }
     if (readAt<std::uint16_t>(record, ElemRec::terminalCount) != 2) {
-      throw HostError(recordError(first + i, "an element needs two terminals"));
+      throw HostError(recordError(record, first + i, "an element needs two terminals"));
     }
     if (!(value > 0.0) || !std::isfinite(value)) {
-      throw ElementValueError(
-          recordError(first + i, "value " + std::to_string(value) + " is not a positive number"));
+      throw ElementValueError(recordError(
+          record, first + i, "value " + valueText(value) + " is not a positive number"));
     }
     if (!elementOfId.emplace(id, i).second) {
-      throw HostError(recordError(first + i, "id " + std::to_string(id) + " is taken twice"));
+      throw HostError(
+          recordError(record, first + i, "id " + std::to_string(id) + " is taken twice"));
     }
     circuit.elements.push_back({static_cast<ElementKind>(kind), id, value, {0, 0}});
   }
@@ -120,10 +139,10 @@ Joins joinTerminals(const HostArray& records, std::size_t first, std::size_t cou
     for (std::size_t t = 0; t < 2; ++t) {
       const std::size_t terminal = 2 * i + t;
       if (readAt<std::uint32_t>(record, ElemRec::terminalMarker[t]) != kElementMarker) {
-        throw HostError(recordError(first + i, "a terminal has no marker"));
+        throw HostError(recordError(record, first + i, "a terminal has no marker"));
       }
       const auto pin = readAt<std::int16_t>(record, ElemRec::terminalPin[t]);
-      if (pin < -1 || pin > 1) throw HostError(recordError(first + i, "no such pin"));
+      if (pin < -1 || pin > 1) throw HostError(recordError(record, first + i, "no such pin"));
       if (pin >= 0) {
         joins.join(terminal, pins + static_cast<std::size_t>(pin));
         pinCarried[static_cast<std::size_t>(pin)] = true;
@@ -132,8 +151,9 @@ Joins joinTerminals(const HostArray& records, std::size_t first, std::size_t cou
       const auto side = readAt<std::uint8_t>(record, ElemRec::terminalLinkSide[t]);
       const auto linked = elementOfId.find(linkId);
       if (linked == elementOfId.end() || side > 1) {
-        throw HostError(recordError(first + i, "a link to id " + std::to_string(linkId) +
-                                                   " leads to no element of the instance"));
+        throw HostError(recordError(
+            record, first + i,
+            "a link to id " + std::to_string(linkId) + " leads to no element of the instance"));
       }
       joins.join(terminal, 2 * linked->second + side);
     }
@@ -182,16 +202,25 @@ Circuit decodeElements(const HostArray& records, std::size_t first, std::size_t 
   return circuit;
 }
 
-std::complex<double> impedance(const Circuit& circuit, double frequency) {
-  // Unknowns: the voltages of every node but pin 1; 1 A flows into pin 0.
-  const int size = circuit.nodeCount - 1;
+namespace {
+
+// The nodal equations Y v = i at one frequency: the voltages of every node
+// but pin 1, which is the reference, with 1 A flowing into pin 0.
+struct NodalSystem {
+  int size;
+  std::complex<double> y[kMaxNodes][kMaxNodes];
+  std::complex<double> v[kMaxNodes];
+};
+
+void assemble(const Circuit& circuit, double frequency, NodalSystem& system) {
+  const int size = system.size = circuit.nodeCount - 1;
   auto row = [](int node) { return node == 0 ? 0 : node - 1; };
-  std::complex<double> y[kMaxNodes][kMaxNodes], v[kMaxNodes];
   for (int r = 0; r < size; ++r) {
-    v[r] = r == 0 ? 1.0 : 0.0;
-    for (int c = 0; c < size; ++c) y[r][c] = 0.0;
+    system.v[r] = r == 0 ? 1.0 : 0.0;
+    for (int c = 0; c < size; ++c) system.y[r][c] = 0.0;
   }
-  const double omega = 2.0 * kPi * frequency;
+  const double omega = xtal::kTwoPi * frequency;
+  auto& y = system.y;
   for (const Element& element : circuit.elements) {
     const std::complex<double> g = admittance(element, omega);
     const int a = element.nodes[0], b = element.nodes[1];
@@ -199,13 +228,20 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
     if (b != 1) y[row(b)][row(b)] += g;
     if (a != 1 && b != 1) y[row(a)][row(b)] -= g, y[row(b)][row(a)] -= g;
   }
-  // Gaussian elimination with partial pivoting.
+}
+
+// Gaussian elimination with partial pivoting, in place; the voltage of pin 0.
+// NaN for a floating node.
+std::complex<double> pinVoltage(NodalSystem& system) {
+  const int size = system.size;
+  auto& y = system.y;
+  auto& v = system.v;
   for (int k = 0; k < size; ++k) {
     int pivot = k;
     for (int r = k + 1; r < size; ++r) {
       if (std::norm(y[r][k]) > std::norm(y[pivot][k])) pivot = r;
     }
-    if (y[pivot][k] == 0.0) return {std::nan(""), std::nan("")};  // a floating node
+    if (y[pivot][k] == 0.0) return {std::nan(""), std::nan("")};
     if (pivot != k) {
       std::swap(y[k], y[pivot]);
       std::swap(v[k], v[pivot]);
@@ -223,7 +259,15 @@ std::complex<double> impedance(const Circuit& circuit, double frequency) {
   return v[0];
 }
 
-std::optional<CrystalValues> crystalForm(const Circuit& circuit) {
+}  // namespace
+
+std::complex<double> impedance(const Circuit& circuit, double frequency) {
+  NodalSystem system;
+  assemble(circuit, frequency, system);
+  return pinVoltage(system);
+}
+
+std::optional<xtal::Crystal> crystalForm(const Circuit& circuit) {
   if (circuit.elements.size() != 4 || circuit.nodeCount != 4) return std::nullopt;
   const Element* shunt = nullptr;
   const Element* byKind[11] = {};
@@ -246,24 +290,14 @@ std::optional<CrystalValues> crystalForm(const Circuit& circuit) {
   int uses[4] = {};
   for (const Element* element : {r1, l1, c1}) ++uses[element->nodes[0]], ++uses[element->nodes[1]];
   if (uses[0] != 1 || uses[1] != 1 || uses[2] != 2 || uses[3] != 2) return std::nullopt;
-  return CrystalValues{r1->value, c1->value, shunt->value, l1->value};
+  return xtal::Crystal{r1->value, l1->value, c1->value, shunt->value};
 }
 
 std::optional<Resonance> closedForm(const Circuit& circuit) {
-  const std::optional<CrystalValues> crystal = crystalForm(circuit);
+  const std::optional<xtal::Crystal> crystal = crystalForm(circuit);
   if (!crystal) return std::nullopt;
-  const double fs = seriesResonance(*crystal);
-  return Resonance{fs, fs * std::sqrt(1.0 + crystal->c1 / crystal->c0),
-                   2.0 * kPi * fs * crystal->l1 / crystal->r1};
-}
-
-double seriesResonance(const CrystalValues& crystal) {
-  return 1.0 / (2.0 * kPi * std::sqrt(crystal.l1 * crystal.c1));
-}
-
-double loadResonance(const CrystalValues& crystal, double loadCapacitance) {
-  if (loadCapacitance == 0.0) return seriesResonance(crystal);
-  return seriesResonance(crystal) * std::sqrt(1.0 + crystal.c1 / (crystal.c0 + loadCapacitance));
+  return Resonance{xtal::seriesResonanceHz(*crystal), xtal::parallelResonanceHz(*crystal),
+                   xtal::qualityFactor(*crystal)};
 }
 
 }  // namespace xtalhost

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "crystal/crystal.h"
 #include "host_error.h"
 #include "host_layout.h"
 #include "host_memory.h"
@@ -59,19 +60,10 @@ struct Resonance {
 
 // The four values of a circuit that has the crystal's equivalent form: a
 // capacitor C0 across the pins, a series R1, L1, C1 chain between them.
-struct CrystalValues {
-  double r1, c1, c0, l1;
-};
-std::optional<CrystalValues> crystalForm(const Circuit& circuit);
+std::optional<xtal::Crystal> crystalForm(const Circuit& circuit);
 
-// The closed-form values of a circuit of the crystal's form:
-// fs = 1/(2 pi sqrt(L1 C1)), fp = fs sqrt(1 + C1/C0), Q = 2 pi fs L1 / R1.
+// The closed-form fs, fp and Q of a circuit of the crystal's form
+// (crystal/crystal.h).
 std::optional<Resonance> closedForm(const Circuit& circuit);
-double seriesResonance(const CrystalValues& crystal);
-
-// The load resonance with a load capacitance CL in series with the crystal,
-// fL = fs sqrt(1 + C1/(C0 + CL)) without loss; fs itself for CL = 0, the
-// series mode. To first order fL = fs (1 + C1/(2 (C0 + CL))).
-double loadResonance(const CrystalValues& crystal, double loadCapacitance);
 
 }  // namespace xtalhost

@@ -1,5 +1,5 @@
 // Files written from a decoded circuit: an impedance sweep as CSV and a SPICE
-// deck of the elements that runs on its own.
+// deck of the elements that runs on its own. Paths are UTF-8.
 #pragma once
 
 #include <string>
@@ -12,14 +12,26 @@ namespace xtalhost {
 // grid refined around fs and fp so that the depth of the series dip and the
 // height of the parallel peak show. Lines starting with "#" carry fs, fp and
 // the four element values. Answers the number of points.
-int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::wstring& path);
+int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::string& path);
 
-// The elements as a subcircuit between pin0 and pin1, driven by 1 V AC across
-// the pins (so Z = -1 / I(Vpins)), with an AC analysis around the resonance
-// and a control section that runs it and writes |Z| and the phase of Z to
-// "<deck name without extension>-impedance.txt" in the current folder:
-// `ngspice -b deck.cir`. Answers that file's name.
+// What a deck says of the instance it holds.
+struct SpiceBench {
+  std::string title;       // the deck's first line
+  std::string entry;       // the catalogue entry's name: the subcircuit is named after it
+  double loadCapacitance;  // CL, F: 0 or NaN when the entry gives none
+};
+
+// The elements as a subcircuit between p0 and p1, named after the entry (a
+// safe SPICE name, a different one for every entry name), driven by 1 V AC
+// across the pins (so Z = -1 / I(Vpins)), with an AC analysis around the
+// resonance and a control section that runs it and writes |Z| and the phase
+// of Z to a data file in the current folder: `ngspice -b deck.cir`. The data
+// file's name is a word ngspice reads as one, made from the deck's name
+// without its folder and extension; its run ends with exit status 1 and a
+// message when the analysis gives no impedance. With a load capacitance the
+// deck holds, commented out, the bench with CL in series. Answers the data
+// file's name.
 std::string writeSpiceDeck(const Circuit& circuit, const Resonance& resonance,
-                           const std::string& title, const std::wstring& path);
+                           const SpiceBench& bench, const std::string& path);
 
 }  // namespace xtalhost

@@ -10,7 +10,7 @@
 
 #include "plugin_text.h"
 #include "system_error.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -27,11 +27,12 @@ bool sameFileName(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-CatalogueLocation locateCatalogue(const std::wstring& path) {
-  if (path.empty()) throw HostError("--catalogue: an empty path names no catalogue");
+CatalogueLocation locateCatalogue(const std::string& given) {
+  if (given.empty()) throw HostError("--catalogue: an empty path names no catalogue");
+  const std::wstring path = xtal::wideFromUtf8(given);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    throw HostError("no catalogue file or folder \"" + utf8(path) + "\": " + lastSystemError(path));
+    throw HostError("no catalogue file or folder \"" + given + "\": " + lastSystemError(path));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {path, kCatalogueFile};
   const std::size_t slash = path.find_last_of(L"\\/");
@@ -41,18 +42,18 @@ CatalogueLocation locateCatalogue(const std::wstring& path) {
   return {path.substr(0, root ? slash + 1 : slash), path.substr(slash + 1)};
 }
 
-Host::Host(const Options& options, bool anyFileName)
+Host::Host(const Options& options, bool forChecking)
     : options_(options),
       catalg_(options.catalg, "the catalogue library"),
       numconv_(options.numconv, "the value-conversion library") {
   if (options.catalogueGiven) location_ = locateCatalogue(options.catalogue);
-  if (!anyFileName && !sameFileName(location_.file, kCatalogueFile)) {
-    throw HostError("--catalogue \"" + utf8(options.catalogue) +
+  if (!forChecking && !sameFileName(location_.file, kCatalogueFile)) {
+    throw HostError("--catalogue \"" + options.catalogue +
                     "\": the plug-in reads its catalogue only as DBXtal.xml; give a file of "
                     "that name or its folder");
   }
   if (!location_.folder.empty()) setCatalogueFolder(catalg_, location_.folder);
-  Catalogue check(catalg_, location_.file);
+  if (!forChecking) Catalogue check(catalg_, location_.file);
 }
 
 Plugin& Host::plugin() {
@@ -105,18 +106,8 @@ EntryFacts Host::entryFacts(int record) const {
     const int field = catalogue.fieldNumber(name);
     return field >= 0 && static_cast<std::size_t>(field) < values.size() ? values[field] : kNaN;
   };
-  return {catalogue.name(record), catalogue.source(record), optional(L"Fnom"), optional(L"CL")};
-}
-
-std::string engineering(double value, const char* unit, int digits) {
-  static const char* const prefixes[] = {"f", "p", "n", "µ", "m", "", "k", "M", "G", "T"};
-  if (!std::isfinite(value)) return std::to_string(value) + " " + unit;
-  int group = value == 0.0 ? 0 : static_cast<int>(std::floor(std::log10(std::abs(value)) / 3.0));
-  group = std::max(-5, std::min(4, group));
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*g %s%s", digits, value / std::pow(1000.0, group),
-                prefixes[group + 5], unit);
-  return text;
+  return {catalogue.name(record), catalogue.source(record), optional(L"Fnom"), optional(L"CL"),
+          optional(L"DL")};
 }
 
 }  // namespace xtalhost

@@ -21,11 +21,12 @@ inline constexpr int kPrintListingUnits = 300000;
 // An instance's catalogue index is 16-bit: entries 1 to 65536 can be placed.
 inline constexpr int kPlaceableEntries = 65536;
 
+// Paths are UTF-8.
 struct Options {
-  std::wstring plugin;     // HepXtal.dll
-  std::wstring catalg;     // catalg.dll
-  std::wstring numconv;    // numconv.dll
-  std::wstring catalogue;  // a catalogue file or its folder; empty: the library's default
+  std::string plugin;     // HepXtal.dll
+  std::string catalg;     // catalg.dll
+  std::string numconv;    // numconv.dll
+  std::string catalogue;  // a catalogue file or its folder; empty: the library's default
   bool catalogueGiven = false;
   std::uint16_t language = 9;
 };
@@ -36,25 +37,27 @@ struct CatalogueLocation {
   std::wstring file = kCatalogueFile;
 };
 
-// The folder and file of a catalogue given as a file or as its folder;
-// HostError when there is neither.
-CatalogueLocation locateCatalogue(const std::wstring& path);
+// The folder and file of a catalogue given as a file or as its folder (a
+// UTF-8 path); HostError when there is neither.
+CatalogueLocation locateCatalogue(const std::string& path);
 
 // The optional fields of a catalogue entry (NaN where it gives none).
 struct EntryFacts {
   std::wstring name;
   std::wstring source;
-  double nominal;  // Fnom, Hz
-  double load;     // CL, F; 0 for series mode
+  double nominal;   // Fnom, Hz
+  double load;      // CL, F; 0 for series mode
+  double maxDrive;  // DL, the crystal's maximum drive level, W
 };
 
 class Host {
  public:
   // Loads the two libraries, points the catalogue library at the catalogue
   // and makes sure it reads. For the plug-in's commands the file must be
-  // DBXtal.xml, the one name the plug-in asks for; `anyFileName` lifts that
-  // for this host's own reading. HostError otherwise.
-  explicit Host(const Options& options, bool anyFileName = false);
+  // DBXtal.xml, the one name the plug-in asks for; `forChecking` lifts that
+  // for this host's own reading, and leaves whether it reads to the check.
+  // HostError otherwise.
+  explicit Host(const Options& options, bool forChecking = false);
 
   const Options& options() const { return options_; }
   const CatalogueLocation& location() const { return location_; }
@@ -87,8 +90,5 @@ class Host {
   std::wstring listing_;
   bool listed_ = false;
 };
-
-// Engineering notation with an SI prefix: engineering(2.7e-14, "F") is "27 fF".
-std::string engineering(double value, const char* unit, int digits = 6);
 
 }  // namespace xtalhost

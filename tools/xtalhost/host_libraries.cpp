@@ -7,7 +7,7 @@
 
 #include "plugin_text.h"
 #include "system_error.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -36,15 +36,29 @@ std::wstring wholeText(Read read) {
 
 }  // namespace
 
-Library::Library(const std::wstring& path, const char* what) : what_(what) {
-  module_ = LoadLibraryW(path.c_str());
+Library::Library(const std::string& path, const char* what) : what_(what) {
+  const std::wstring widePath = xtal::wideFromUtf8(path);
+  module_ = LoadLibraryW(widePath.c_str());
   if (module_ == nullptr) {
-    throw HostError(std::string("cannot load ") + what + " " + utf8(path) + ": " +
-                    lastSystemError(path));
+    throw HostError(std::string("cannot load ") + what + " " + path + ": " +
+                    lastSystemError(widePath));
   }
 }
 
 Library::~Library() { FreeLibrary(static_cast<HMODULE>(module_)); }
+
+std::wstring Library::folder() const {
+  std::vector<wchar_t> path(MAX_PATH);
+  DWORD length = 0;
+  // A longer path than the buffer is cut and fills it: ask again with more room.
+  while ((length = GetModuleFileNameW(static_cast<HMODULE>(module_), path.data(),
+                                      static_cast<DWORD>(path.size()))) == path.size() &&
+         path.size() < 32768) {
+    path.resize(path.size() * 2);
+  }
+  const std::wstring full(path.data(), length);
+  return full.substr(0, full.find_last_of(L"\\/"));
+}
 
 void* Library::entry(const char* name) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module_), name));
@@ -52,7 +66,7 @@ void* Library::entry(const char* name) const {
 
 void setCatalogueFolder(const Library& library, const std::wstring& folder) {
   if (library.required<SetCatalogFolderFn>("SetCatalogFolder")(folder.c_str()) == 0) {
-    throw HostError("catalogue folder \"" + utf8(folder) + "\" does not exist");
+    throw HostError("catalogue folder \"" + xtal::utf8FromWide(folder) + "\" does not exist");
   }
 }
 
@@ -71,7 +85,7 @@ Catalogue::Catalogue(const Library& library, const std::wstring& file) : library
   auto* loadError = library.required<LoadErrorDBFn>("LoadErrorDB");
   const std::wstring reason = wholeText(
       [&](wchar_t* buffer, std::int32_t capacity) { return loadError(buffer, capacity); });
-  if (!reason.empty()) throw HostError("cannot read the catalogue: " + utf8(reason));
+  if (!reason.empty()) throw CatalogueRefusal(xtal::utf8FromWide(reason));
   records_ = std::max(records, 0);
   fields_ = std::max(fields, 0);
 }

@@ -16,12 +16,14 @@ namespace xtalhost {
 // A library loaded by path and kept until destruction.
 class Library {
  public:
-  Library(const std::wstring& path, const char* what);  // HostError when it does not load
+  // A UTF-8 path; HostError when it does not load.
+  Library(const std::string& path, const char* what);
   ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
   std::uint64_t handle() const { return reinterpret_cast<std::uint64_t>(module_); }
+  std::wstring folder() const;          // the folder the library was loaded from
   void* entry(const char* name) const;  // null when missing
 
   template <typename Function>
@@ -39,12 +41,19 @@ Function* Library::required(const char* name) const {
   return reinterpret_cast<Function*>(function);
 }
 
+// The catalogue library cannot read a catalogue: its reason, in UTF-8.
+struct CatalogueRefusal : HostError {
+  explicit CatalogueRefusal(const std::string& why)
+      : HostError("cannot read the catalogue: " + why), reason(why) {}
+  std::string reason;
+};
+
 // The catalogue as this host reads it for its own checks: through the entry
 // points the plug-in uses, and those the library offers a host.
 class Catalogue {
  public:
   // Opens the catalogue file, a bare file name in the library's folder;
-  // HostError with the library's reason when it cannot be read.
+  // CatalogueRefusal with the library's reason when it cannot be read.
   explicit Catalogue(const Library& library, const std::wstring& file = L"DBXtal.xml");
   ~Catalogue();  // closes it
   Catalogue(const Catalogue&) = delete;

@@ -1,9 +1,13 @@
 #include "instance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "host_error.h"
 #include "plugin_text.h"
+#include "text/utf.h"
+#include "utf8.h"
 
 namespace xtalhost {
 namespace {
@@ -11,6 +15,36 @@ namespace {
 constexpr std::uint32_t kInstanceIdent = 1;
 
 }  // namespace
+
+int entryIndex(Host& host, const std::string& entry) {
+  const std::vector<std::wstring> names = host.entries();
+  const std::wstring wanted = xtal::wideFromUtf8(entry);
+  std::vector<long> named;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == wanted) named.push_back(static_cast<long>(i) + 1);
+  }
+  if (named.size() > 1) {
+    throw HostError("the name \"" + entry + "\" is that of entries " + std::to_string(named[0]) +
+                    " and " + std::to_string(named[1]) +
+                    (named.size() > 2 ? " and " + std::to_string(named.size() - 2) + " more" : "") +
+                    ": give the number of the one meant");
+  }
+  long number = named.empty() ? 0 : named[0];
+  if (named.empty()) {
+    wchar_t* end = nullptr;
+    number = std::wcstol(wanted.c_str(), &end, 10);
+    if (wanted.empty() || *end != 0 || number < 1 || number > static_cast<long>(names.size())) {
+      throw HostError("no catalogue entry \"" + entry + "\" (" + std::to_string(names.size()) +
+                      " entries; describe lists them)");
+    }
+  }
+  if (number > kPlaceableEntries) {
+    throw HostError("entry " + std::to_string(number) +
+                    " cannot be placed: an instance's catalogue index is 16-bit, so entries 1 "
+                    "to 65536 can");
+  }
+  return static_cast<int>(number - 1);
+}
 
 Instance::Instance(Host& host, int entry, const std::wstring& tolerance, int spareRecords)
     : host_(host), components_(CompoRec::size, 1), owners_(OwnerRow::size, 1) {

@@ -11,6 +11,11 @@
 
 namespace xtalhost {
 
+// The listing position (from 0) of an entry given by name or by number
+// from 1. A name that more than one entry has chooses none of them.
+// HostError when there is no such entry or it cannot be placed.
+int entryIndex(Host& host, const std::string& entry);
+
 class Instance {
  public:
   // Places an instance on entry `entry` (the listing position, from 0) with

@@ -4,11 +4,9 @@
 // run expands) drawn from a seed that repeats them.
 #pragma once
 
-#include <nlohmann/json.hpp>
-#include <string>
-
 #include "commands.h"
 #include "instance.h"
+#include "monte_carlo_result.h"
 
 namespace xtalhost {
 
@@ -17,16 +15,10 @@ namespace xtalhost {
 inline constexpr int kRunSpareRecords = 60;
 
 // options.runs expansions of `instance` (made with kRunSpareRecords spare
-// records), with their statistics against fsAtTolerance0 and, with
-// options.runsCsv, every run in a CSV file. A run that draws an element value
-// of 0, or values without a resonance, is counted and left out.
-nlohmann::ordered_json monteCarloRuns(Instance& instance, const SimulateOptions& options,
-                                      double fsAtTolerance0);
-
-// The text form of monteCarloRuns' result.
-void printMonteCarlo(const nlohmann::ordered_json& runs, double tolerancePercent);
-
-// An offset in ppm as a signed percentage, "+0.054 %".
-std::string percentText(double fromPpm);
+// records) with their statistics and, with options.runsCsv, every run in a
+// CSV file. A run that draws an element value of 0, or values without a
+// resonance, is counted and left out of the statistics.
+MonteCarlo runMonteCarlo(Instance& instance, const SimulateOptions& options,
+                         const RunReference& reference);
 
 }  // namespace xtalhost

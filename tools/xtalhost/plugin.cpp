@@ -4,14 +4,15 @@
 
 #include "host_error.h"
 #include "system_error.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 
-Plugin::Plugin(const std::wstring& path) {
-  HMODULE module = LoadLibraryW(path.c_str());
+Plugin::Plugin(const std::string& path) {
+  const std::wstring widePath = xtal::wideFromUtf8(path);
+  HMODULE module = LoadLibraryW(widePath.c_str());
   if (module == nullptr) {
-    throw HostError("cannot load the plug-in " + utf8(path) + ": " + lastSystemError(path));
+    throw HostError("cannot load the plug-in " + path + ": " + lastSystemError(widePath));
   }
   module_ = module;
   std::string missing;
@@ -27,7 +28,7 @@ Plugin::Plugin(const std::wstring& path) {
   if (!missing.empty()) {
     FreeLibrary(module);
     module_ = nullptr;
-    throw HostError(utf8(path) + " is not a complete HepXtal plug-in: it lacks " + missing);
+    throw HostError(path + " is not a complete HepXtal plug-in: it lacks " + missing);
   }
 }
 

@@ -34,9 +34,9 @@ struct Export<Result (*)(Args...)> {
 
 class Plugin {
  public:
-  // Loads the library and finds every export; HostError when it cannot load
-  // or lacks any of them.
-  explicit Plugin(const std::wstring& path);
+  // Loads the library at a UTF-8 path and finds every export; HostError when
+  // it cannot load or lacks any of them.
+  explicit Plugin(const std::string& path);
   ~Plugin();
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;

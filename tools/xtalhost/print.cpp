@@ -5,10 +5,12 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "host_error.h"
 #include "plugin_text.h"
+#include "print_result.h"
 #include "progress.h"
 #include "terminal.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -26,30 +28,30 @@ std::size_t printableEntries(const std::wstring& listing, std::size_t* listed) {
 
 }  // namespace
 
-int print(Host& host) {
+int print(Host& host, View view) {
   Plugin& plugin = host.plugin();
   std::size_t listed = 0;
   const std::size_t printable = printableEntries(host.listing(), &listed);
   TextBuffer line(256);
-  // Line numbers as wide as the last one: heading, entries, identity.
-  const int width = std::max(3, static_cast<int>(std::to_string(printable + 1).size()));
+  PrintResult result;
   // Every line rebuilds the whole listing: a long catalogue takes a while.
   xtal::Progress progress("xtalhost: print: ", printable + 2, "lines", stderr,
                           xtal::isTerminal(stderr));
+  // Each line takes at least its ";" of the listing: a plug-in that has not
+  // said done after as many lines as the listing has units never will.
   for (int number = 0;; ++number) {
+    if (number > kPrintListingUnits + 1) throw HostError("PrintCompo's lines do not end");
     double numberA = 0.0, numberB = 0.0;
     HepXtalBool done = 0;
     plugin.PrintCompo(0, line.data(), line.capacity(), number, host.options().language, 0, &numberA,
                       &numberB, &done);
     if (done != 0) break;
-    std::printf("%*d  %5.1f %5.1f  %s\n", width, number, numberA, numberB,
-                utf8(line.text()).c_str());
+    result.lines.push_back({number, numberA, numberB, xtal::utf8FromWide(line.text())});
     progress.reached(static_cast<std::size_t>(number) + 1);
   }
-  // The line ends before the warning below, which would otherwise join it.
   progress.finish();
+  emit(result, view);
   if (printable < listed) {
-    std::fflush(stdout);
     std::fprintf(stderr,
                  "xtalhost: print: the print lines stop after entry %zu of %zu: the plug-in "
                  "builds them from a listing of at most %d units\n",

@@ -8,7 +8,7 @@
 #include "hepxtal.h"
 #include "host_error.h"
 #include "system_error.h"
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 namespace {
@@ -56,7 +56,8 @@ std::intptr_t ReportWindow::receive(unsigned message, std::uintptr_t wParam) {
       const auto* text = reinterpret_cast<const wchar_t*>(wParam);
       const std::size_t length = wcsnlen(text, buffer_.size());
       std::fflush(stdout);
-      std::fprintf(stderr, "HepXtal report: %s\n", utf8(std::wstring(text, length)).c_str());
+      std::fprintf(stderr, "HepXtal report: %s\n",
+                   xtal::utf8FromWide(std::wstring(text, length)).c_str());
       std::fflush(stderr);
       return 0;
     }

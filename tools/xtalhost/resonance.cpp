@@ -6,12 +6,14 @@
 #include <limits>
 #include <string>
 
+#include "crystal/pi.h"
 #include "host_error.h"
 
 namespace xtalhost {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using xtal::kPi;
+using xtal::kTwoPi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kMaxBisections = 200;
 constexpr int kMaxDoublings = 64;
@@ -44,15 +46,15 @@ double bisect(Above above, double a, double b) {
 // positive exactly where Xm - 2 pi f C0 (R1^2 + Xm^2) is. A handful of
 // operations where the nodal solve takes a complex elimination: each run of
 // a Monte Carlo bisects it some 90 times.
-double reactanceSign(const CrystalValues& crystal, double f) {
-  const double omega = 2.0 * kPi * f;
-  const double xm = omega * crystal.l1 - 1.0 / (omega * crystal.c1);
-  return xm - omega * crystal.c0 * (crystal.r1 * crystal.r1 + xm * xm);
+double reactanceSign(const xtal::Crystal& crystal, double f) {
+  const double omega = kTwoPi * f;
+  const double xm = omega * crystal.l1H - 1.0 / (omega * crystal.c1F);
+  return xm - omega * crystal.c0F * (crystal.r1Ohm * crystal.r1Ohm + xm * xm);
 }
 
-Resonance crystalResonance(const CrystalValues& crystal) {
-  const double fs = seriesResonance(crystal);
-  const double fp = fs * std::sqrt(1.0 + crystal.c1 / crystal.c0);
+Resonance crystalResonance(const xtal::Crystal& crystal) {
+  const double fs = xtal::seriesResonanceHz(crystal);
+  const double fp = xtal::parallelResonanceHz(crystal);
   if (!(std::isfinite(fs) && fs > 0.0 && std::isfinite(fp) && fp > fs)) {
     throw HostError("the resonance of these elements cannot be computed: fs " + hertz(fs) +
                     ", fp " + hertz(fp));
@@ -99,7 +101,7 @@ double walkAndBisect(Beyond beyond, double from, double limit, double factor) {
 }  // namespace
 
 Resonance findResonance(const Circuit& circuit) {
-  if (const std::optional<CrystalValues> crystal = crystalForm(circuit)) {
+  if (const std::optional<xtal::Crystal> crystal = crystalForm(circuit)) {
     return crystalResonance(*crystal);
   }
   const auto [low, high] = searchWindow(circuit);
@@ -143,7 +145,7 @@ double solvedLoadResonance(const Circuit& circuit, const Resonance& resonance,
   // The crystal's reactance rises from 0 at fs to its peak below fp; the load
   // is met where it equals 1/(2 pi f CL).
   auto beyondLoad = [&](double f) {
-    return reactance(circuit, f) > 1.0 / (2.0 * kPi * f * loadCapacitance);
+    return reactance(circuit, f) > 1.0 / (kTwoPi * f * loadCapacitance);
   };
   constexpr int kSteps = 256;
   double before = resonance.fs;
@@ -161,7 +163,7 @@ std::pair<double, double> searchWindow(const Circuit& circuit) {
     if (l.kind != ElementKind::Inductor) continue;
     for (const Element& c : circuit.elements) {
       if (c.kind != ElementKind::Capacitor) continue;
-      const double f = 1.0 / (2.0 * kPi * std::sqrt(l.value * c.value));
+      const double f = 1.0 / (kTwoPi * std::sqrt(l.value * c.value));
       if (!(std::isfinite(f) && f > 0.0)) {
         throw HostError(
             "the resonance of these elements cannot be computed: 1/(2 pi sqrt(L C)) is " +

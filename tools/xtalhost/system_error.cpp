@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "utf8.h"
+#include "text/utf.h"
 
 namespace xtalhost {
 
@@ -29,7 +29,8 @@ std::string lastSystemError(const std::wstring& subject) {
                              filled.back() == L'.' || filled.back() == L' ')) {
     filled.pop_back();
   }
-  return (filled.empty() ? "" : utf8(filled) + " ") + "(error " + std::to_string(code) + ")";
+  return (filled.empty() ? "" : xtal::utf8FromWide(filled) + " ") + "(error " +
+         std::to_string(code) + ")";
 }
 
 }  // namespace xtalhost

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "crystal/crystal.h"
 #include "hostile_catalogues.h"
 #include "test_host.h"
 
@@ -35,7 +36,6 @@ using FieldNameDBFn = int32_t(int32_t, wchar_t*, int32_t);
 constexpr double kUnwritten = -7.25;
 constexpr std::size_t kLargestFile =
     16 * 1024 * 1024;  // the format's limit  // what a number buffer holds before a read
-constexpr double kPi = 3.14159265358979323846;
 
 std::string narrow(const std::wstring& text) {
   std::string result;
@@ -208,7 +208,7 @@ struct SampleEntry {
 const SampleEntry kSample[] = {
     {L"32.768 kHz tuning fork (cylinder 3x8)", 32768, 35000, 3.5e-15, 1.6e-12, 6741.866},
     {L"32.768 kHz tuning fork (SMD 3215)", 32768, 70000, 4.4e-15, 1.2e-12, 5361.52},
-    {L"77.5 kHz time-signal receiver", 77500, 17000, 1.35e-15, 1.25e-12, 3127.11},
+    {L"77.5 kHz time-signal receiver", 77500, 17000, 1.35e-15, 1.25e-12, 3123.943},
     {L"1 MHz extensional mode", 1e6, 5000, 1.2e-15, 1e-12, 21.1086},
     {L"8 MHz HC-49", 8e6, 8, 2.7e-14, 5.57e-12, 0.0147},
     {L"10 MHz HC-49", 1e7, 8.5, 2.49e-14, 3.2e-12, 0.0102},
@@ -240,7 +240,7 @@ TEST_F(CatalgTest, SampleLoadsFromTheLibraryFolder) {
     EXPECT_EQ(numCountDB(record), 6);
     EXPECT_GT(readTextDB(record, 2, nullptr, 0), 0) << "no source";
     // The figures belong together: the series resonance is the nominal one.
-    const double fs = 1 / (2 * kPi * std::sqrt(expected.l1 * expected.c1));
+    const double fs = xtal::seriesResonanceHz({expected.r1, expected.l1, expected.c1, expected.c0});
     EXPECT_NEAR(fs / expected.nominalHz, 1, 0.005) << "fs " << fs;
   }
 }

@@ -253,100 +253,97 @@ std::string onLine2(const std::string& content) {
 // The library reads the markup around the elements itself, before the XML
 // reader: what XML does not allow there is refused where it stands, and a
 // fault after what it took out is still named where it is in the file.
-TEST(Catalogue, MarkupIsReadAsXmlHasIt){
-    const Malformed files[] = {
-        {"a comment holding --", onLine2("<!-- a -- b -->"), {u"line 2, column 8:", u"\"--\""}},
-        {"a comment ending in --->", onLine2("<!-- a --->"), {u"line 2, column 8:", u"\"--\""}},
-        {"a comment that does not end", onLine2("<!-- a"), {u"line 2, column 1:", u"comment"}},
-        {"an instruction without a name", onLine2("<? x?>"), {u"line 2, column 3:", u"no name"}},
-        {"an instruction named from a digit",
-         onLine2("<?1a?>"),
-         {u"line 2, column 3:", u"no name"}},
-        {"an instruction named with a colon",
+TEST(Catalogue, MarkupIsReadAsXmlHasIt) {
+  // Each reader names an end tag that does not match where it noticed it.
+#ifdef _WIN32
+  const std::u16string endTagNoticed = u"line 1, column 67:";
+#else
+  const std::u16string endTagNoticed = u"line 1, column 70:";
+#endif
+  const Malformed files[] = {
+      {"a comment holding --", onLine2("<!-- a -- b -->"), {u"line 2, column 8:", u"\"--\""}},
+      {"a comment ending in --->", onLine2("<!-- a --->"), {u"line 2, column 8:", u"\"--\""}},
+      {"a comment that does not end", onLine2("<!-- a"), {u"line 2, column 1:", u"comment"}},
+      {"an instruction without a name", onLine2("<? x?>"), {u"line 2, column 3:", u"no name"}},
+      {"an instruction named from a digit", onLine2("<?1a?>"), {u"line 2, column 3:", u"no name"}},
+      {"an instruction named with a colon",
        onLine2("<?a:b?>"),
        {u"line 2, column 3:", u"no namespaces: \"a:b\""}},
       {"an instruction's name run into its text",
-         onLine2("<?a\"b\"?>"),
-         {u"line 2, column 4:", u"not followed by a space"}},
-        {"an XML declaration after a comment",
-         "<!-- c --><?xml version=\"1.0\"?><catalogue/>",
-         {u"line 1, column 11:", u"only at the start"}},
-        {"an XML declaration in capitals",
-         "<?XML version=\"1.0\"?><catalogue/>",
-         {u"line 1, column 1:", u"small letters"}},
-        {"an XML declaration without a version",
-         "<?xml encoding=\"UTF-8\"?><catalogue/>",
-         {u"line 1, column 7:", u"version"}},
-        {"XML version 2.0",
-         "<?xml version=\"2.0\"?><catalogue/>",
-         {u"line 1, column 16:", u"XML version \"2.0\" is not supported"}},
-        {"XML version 1.", "<?xml version=\"1.\"?><catalogue/>", {u"\"1.\" is not supported"}},
-        {"standalone neither yes nor no",
-         "<?xml version=\"1.0\" standalone=\"maybe\"?><catalogue/>",
-         {u"line 1, column 33:", u"XML declaration is not well-formed"}},
-        {"an attribute of its own in the XML declaration",
-         "<?xml version=\"1.0\" note=\"x\"?><catalogue/>",
-         {u"line 1, column 21:", u"XML declaration is not well-formed"}},
-        {"the XML declaration cut short",
-         "<?xml version=\"1.0\"",
-         {u"line 1, column 1:", u"ends inside the XML declaration"}},
-        {"a markup declaration", onLine2("<!ELEMENT x ANY>"), {u"line 2, column 1:", u"\"<!\""}},
-        {"a CDATA section before the root",
-         "<![CDATA[ ]]><catalogue/>",
-         {u"line 1, column 1:", u"outside the root element"}},
-        {"a CDATA section after the root",
-         "<catalogue/>\n<![CDATA[x]]>",
-         {u"line 2, column 1:", u"outside the root element"}},
-        {"& beginning no reference",
-         onLine2("<entry name=\"A & B\"/>"),
-         {u"line 2, column 16:", u"&amp;"}},
-        {"a character reference without ;",
-         onLine2("<field name=\"R1\"/><entry name=\"e\"><R1>&#56</R1></entry>"),
-         {u"line 2, column 39:", u"no reference"}},
-        {"< in an attribute's value",
-         onLine2("<entry name=\"a<b\"/>"),
-         {u"line 2, column 15:", u"\"<\""}},
-        {"a tag not closed",
-         onLine2("<entry name=\"a\"x/>"),
-         {u"line 2, column 16:", u"not closed"}},
-        {"an attribute without =", onLine2("<entry name/>"), {u"line 2, column 12:", u"no \"=\""}},
-        {"an attribute not quoted",
-         onLine2("<entry name=a/>"),
-         {u"line 2, column 13:", u"not quoted"}},
-        {"the file ending inside a tag",
-         "<catalogue>\n<entry name=\"a\"",
-         {u"line 2, column 1:", u"ends inside a tag"}},
-        {"< beginning no tag", onLine2("< entry/>"), {u"line 2, column 1:", u"begins no tag"}},
-        {"an end tag without a name", "<catalogue></>", {u"line 1, column 12:", u"no name"}},
-        // Faults after what the library took out or rewrote.
-        {"a fault after the XML declaration on its line",
-         "<?xml version=\"1.0\"?><x/>",
-         {u"line 1, column 23:", u"<x>"}},
-        {"a fault after a comment of two lines",
-         "<catalogue>\n<!-- a\nb --><x/></catalogue>",
-         {u"line 3, column 7:", u"<x>"}},
-        {"a fault after a CDATA section holding markup",
-         "<catalogue><field name=\"R1\"/><entry "
-         "name=\"e\"><R1><![CDATA[<&>]]></R2></entry></catalogue>",
-// Each reader names the end tag where it noticed it.
-#ifdef _WIN32
-         {u"line 1, column 67:", u"end tag does not match"}},
-#else
-         {u"line 1, column 70:", u"end tag does not match"}},
-#endif
-        {"a fault after CR LF line ends and an instruction",
-         "<catalogue>\r\n<?pi a\r\nb?>\r\n<x/></catalogue>",
-         {u"line 4, column 2:", u"<x>"}},
-        {"a fault in UTF-16 after its declaration",
-         xtaltest::utf16le(
-             u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<catalogue><x/></catalogue>"),
-         {u"line 2, column 13:", u"<x>"}},
-    };
-for (const Malformed& file : files) {
-  SCOPED_TRACE(file.what);
-  expectParts(load(file.bytes, file.what).error, file.reason);
+       onLine2("<?a\"b\"?>"),
+       {u"line 2, column 4:", u"not followed by a space"}},
+      {"an XML declaration after a comment",
+       "<!-- c --><?xml version=\"1.0\"?><catalogue/>",
+       {u"line 1, column 11:", u"only at the start"}},
+      {"an XML declaration in capitals",
+       "<?XML version=\"1.0\"?><catalogue/>",
+       {u"line 1, column 1:", u"small letters"}},
+      {"an XML declaration without a version",
+       "<?xml encoding=\"UTF-8\"?><catalogue/>",
+       {u"line 1, column 7:", u"version"}},
+      {"XML version 2.0",
+       "<?xml version=\"2.0\"?><catalogue/>",
+       {u"line 1, column 16:", u"XML version \"2.0\" is not supported"}},
+      {"XML version 1.", "<?xml version=\"1.\"?><catalogue/>", {u"\"1.\" is not supported"}},
+      {"standalone neither yes nor no",
+       "<?xml version=\"1.0\" standalone=\"maybe\"?><catalogue/>",
+       {u"line 1, column 33:", u"XML declaration is not well-formed"}},
+      {"an attribute of its own in the XML declaration",
+       "<?xml version=\"1.0\" note=\"x\"?><catalogue/>",
+       {u"line 1, column 21:", u"XML declaration is not well-formed"}},
+      {"the XML declaration cut short",
+       "<?xml version=\"1.0\"",
+       {u"line 1, column 1:", u"ends inside the XML declaration"}},
+      {"a markup declaration", onLine2("<!ELEMENT x ANY>"), {u"line 2, column 1:", u"\"<!\""}},
+      {"a CDATA section before the root",
+       "<![CDATA[ ]]><catalogue/>",
+       {u"line 1, column 1:", u"outside the root element"}},
+      {"a CDATA section after the root",
+       "<catalogue/>\n<![CDATA[x]]>",
+       {u"line 2, column 1:", u"outside the root element"}},
+      {"& beginning no reference",
+       onLine2("<entry name=\"A & B\"/>"),
+       {u"line 2, column 16:", u"&amp;"}},
+      {"a character reference without ;",
+       onLine2("<field name=\"R1\"/><entry name=\"e\"><R1>&#56</R1></entry>"),
+       {u"line 2, column 39:", u"no reference"}},
+      {"< in an attribute's value",
+       onLine2("<entry name=\"a<b\"/>"),
+       {u"line 2, column 15:", u"\"<\""}},
+      {"a tag not closed", onLine2("<entry name=\"a\"x/>"), {u"line 2, column 16:", u"not closed"}},
+      {"an attribute without =", onLine2("<entry name/>"), {u"line 2, column 12:", u"no \"=\""}},
+      {"an attribute not quoted",
+       onLine2("<entry name=a/>"),
+       {u"line 2, column 13:", u"not quoted"}},
+      {"the file ending inside a tag",
+       "<catalogue>\n<entry name=\"a\"",
+       {u"line 2, column 1:", u"ends inside a tag"}},
+      {"< beginning no tag", onLine2("< entry/>"), {u"line 2, column 1:", u"begins no tag"}},
+      {"an end tag without a name", "<catalogue></>", {u"line 1, column 12:", u"no name"}},
+      // Faults after what the library took out or rewrote.
+      {"a fault after the XML declaration on its line",
+       "<?xml version=\"1.0\"?><x/>",
+       {u"line 1, column 23:", u"<x>"}},
+      {"a fault after a comment of two lines",
+       "<catalogue>\n<!-- a\nb --><x/></catalogue>",
+       {u"line 3, column 7:", u"<x>"}},
+      {"a fault after a CDATA section holding markup",
+       "<catalogue><field name=\"R1\"/><entry "
+       "name=\"e\"><R1><![CDATA[<&>]]></R2></entry></catalogue>",
+       {endTagNoticed, u"end tag does not match"}},
+      {"a fault after CR LF line ends and an instruction",
+       "<catalogue>\r\n<?pi a\r\nb?>\r\n<x/></catalogue>",
+       {u"line 4, column 2:", u"<x>"}},
+      {"a fault in UTF-16 after its declaration",
+       xtaltest::utf16le(
+           u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<catalogue><x/></catalogue>"),
+       {u"line 2, column 13:", u"<x>"}},
+  };
+  for (const Malformed& file : files) {
+    SCOPED_TRACE(file.what);
+    expectParts(load(file.bytes, file.what).error, file.reason);
+  }
 }
-}  // namespace
 
 // What the XML reader is given in place of the file's text.
 TEST(Catalogue, ReaderIsGivenTheDocumentWithoutTheMarkupAroundIt) {
@@ -378,6 +375,64 @@ TEST(Catalogue, ReaderIsGivenTheDocumentWithoutTheMarkupAroundIt) {
     } catch (const CatalogueError& error) {
       ADD_FAILURE() << error.what();
     }
+  }
+}
+
+// A checker's load: every value that is not a number is gathered with its
+// place, its entry and its field, the entry keeps its other values, and the
+// load goes on; a fault of the document still ends it, after what came before
+// was gathered.
+TEST(Catalogue, UnreadValuesAreGatheredAndTheLoadGoesOn) {
+  const std::string bytes = catalogueOf(
+      "<entry name=\"A\"><R1>8</R1><C1>20f</C1><C0>5e-12</C0><L1>0.01</L1></entry>\n"
+      "<entry name=\"B\"><R1/><C1>2.7e-14</C1></entry>\n"
+      "<entry name=\"C\"><R1>8,5</R1>\n<L1>x</L1></entry>\n");
+  std::vector<xtal::UnreadValue> unread;
+  std::optional<Catalogue> catalogue;
+  finishInTime([&] { catalogue = xtal::loadCatalogue(bytes, &unread); }, "unread values");
+  ASSERT_EQ(catalogue->size(), 3u);
+  struct Expected {
+    std::size_t entry, field;
+    std::vector<std::u16string> parts;
+  };
+  const Expected expected[] = {
+      {0, 1, {u"line 5, column 28", u"entry \"A\": C1 \"20f\" is not a number"}},
+      {1, 0, {u"line 6, column 18", u"entry \"B\": R1 has no value"}},
+      {2, 0, {u"line 7, column 18", u"entry \"C\": R1 \"8,5\" is not a number"}},
+      {2, 3, {u"line 8, column 2", u"entry \"C\": L1 \"x\" is not a number"}},
+  };
+  ASSERT_EQ(unread.size(), std::size(expected));
+  for (std::size_t i = 0; i < unread.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(unread[i].entry, expected[i].entry);
+    EXPECT_EQ(unread[i].field, expected[i].field);
+    expectParts(unread[i].error.message(), expected[i].parts);
+  }
+  EXPECT_EQ(valuesOf(*catalogue, 0), (std::vector<double>{8, 0, 5e-12, 0.01}));
+  EXPECT_EQ(valuesOf(*catalogue, 1), (std::vector<double>{0, 2.7e-14, 0, 0}));
+  EXPECT_EQ(catalogue->entry(2).values.size(), 0u);
+
+  std::vector<xtal::UnreadValue> before;
+  EXPECT_THROW(xtal::loadCatalogue(
+                   catalogueOf("<entry name=\"A\"><R1>x</R1></entry>\n<crystal/>\n"), &before),
+               CatalogueError);
+  ASSERT_EQ(before.size(), 1u);
+  expectParts(before[0].error.message(), {u"line 5, column 18", u"\"x\" is not a number"});
+}
+
+// The places of values gathered by a checker's load are found in one pass
+// over the text, after comments taken out before each of them.
+TEST(Catalogue, UnreadValuesArePlacedWhereTheFileHasThem) {
+  std::string entries;
+  for (int i = 0; i < 2000; ++i) entries += "<!-- c\n -->\n<entry name=\"e\"><R1>x</R1></entry>\n";
+  std::vector<xtal::UnreadValue> unread;
+  finishInTime([&] { xtal::loadCatalogue(catalogueOf(entries), &unread); }, "unread values");
+  ASSERT_EQ(unread.size(), 2000u);
+  for (const std::size_t i :
+       {std::size_t{0}, std::size_t{1}, std::size_t{999}, std::size_t{1999}}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(unread[i].error.position().line, 7 + 3 * i);
+    EXPECT_EQ(unread[i].error.position().column, 18u);
   }
 }
 

@@ -7,20 +7,21 @@
 #include <Eigen/Eigenvalues>
 #include <cmath>
 
+#include "crystal/crystal.h"
+#include "crystal/pi.h"
 #include "oscillator/oscillation.h"
 
 namespace xtal::oscillator {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 struct Crystal {
   const char* name;
   double r1, l1, c1, c0;
-  double fs() const { return 1.0 / (2.0 * kPi * std::sqrt(l1 * c1)); }
-  double fp() const { return fs() * std::sqrt(1.0 + c1 / c0); }
-  double q() const { return 2.0 * kPi * fs() * l1 / r1; }
-  double fl(double cl) const { return fs() * std::sqrt(1.0 + c1 / (c0 + cl)); }
+  xtal::Crystal values() const { return {r1, l1, c1, c0}; }
+  double fs() const { return seriesResonanceHz(values()); }
+  double fp() const { return parallelResonanceHz(values()); }
+  double q() const { return qualityFactor(values()); }
+  double fl(double cl) const { return loadResonanceHz(values(), cl); }
   Complex impedance(double omega) const {
     const Complex motional(r1, omega * l1 - 1.0 / (omega * c1));
     return motional / (1.0 + Complex(0.0, omega * c0) * motional);
@@ -58,7 +59,7 @@ CriticalPoint critical(const Crystal& crystal, const PierceCircuit& circuit) {
 // The design guides' form, 4 R1 (2 pi fL)^2 (C0 + CL)^2.
 double closedGmCrit(const Crystal& crystal, const PierceCircuit& circuit) {
   const double cl = loadCapacitanceF(circuit);
-  const double omega = 2.0 * kPi * crystal.fl(cl);
+  const double omega = kTwoPi * crystal.fl(cl);
   return 4.0 * crystal.r1 * omega * omega * (crystal.c0 + cl) * (crystal.c0 + cl);
 }
 
@@ -102,7 +103,7 @@ TEST(CriticalPoint, IdealCircuitBalancesTheLoadReactance) {
                  " pF, CL2 " + std::to_string(row.cl2 * 1e12) + " pF");
     const PierceCircuit circuit = ideal(1e-3, row.cl1, row.cl2, row.cs);
     const CriticalPoint point = critical(row.crystal, circuit);
-    const double omega = 2.0 * kPi * point.frequencyHz;
+    const double omega = kTwoPi * point.frequencyHz;
     const Complex z = 1.0 / (1.0 / row.crystal.impedance(omega) + Complex(0.0, omega * row.cs));
     const double series = row.cl1 * row.cl2 / (row.cl1 + row.cl2);
     EXPECT_NEAR(z.imag() * omega * series, 1.0, 1e-9);
@@ -146,7 +147,7 @@ TEST(CriticalPoint, CrystalAndRestCancelThere) {
     SCOPED_TRACE(row.name);
     const PierceNetwork network = networkOf(row.crystal, row.circuit);
     const CriticalPoint point = critical(row.crystal, row.circuit);
-    const double omega = 2.0 * kPi * point.frequencyHz;
+    const double omega = kTwoPi * point.frequencyHz;
     const Complex crystal = row.crystal.impedance(omega);
     const Complex rest = network.restImpedance(omega, point.gmAPerV);
     EXPECT_NEAR(std::abs(crystal + rest) / std::abs(crystal), 0.0, 1e-9)
@@ -158,7 +159,7 @@ TEST(CriticalPoint, CrystalAndRestCancelThere) {
 // ((gm C3)^2 + w^2 (C1 C2 + C1 C3 + C2 C3)^2) with C3 the capacitance across
 // the crystal, here Cs alone.
 TEST(NegativeResistance, IdealRestIsTheTextbookForm) {
-  const double omega = 2.0 * kPi * 8e6;
+  const double omega = kTwoPi * 8e6;
   const double c1 = 10e-12, c2 = 22e-12, c3 = 3e-12;
   for (double gm : {1e-5, 1e-3, 0.3}) {
     SCOPED_TRACE("gm " + std::to_string(gm));
@@ -180,7 +181,7 @@ TEST(Drive, AmplifierPowerIsDissipatedInTheResistors) {
   const PierceNetwork network = networkOf(k8MHz, circuit);
   const CriticalPoint point = critical(k8MHz, circuit);
   const double amplitude = 0.4;
-  const auto v = network.oscillatingVoltages(2.0 * kPi * point.frequencyHz, point.gmAPerV,
+  const auto v = network.oscillatingVoltages(kTwoPi * point.frequencyHz, point.gmAPerV,
                                              Complex(amplitude, 0.0));
   EXPECT_NEAR(std::abs(v(network.nodeA()) - amplitude), 0.0, 1e-9 * amplitude);
   const Complex vb = v(network.nodeB()), vbp = v(network.nodeBPrime()), va = v(network.nodeA());
@@ -199,7 +200,7 @@ TEST(Drive, AmplifierPowerIsDissipatedInTheResistors) {
 // inductor's current as an unknown, (G + s C) x = 0, a generalized
 // eigenvalue problem in scaled units (time in 1 / w0, impedances in Z0).
 std::vector<Complex> poles(const Crystal& crystal, const PierceCircuit& circuit) {
-  const double w0 = 2.0 * kPi * crystal.fs();
+  const double w0 = kTwoPi * crystal.fs();
   const double z0 = 1.0 / (w0 * 1e-12);  // the reactance of 1 pF
   // Unknowns: V(A), V(B), V(B'), the node between R1 and L1, the node
   // between L1 and C1, and the current in L1.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "source_text.h"
+#include "text/utf.h"
 
 namespace xtalfit {
 
@@ -61,7 +61,7 @@ std::string decodedAttribute(std::string_view raw) {
       out += c;
       continue;
     }
-    appendUtf8(out, code);
+    xtal::appendUtf8(out, code);
     i = semicolon;
   }
   return out;

@@ -1,14 +1,19 @@
 #include "catalogue_update.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "catalogue_document.h"
+#include "crystal/catalogue_fields.h"
+#include "file_error.h"
 #include "load_catalogue.h"
 #include "path_status.h"
 #include "read_file.h"
+#include "text/message_text.h"
+#include "text/utf.h"
 
 namespace xtalfit {
 
@@ -19,55 +24,20 @@ constexpr const char* kCatalogueName = "DBXtal.xml";
 // The host's entry-name buffer: 255 UTF-16 units and a NUL.
 constexpr std::size_t kLongestName = 255;
 
-// UTF-8 as UTF-16; empty when text is not well-formed UTF-8.
-std::optional<std::u16string> utf16(std::string_view text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || i + length > text.size()) return std::nullopt;
-    std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next >> 6) != 0x2) return std::nullopt;
-      code = (code << 6) | (next & 0x3F);
-    }
-    const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return std::nullopt;
-    }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(code);
-    }
-    i += length;
-  }
-  return out;
-}
-
-// text with its control characters and bytes that are not UTF-8 made '?'.
+// text with its control characters and bytes that are not UTF-8 made '?':
+// a source attribute the catalogue can hold.
 std::string printable(const std::string& text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  for (std::size_t i = 0; i < text.size();) {
+    const xtal::Utf8Character character = xtal::decodeUtf8(text, i);
+    const bool control = character.code < 0x20 || character.code == 0x7F;
+    if (character.fault != xtal::Utf8Fault::None || control) {
+      out += '?';
+      ++i;
       continue;
     }
-    std::size_t length = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    if (length > 1 && utf16(std::string_view(text).substr(i, length))) {
-      out.append(text, i, length);
-      i += length - 1;
-    } else {
-      out += '?';
-    }
+    out.append(text, i, character.length);
+    i += character.length;
   }
   return out;
 }
@@ -79,7 +49,7 @@ bool isWideText(std::string_view bytes) {
 
 // Why name cannot be an entry's name, or nothing.
 std::optional<std::string> nameFault(const std::string& name) {
-  const std::optional<std::u16string> units = utf16(name);
+  const std::optional<std::u16string> units = xtal::utf16FromValidUtf8(name);
   if (!units) return "the name is not UTF-8 text";
   if (units->empty()) return "the name is empty";
   if (units->size() > kLongestName) {
@@ -95,16 +65,201 @@ std::optional<std::string> nameFault(const std::string& name) {
   return std::nullopt;
 }
 
+// A reason to leave the catalogue as it is; prepare() names the catalogue.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The catalogue file of a folder, or the file given.
+std::string catalogueFile(const std::string& given) {
+  if (!xtal::isFolder(given)) return given;
+  const char last = given.empty() ? '/' : given.back();
+  return given +
+         ((last == '/' || last == '\\') ? kCatalogueName : std::string("/") + kCatalogueName);
+}
+
+// Why the plug-in would not read the crystal's four values where an entry
+// of this catalogue puts them, or nothing: numeric fields 0 to 3 must be
+// declared R1, C1, C0, L1, in that order, since it reads them by position.
+std::optional<std::string> layoutFault(const xtal::Catalogue& catalogue) {
+  std::string found, meant;
+  bool same = catalogue.fields().size() >= xtal::kCrystalFieldCount;
+  for (std::size_t i = 0; i < xtal::kCrystalFieldCount; ++i) {
+    const xtal::CrystalField& field = xtal::kCrystalFields[i];
+    if (!catalogue.fieldNumber(*xtal::utf16FromValidUtf8(field.name))) {
+      return std::string("it declares no ") + field.name + " field";
+    }
+    const std::string name = xtal::utf8FromUtf16(catalogue.fields()[i].name);
+    found += (i > 0 ? ", " : "") + name;
+    meant += (i > 0 ? ", " : "") + std::string(field.name);
+    same = same && name == field.name;
+  }
+  if (same) return std::nullopt;
+  return "its numeric fields 0 to 3 are declared " + xtal::shown(found) +
+         ", but the plug-in reads them by position as " + meant +
+         ": it would expand an entry added here wrongly";
+}
+
+// The catalogue file's bytes: a FIFO, a device or a file that cannot be
+// read is refused at once.
+std::string readOld(const std::string& path) {
+  try {
+    return xtal::readWholeFile(path, xtal::kLargestCatalogueFile);
+  } catch (const xtal::FileError& error) {
+    throw Refusal("cannot read: " + error.why());
+  }
+}
+
+// The old catalogue by the library's rules, in a layout an entry can be
+// added to.
+xtal::Catalogue loadOld(const std::string& bytes) {
+  if (isWideText(bytes)) throw Refusal("UTF-16 text: xtalfit adds entries to UTF-8 catalogues");
+  xtal::Catalogue old = xtal::loadCatalogue(bytes);
+  if (const std::optional<std::string> fault = layoutFault(old)) throw Refusal(*fault);
+  return old;
+}
+
+// The entry the new one replaces, or nothing when it is added.
+std::optional<std::size_t> entryReplaced(const xtal::Catalogue& old,
+                                         const CatalogueAddition& addition) {
+  if (const std::optional<std::string> fault = nameFault(addition.name)) {
+    throw Refusal("cannot add \"" + xtal::shown(addition.name) + "\": " + *fault);
+  }
+  const std::u16string name = *xtal::utf16FromValidUtf8(addition.name);
+  std::vector<std::size_t> named;
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (old.entry(i).name == name) named.push_back(i);
+  }
+  if (named.empty()) return std::nullopt;
+  if (!addition.replace) {
+    throw Refusal("an entry named \"" + xtal::shown(addition.name) +
+                  "\" is there already (--replace replaces it)");
+  }
+  if (named.size() > 1) {
+    throw Refusal(std::to_string(named.size()) + " entries are named \"" +
+                  xtal::shown(addition.name) + "\": xtalfit replaces one");
+  }
+  return named.front();
+}
+
+// The new entry as written: its name, its source made printable, and its
+// values in the catalogue's declared order.
+struct NewEntry {
+  std::string name;
+  std::string source;
+  std::vector<EntryValue> values;
+};
+
 struct NamedValue {
   const char* field;
   double value;
-  bool required;
 };
+
+// What the addition gives, field by field, each checked.
+std::vector<NamedValue> knownValues(const CatalogueAddition& addition) {
+  std::vector<NamedValue> known;
+  for (const xtal::CrystalField& field : xtal::kCrystalFields) {
+    known.push_back({field.name, addition.crystal.*field.value});
+  }
+  known.push_back({"Fnom", addition.nominalHz});
+  known.push_back({"CL", addition.loadCapacitanceF});
+  for (const NamedValue& value : known) {
+    const bool positive = value.value > 0 || (value.field == std::string("CL") && value.value == 0);
+    if (!std::isfinite(value.value) || !positive) {
+      throw Refusal(std::string("the fit gives no usable ") + value.field);
+    }
+  }
+  return known;
+}
+
+// The entry with a value for each declared field xtalfit knows; the others
+// are named in notes.
+NewEntry newEntry(const xtal::Catalogue& old, const CatalogueAddition& addition,
+                  std::vector<std::string>& notes) {
+  const std::vector<NamedValue> known = knownValues(addition);
+  NewEntry entry{addition.name, printable(addition.source), {}};
+  for (const xtal::CatalogueField& field : old.fields()) {
+    const std::string fieldName = xtal::utf8FromUtf16(field.name);
+    const auto match = std::find_if(known.begin(), known.end(), [&](const NamedValue& value) {
+      return fieldName == value.field;
+    });
+    if (match == known.end()) {
+      notes.push_back("the catalogue's field " + xtal::shown(fieldName) +
+                      " is left out of the entry");
+      continue;
+    }
+    entry.values.push_back({fieldName, match->value});
+  }
+  return entry;
+}
+
+// The old document with the entry added before </catalogue>, or in the
+// place of the entry of its name.
+std::string newDocument(const std::string& oldBytes, const NewEntry& entry, bool replacing) {
+  const std::optional<CatalogueDocument> text = scanCatalogueDocument(oldBytes);
+  if (!text) throw Refusal("the document cannot be edited as text");
+  std::size_t begin = text->closingTag, end = text->closingTag, found = 0;
+  for (const EntryText& old : text->entries) {
+    if (!replacing || old.name != entry.name) continue;
+    begin = old.begin;
+    end = old.end;
+    ++found;
+  }
+  if (replacing && found != 1) {
+    throw Refusal("the entry \"" + xtal::shown(entry.name) + "\" cannot be found in the text");
+  }
+  return oldBytes.substr(0, begin) +
+         entryElement(entry.name, entry.source, entry.values, text->lineEnd) + oldBytes.substr(end);
+}
 
 bool sameValues(const xtal::CatalogueValues& a, const xtal::CatalogueValues& b) {
   if (a.size() != b.size()) return false;
   for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j) {
     if (i->field != j->field || !(i->value == j->value)) return false;
+  }
+  return true;
+}
+
+bool sameFields(const xtal::Catalogue& a, const xtal::Catalogue& b) {
+  if (a.fields().size() != b.fields().size()) return false;
+  for (std::size_t i = 0; i < a.fields().size(); ++i) {
+    if (a.fields()[i].name != b.fields()[i].name) return false;
+  }
+  return true;
+}
+
+bool isTheNewEntry(const xtal::CatalogueEntry& loaded, const xtal::Catalogue& catalogue,
+                   const NewEntry& entry) {
+  bool same = loaded.name == *xtal::utf16FromValidUtf8(entry.name) &&
+              loaded.source == *xtal::utf16FromValidUtf8(entry.source) &&
+              loaded.values.size() == entry.values.size();
+  for (const EntryValue& value : entry.values) {
+    const std::optional<std::size_t> field =
+        catalogue.fieldNumber(*xtal::utf16FromValidUtf8(value.field));
+    same = same && field && loaded.values.of(*field) == entryValue(value.value);
+  }
+  return same;
+}
+
+// The old entries as they were, with the new one last or the replaced one's
+// place taken by it.
+bool loadsBackAsMeant(const xtal::Catalogue& old, const xtal::Catalogue& loaded,
+                      const NewEntry& entry, std::optional<std::size_t> replaced) {
+  const std::size_t newAt = replaced.value_or(old.size());
+  if (loaded.size() != old.size() + (replaced ? 0 : 1) || !sameFields(old, loaded)) return false;
+  for (std::size_t i = 0, j = 0; i < loaded.size(); ++i) {
+    const xtal::CatalogueEntry now = loaded.entry(i);
+    if (i == newAt) {
+      if (!isTheNewEntry(now, loaded, entry)) return false;
+      if (replaced) ++j;
+      continue;
+    }
+    const xtal::CatalogueEntry before = old.entry(j++);
+    if (now.name != before.name || now.source != before.source ||
+        !sameValues(now.values, before.values)) {
+      return false;
+    }
   }
   return true;
 }
@@ -143,135 +298,45 @@ void CatalogueUpdate::step(UpdateStep step) const {
   }
 }
 
+CatalogueUpdateError CatalogueUpdate::failure(const std::string& why) const {
+  return CatalogueUpdateError("catalogue " + path_ + ": " + why);
+}
+
 CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, UpdateStepHook hook) {
   CatalogueUpdate update;
   update.hook_ = std::move(hook);
-  update.path_ = addition.catalogue;
-  if (xtal::isFolder(update.path_)) {
-    const char last = update.path_.empty() ? '/' : update.path_.back();
-    update.path_ +=
-        (last == '/' || last == '\\') ? kCatalogueName : std::string("/") + kCatalogueName;
-  }
-  const auto fail = [&](const std::string& why) -> CatalogueUpdateError {
-    return CatalogueUpdateError("catalogue " + update.path_ + ": " + why);
-  };
+  update.path_ = catalogueFile(addition.catalogue);
   try {
     update.step(UpdateStep::Read);
-    update.oldBytes_ = xtal::readWholeFile(update.path_, xtal::kLargestCatalogueFile);
-    if (isWideText(update.oldBytes_))
-      throw fail("UTF-16 text: xtalfit adds entries to UTF-8 catalogues");
-
+    update.oldBytes_ = readOld(update.path_);
     update.step(UpdateStep::Load);
-    const xtal::Catalogue old = xtal::loadCatalogue(update.oldBytes_);
-
+    const xtal::Catalogue old = loadOld(update.oldBytes_);
     update.step(UpdateStep::CheckName);
-    if (const std::optional<std::string> fault = nameFault(addition.name)) {
-      throw fail("cannot add \"" + printable(addition.name) + "\": " + *fault);
-    }
-    const std::u16string name = *utf16(addition.name);
-    std::vector<std::size_t> named;
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      if (old.entry(i).name == name) named.push_back(i);
-    }
-    if (!named.empty() && !addition.replace) {
-      throw fail("an entry named \"" + addition.name +
-                 "\" is there already (--replace replaces it)");
-    }
-    if (named.size() > 1) {
-      throw fail(std::to_string(named.size()) + " entries are named \"" + addition.name +
-                 "\": xtalfit replaces one");
-    }
-
+    const std::optional<std::size_t> replaced = entryReplaced(old, addition);
     update.step(UpdateStep::Build);
-    const NamedValue known[] = {
-        {"R1", addition.crystal.r1Ohm, true}, {"C1", addition.crystal.c1F, true},
-        {"C0", addition.crystal.c0F, true},   {"L1", addition.crystal.l1H, true},
-        {"Fnom", addition.nominalHz, false},  {"CL", addition.loadCapacitanceF, false}};
-    for (const NamedValue& value : known) {
-      const bool positive =
-          value.value > 0 || (value.field == std::string("CL") && value.value == 0);
-      if (!std::isfinite(value.value) || !positive) {
-        throw fail(std::string("the fit gives no usable ") + value.field);
-      }
-      if (value.required && !old.fieldNumber(*utf16(value.field))) {
-        throw fail(std::string("it declares no ") + value.field + " field");
-      }
-    }
-    std::vector<EntryValue> values;
-    for (const xtal::CatalogueField& field : old.fields()) {
-      const std::string fieldName = xtal::utf8FromUtf16(field.name);
-      const NamedValue* match = nullptr;
-      for (const NamedValue& value : known) {
-        if (fieldName == value.field) match = &value;
-      }
-      if (match == nullptr) {
-        update.notes_.push_back("the catalogue's field " + fieldName + " is left out of the entry");
-        continue;
-      }
-      values.push_back({fieldName, match->value});
-    }
-    const std::optional<CatalogueDocument> text = scanCatalogueDocument(update.oldBytes_);
-    if (!text) throw fail("the document cannot be edited as text");
-    std::size_t begin = text->closingTag, end = text->closingTag;
-    if (!named.empty()) {
-      std::size_t found = 0;
-      for (const EntryText& entry : text->entries) {
-        if (entry.name != addition.name) continue;
-        begin = entry.begin;
-        end = entry.end;
-        ++found;
-      }
-      if (found != 1) throw fail("the entry \"" + addition.name + "\" cannot be found in the text");
-    }
-    const std::string source = printable(addition.source);
-    std::string newBytes = update.oldBytes_.substr(0, begin) +
-                           entryElement(addition.name, source, values, text->lineEnd) +
-                           update.oldBytes_.substr(end);
-
+    const NewEntry entry = newEntry(old, addition, update.notes_);
+    const std::string newBytes = newDocument(update.oldBytes_, entry, replaced.has_value());
     update.step(UpdateStep::WriteTemporary);
     update.staged_ = std::make_unique<xtal::OutputFile>(update.path_);
     update.staged_->write(newBytes);
     update.staged_->finish();
-
     update.step(UpdateStep::LoadBack);
     const xtal::Catalogue loaded =
         xtal::loadCatalogueFile(std::filesystem::u8path(update.staged_->temporaryPath()));
-    // The old entries, then the new one or the replaced one in its place.
-    const std::size_t newAt = named.empty() ? old.size() : named.front();
-    bool same = loaded.size() == old.size() + (named.empty() ? 1 : 0) &&
-                loaded.fields().size() == old.fields().size();
-    for (std::size_t i = 0; same && i < old.fields().size(); ++i) {
-      same = loaded.fields()[i].name == old.fields()[i].name;
+    if (!loadsBackAsMeant(old, loaded, entry, replaced)) {
+      throw Refusal("the new file does not load back as written; the catalogue is unchanged");
     }
-    for (std::size_t i = 0, j = 0; same && i < loaded.size(); ++i) {
-      const xtal::CatalogueEntry entry = loaded.entry(i);
-      if (i == newAt) {
-        same = entry.name == name && entry.source == *utf16(source) &&
-               entry.values.size() == values.size();
-        for (const EntryValue& value : values) {
-          const std::optional<std::size_t> field = loaded.fieldNumber(*utf16(value.field));
-          same = same && field && entry.values.of(*field) == entryValue(value.value);
-        }
-        if (!named.empty()) ++j;
-        continue;
-      }
-      const xtal::CatalogueEntry before = old.entry(j++);
-      same = entry.name == before.name && entry.source == before.source &&
-             sameValues(entry.values, before.values);
-    }
-    if (!same) throw fail("the new file does not load back as written; the catalogue is unchanged");
+  } catch (const Refusal& refusal) {
+    throw update.failure(refusal.what());
   } catch (const xtal::FileError& error) {
     throw CatalogueUpdateError(error.what());
   } catch (const xtal::CatalogueError& error) {
-    throw fail(error.what());
+    throw update.failure(error.what());
   }
   return update;
 }
 
 void CatalogueUpdate::commit() {
-  const auto fail = [&](const std::string& why) {
-    return CatalogueUpdateError("catalogue " + path_ + ": " + why);
-  };
   try {
     step(UpdateStep::WriteBackup);
     xtal::OutputFile backup(path_ + ".bak");
@@ -280,7 +345,7 @@ void CatalogueUpdate::commit() {
 
     step(UpdateStep::Replace);
     if (xtal::readWholeFile(path_, xtal::kLargestCatalogueFile) != oldBytes_) {
-      throw fail("it changed while the entry was added; it is left as it is now");
+      throw failure("it changed while the entry was added; it is left as it is now");
     }
     staged_->commit();
   } catch (const xtal::FileError& error) {

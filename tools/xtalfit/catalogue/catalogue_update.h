@@ -25,7 +25,7 @@ struct CatalogueAddition {
   std::string catalogue;        // the file, or the folder holding DBXtal.xml
   std::string name;             // the entry's name
   bool replace = false;         // replace an entry of that name instead of refusing
-  Crystal crystal;              // R1, C1, C0, L1
+  Crystal crystal;              // fields R1, C1, C0, L1 (crystal/catalogue_fields.h)
   double nominalHz = 0;         // for a declared Fnom field
   double loadCapacitanceF = 0;  // for a declared CL field; 0: series resonance
   std::string source;           // the source attribute
@@ -65,6 +65,8 @@ class CatalogueUpdate {
  private:
   CatalogueUpdate() = default;
   void step(UpdateStep step) const;
+  // "catalogue PATH: why".
+  CatalogueUpdateError failure(const std::string& why) const;
 
   std::string path_;
   std::string oldBytes_;

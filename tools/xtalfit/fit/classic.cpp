@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "crystal/pi.h"
 #include "fixture_response.h"
 #include "frequency_text.h"
 
@@ -11,7 +12,7 @@ namespace xtalfit::detail {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using xtal::kTwoPi;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool transmission(Fixture fixture) { return fixture == Fixture::Series || fixture == Fixture::Pi; }
@@ -256,29 +257,27 @@ ClassicEstimate resonancePairEstimate(const WindowData& data, const ResonanceFea
 
 }  // namespace
 
+double conductanceLikeOf(const WindowData& data, Complex m) {
+  const double magnitude = std::max(std::abs(m), 1e-300);
+  if (!data.magnitudeOnly) {
+    return 1.0 / std::max(std::abs(impedanceFromResponse(data.frame, m)), 1e-300);
+  }
+  switch (data.frame.fixture) {
+    case Fixture::Series:
+    case Fixture::Pi:
+      return magnitude;
+    case Fixture::Shunt:
+    case Fixture::Impedance:
+      return 1.0 / magnitude;
+    case Fixture::Reflection:
+      return 1.0 - magnitude;
+  }
+  return magnitude;
+}
+
 std::vector<double> conductanceLike(const WindowData& data) {
   std::vector<double> g(data.measured.size());
-  for (std::size_t i = 0; i < g.size(); ++i) {
-    const Complex m = data.measured[i];
-    const double magnitude = std::max(std::abs(m), 1e-300);
-    if (!data.magnitudeOnly) {
-      g[i] = 1.0 / std::max(std::abs(impedanceFromResponse(data.frame, m)), 1e-300);
-      continue;
-    }
-    switch (data.frame.fixture) {
-      case Fixture::Series:
-      case Fixture::Pi:
-        g[i] = magnitude;
-        break;
-      case Fixture::Shunt:
-      case Fixture::Impedance:
-        g[i] = 1.0 / magnitude;
-        break;
-      case Fixture::Reflection:
-        g[i] = 1.0 - magnitude;
-        break;
-    }
-  }
+  for (std::size_t i = 0; i < g.size(); ++i) g[i] = conductanceLikeOf(data, data.measured[i]);
   return g;
 }
 
@@ -346,6 +345,17 @@ std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeat
   const std::vector<double>& f = data.frequencyHz;
   const std::vector<double> g = medianOfFive(conductanceLike(data));
   const std::size_t n = g.size();
+  const std::size_t main = features.peakIndex;
+  // The valleys of every point, in one pass each way: the lowest value from
+  // the point to the main peak (that excluded), and from the point to the
+  // window's edge beyond it.
+  std::vector<double> towardMain(g), away(g);
+  for (std::size_t i = main + 2; i < n; ++i) towardMain[i] = std::min(g[i], towardMain[i - 1]);
+  for (std::size_t i = main > 0 ? main - 1 : 0; i-- > 0;) {
+    towardMain[i] = std::min(g[i], towardMain[i + 1]);
+  }
+  for (std::size_t i = 1; i < main; ++i) away[i] = std::min(g[i], away[i - 1]);
+  for (std::size_t i = n - 1; i-- > main + 1;) away[i] = std::min(g[i], away[i + 1]);
   const double guard = kSecondPeakGuardBandwidths * features.bandwidthHz;
   std::optional<double> found;
   double strongest = 0;
@@ -356,18 +366,7 @@ std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeat
       top = g[j] <= g[i];
     }
     if (!top) continue;
-    // The valley on each side: towards the main peak it ends there, away from
-    // it at the window's edge.
-    double towardMain = g[i], away = g[i];
-    const bool above = i > features.peakIndex;
-    for (std::size_t j = i; j != features.peakIndex; above ? --j : ++j) {
-      towardMain = std::min(towardMain, g[j]);
-    }
-    for (std::size_t j = i; j < n; above ? ++j : --j) {
-      away = std::min(away, g[j]);
-      if (j == 0) break;
-    }
-    const double valley = std::max(towardMain, away);
+    const double valley = std::max(towardMain[i], away[i]);
     const bool prominent = g[i] > kSecondPeakProminence * valley &&
                            g[i] - valley > kSecondPeakSigmas * relativeNoise[i] * g[i];
     if (prominent && g[i] / valley > strongest) {
@@ -376,6 +375,30 @@ std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeat
     }
   }
   return found;
+}
+
+std::optional<Notch> findNotch(const WindowData& data, const ResonanceFeatures& features) {
+  if (!features.dipIndex) return std::nullopt;
+  const std::vector<double> g = conductanceLike(data);
+  const std::vector<double>& f = data.frequencyHz;
+  const std::size_t n = g.size();
+  std::optional<std::size_t> lowest;
+  for (std::size_t i = features.peakIndex + 1; i + 1 < n; ++i) {
+    if (!data.leftOut[i] && (!lowest || g[i] < g[*lowest])) lowest = i;
+  }
+  if (!lowest || *lowest == 0 || !(g[*lowest] > 0) || !(g[*lowest] < g[n - 1])) {
+    return std::nullopt;
+  }
+  const std::size_t k = *lowest;
+  const double level = std::sqrt(g[k] * g[n - 1]);
+  double first = f[k], last = f[k];
+  for (std::size_t i = features.peakIndex + 1; i + 1 < n; ++i) {
+    if (data.leftOut[i] || !(g[i] <= level)) continue;
+    first = std::min(first, f[i]);
+    last = std::max(last, f[i]);
+  }
+  const double step = 0.5 * (f[k + 1] - f[k - 1]);
+  return Notch{k, f[k], std::max(last - first, step) / std::sqrt(12.0)};
 }
 
 std::vector<ClassicEstimate> classicEstimates(const WindowData& data,

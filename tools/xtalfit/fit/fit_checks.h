@@ -4,15 +4,19 @@
 
 #include <vector>
 
+#include "crystal/plausibility.h"
 #include "descent.h"
 #include "fit.h"
 
 namespace xtalfit::detail {
 
 // C0 of real crystals, their holders and fixtures.
-constexpr double kPlausibleC0LowF = 0.1e-12;
-constexpr double kPlausibleC0HighF = 100e-12;
-inline bool plausibleC0(double c0F) { return c0F >= kPlausibleC0LowF && c0F <= kPlausibleC0HighF; }
+inline const xtal::PlausibleRange& plausibleC0Range() {
+  return xtal::plausibleRange(xtal::CrystalFigure::ShuntCapacitance);
+}
+inline bool plausibleC0(double c0F) {
+  return xtal::plausible(xtal::CrystalFigure::ShuntCapacitance, c0F);
+}
 
 // What the checks look at: the window's points, the last descent, the model's
 // response at each point (as the sweep read it), the resonance the points

@@ -28,8 +28,6 @@ const FixtureTraits& traitsOf(Fixture fixture) {
   return kFixtures[0];
 }
 
-constexpr double kTwoPi = 6.283185307179586;
-
 }  // namespace
 
 const char* fixtureName(Fixture fixture) { return traitsOf(fixture).name; }
@@ -55,18 +53,6 @@ Fixture defaultFixture(const Sweep& sweep) {
       return Fixture::Series;
   }
   return Fixture::Series;
-}
-
-double seriesResonanceHz(const Crystal& crystal) {
-  return 1.0 / (kTwoPi * std::sqrt(crystal.l1H * crystal.c1F));
-}
-
-double parallelResonanceHz(const Crystal& crystal) {
-  return seriesResonanceHz(crystal) * std::sqrt(1.0 + crystal.c1F / crystal.c0F);
-}
-
-double qualityFactor(const Crystal& crystal) {
-  return kTwoPi * seriesResonanceHz(crystal) * crystal.l1H / crystal.r1Ohm;
 }
 
 std::vector<Complex> measuredQuantity(const Sweep& sweep, Fixture fixture) {

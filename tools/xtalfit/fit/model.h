@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crystal/crystal.h"
 #include "sweep.h"
 
 namespace xtalfit {
@@ -37,17 +38,11 @@ const char* measuredName(Fixture fixture);
 // The resistance each side of the pi network unless told otherwise.
 constexpr double kPiTerminationOhm = 12.5;
 
-// The four elements of the crystal: R1, L1, C1 in series (the motional arm),
-// C0 across them.
-struct Crystal {
-  double r1Ohm = 0;
-  double l1H = 0;
-  double c1F = 0;
-  double c0F = 0;
-};
-double seriesResonanceHz(const Crystal& crystal);    // 1 / (2 pi sqrt(L1 C1))
-double parallelResonanceHz(const Crystal& crystal);  // fs sqrt(1 + C1 / C0)
-double qualityFactor(const Crystal& crystal);        // 2 pi fs L1 / R1
+// The four elements of the crystal, and its fs, fp and Q.
+using xtal::Crystal;
+using xtal::parallelResonanceHz;
+using xtal::qualityFactor;
+using xtal::seriesResonanceHz;
 
 // Terms of the fixture around the crystal: Rs in series with the crystal (leads
 // and contacts), Cp across both (pads and socket). Zero: an ideal fixture.

@@ -1,6 +1,7 @@
 // What the crystal in its fixture makes the sweep read.
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fixture_response.h"
 #include "model.h"
 #include "stepped_sweep.h"
@@ -10,7 +11,7 @@ namespace xtalfit {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using xtal::kTwoPi;
 
 }  // namespace
 

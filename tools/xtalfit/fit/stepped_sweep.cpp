@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "crystal/pi.h"
 #include "fixture_response.h"
 #include "jet.h"
 
@@ -9,7 +10,7 @@ namespace xtalfit::detail {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using xtal::kTwoPi;
 const Complex kJ(0.0, 1.0);
 
 // The circuit's values as S: plain values, or jets carrying their derivatives.
@@ -129,19 +130,30 @@ void sweep(const Model& frame, const Circuit<S>& c, const std::vector<double>& f
 
 bool sweptThroughPorts(Fixture fixture) { return fixture != Fixture::Impedance; }
 
+void forEachSweepResponse(
+    const UnknownsMap& map, const Unknowns& p, const std::vector<double>& f,
+    const std::function<void(std::size_t, const ResponseAndDerivatives&)>& each) {
+  if (!map.stepped()) {
+    const CircuitAt circuit(map, p);
+    for (std::size_t k = 0; k < f.size(); ++k) each(k, circuit.evaluate(f[k]));
+    return;
+  }
+  const Model model = map.modelOf(p);
+  const double fs = seriesResonanceHz(model.crystal);
+  ResponseAndDerivatives point;
+  sweep(map.frame(), jetsOf(map, model), f, [&](std::size_t k, const Jet& r) {
+    point.value = r.value;
+    point.derivative = r.derivative;
+    map.passC0On(fs, point.derivative);
+    each(k, point);
+  });
+}
+
 std::vector<ResponseAndDerivatives> sweepResponses(const UnknownsMap& map, const Unknowns& p,
                                                    const std::vector<double>& f) {
   std::vector<ResponseAndDerivatives> out(f.size());
-  if (!map.stepped()) {
-    const CircuitAt circuit(map, p);
-    for (std::size_t k = 0; k < f.size(); ++k) out[k] = circuit.evaluate(f[k]);
-    return out;
-  }
-  const Model model = map.modelOf(p);
-  sweep(map.frame(), jetsOf(map, model), f, [&](std::size_t k, const Jet& r) {
-    out[k].value = r.value;
-    out[k].derivative = r.derivative;
-  });
+  forEachSweepResponse(map, p, f,
+                       [&](std::size_t k, const ResponseAndDerivatives& e) { out[k] = e; });
   return out;
 }
 

@@ -19,6 +19,7 @@
 // its steady state.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "unknowns.h"
@@ -33,6 +34,11 @@ bool sweptThroughPorts(Fixture fixture);
 // of map and p: stepped when map.stepped(), else each point's steady state.
 std::vector<ResponseAndDerivatives> sweepResponses(const UnknownsMap& map, const Unknowns& p,
                                                    const std::vector<double>& f);
+// The same handed to `each` point by point in sweep order, none kept: memory
+// does not grow with the sweep.
+void forEachSweepResponse(
+    const UnknownsMap& map, const Unknowns& p, const std::vector<double>& f,
+    const std::function<void(std::size_t, const ResponseAndDerivatives&)>& each);
 std::vector<Complex> sweepValues(const UnknownsMap& map, const Unknowns& p,
                                  const std::vector<double>& f);
 

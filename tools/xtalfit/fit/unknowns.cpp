@@ -2,13 +2,14 @@
 
 #include <cmath>
 
+#include "crystal/pi.h"
 #include "fixture_response.h"
 
 namespace xtalfit::detail {
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
+using xtal::kTwoPi;
 const Complex kJ(0.0, 1.0);
 
 }  // namespace
@@ -33,6 +34,24 @@ Unknowns UnknownsMap::unknownsOf(const Model& model) const {
   return p;
 }
 
+double UnknownsMap::c0WithFpHeld(double fsHz, double c1F) const {
+  return c1F * fsHz * fsHz / ((heldFpHz_ - fsHz) * (heldFpHz_ + fsHz));
+}
+
+double UnknownsMap::c0SlopeWithFs(double fsHz) const {
+  // d ln C0 / d fs = 2 fp^2 / (fs (fp^2 - fs^2)).
+  const double fp = heldFpHz_;
+  return 2.0 * fp * fp / (fsHz * (fp - fsHz) * (fp + fsHz)) * kPpm * fsReferenceHz_;
+}
+
+void UnknownsMap::passC0On(double fsHz, std::array<Complex, kUnknownCount>& derivative) const {
+  if (heldFpHz_ <= 0) return;
+  const Complex byC0 = derivative[kC0];
+  derivative[kC1] += byC0;  // d ln C0 / d ln C1 = 1
+  derivative[kFs] += byC0 * c0SlopeWithFs(fsHz);
+  derivative[kC0] = 0.0;
+}
+
 Model UnknownsMap::modelOf(const Unknowns& p) const {
   Model model = frame_;
   const double fs = fsReferenceHz_ * (1.0 + kPpm * p[kFs]);
@@ -40,7 +59,8 @@ Model UnknownsMap::modelOf(const Unknowns& p) const {
   model.crystal.r1Ohm = r1ReferenceOhm_ * std::exp(p[kR1]);
   model.crystal.c1F = c1ReferenceF_ * std::exp(p[kC1]);
   model.crystal.l1H = 1.0 / (omegaS * omegaS * model.crystal.c1F);
-  model.crystal.c0F = c0ReferenceF_ * std::exp(p[kC0]);
+  model.crystal.c0F =
+      heldFpHz_ > 0 ? c0WithFpHeld(fs, model.crystal.c1F) : c0ReferenceF_ * std::exp(p[kC0]);
   model.strays.rsOhm = p[kRs];
   model.strays.cpF = p[kCp] * kPico;
   model.dwellS = stepped() ? dwellReferenceS_ * std::exp(p[kDwell]) : 0.0;
@@ -48,14 +68,17 @@ Model UnknownsMap::modelOf(const Unknowns& p) const {
 }
 
 CircuitAt::CircuitAt(const UnknownsMap& map, const Unknowns& p)
-    : frame_(map.frame_),
+    : map_(map),
+      frame_(map.frame_),
       dFsDUnknown_(kPpm * map.fsReferenceHz_),
       fs_(map.fsReferenceHz_ * (1.0 + kPpm * p[kFs])),
       r1_(map.r1ReferenceOhm_ * std::exp(p[kR1])),
       c1_(map.c1ReferenceF_ * std::exp(p[kC1])),
       c0_(map.c0ReferenceF_ * std::exp(p[kC0])),
       rs_(p[kRs]),
-      cp_(p[kCp] * kPico) {}
+      cp_(p[kCp] * kPico) {
+  if (map.heldFpHz() > 0) c0_ = map.c0WithFpHeld(fs_, c1_);
+}
 
 // The motional reactance is written as (f - fs)(f + fs) / (fs^2 omega C1), which
 // equals omega L1 - 1 / (omega C1) without the cancellation of two large terms
@@ -92,6 +115,7 @@ ResponseAndDerivatives CircuitAt::evaluate(double f) const {
   out.derivative[kRs] = viaLeg;
   out.derivative[kCp] = fixture.derivative * dZDCp;
   out.derivative[kDwell] = 0.0;  // the steady state does not depend on it
+  map_.passC0On(fs_, out.derivative);
   return out;
 }
 

@@ -10,6 +10,9 @@
 //   Cp   picofarads              (strays)
 //   T    ln(T / reference T)     the analyser's time on each point of a stepped
 //                                sweep (only when the sweep is modelled)
+// With fp held (UnknownsMap::holdFp), C0 is no unknown of its own but follows
+// from fs and C1, C0 = C1 fs^2 / (fp^2 - fs^2): the derivatives by ln C0 pass
+// on to fs and ln C1, and the one by C0 is zero.
 #pragma once
 
 #include <Eigen/Dense>
@@ -43,6 +46,18 @@ class UnknownsMap {
   Unknowns unknownsOf(const Model& model) const;
   Model modelOf(const Unknowns& unknowns) const;
 
+  // Holds the crystal's fp at fpHz from here on, C0 following from fs and C1.
+  void holdFp(double fpHz) { heldFpHz_ = fpHz; }
+  // 0 unless fp is held.
+  double heldFpHz() const { return heldFpHz_; }
+  // C0 as fs and C1 make it with fp held.
+  double c0WithFpHeld(double fsHz, double c1F) const;
+  // d ln C0 / d (the unknown fs) with fp held, at fs.
+  double c0SlopeWithFs(double fsHz) const;
+  // With fp held, the derivatives by ln C0 of a response at fs passed on to
+  // fs and ln C1; unchanged otherwise.
+  void passC0On(double fsHz, std::array<Complex, kUnknownCount>& derivative) const;
+
   double fsReferenceHz() const { return fsReferenceHz_; }
   bool stepped() const { return dwellReferenceS_ > 0; }
   const Model& frame() const { return frame_; }
@@ -55,6 +70,7 @@ class UnknownsMap {
   double c1ReferenceF_;
   double c0ReferenceF_;
   double dwellReferenceS_;  // 0: the steady state
+  double heldFpHz_ = 0;
 };
 
 // The circuit of one set of unknowns, ready to be evaluated at many
@@ -68,6 +84,7 @@ class CircuitAt {
   Complex response(double frequencyHz) const;
 
  private:
+  const UnknownsMap& map_;
   const Model& frame_;
   double dFsDUnknown_;
   double fs_, r1_, c1_, c0_, rs_, cp_;

@@ -17,14 +17,45 @@ Json parameters(const Parameters& p) {
               {"q", number(p.q)}};
 }
 
-Json objectOf(const FittedFile& fit) {
+// Every character beyond ASCII as \uXXXX: a name's control characters (C0,
+// which JSON escapes anyway, and C1) never reach a terminal as they are.
+std::string printed(const Json& json) { return json.dump(2, ' ', true) + "\n"; }
+
+Json loadObject(const LoadFigures& load) {
+  return Json{{"cl_f", number(load.loadCapacitanceF)},
+              {"fl_hz", number(load.flHz)},
+              {"fl_sigma_hz", number(load.flSigmaHz)},
+              {"nominal_hz", load.nominalHz ? number(*load.nominalHz) : Json(nullptr)},
+              {"offset_ppm", number(load.offsetPpm)},
+              {"trim_ppm_per_pf", number(load.trimPpmPerPf)},
+              {"trim_first_order_ppm_per_pf", number(load.trimFirstOrderPpmPerPf)},
+              {"cl_for_nominal_f", number(load.loadForNominalF)}};
+}
+
+Json objectOf(const FittedFile& fit, Json object = Json::object()) {
+  object["file"] = fit.file;
+  if (!fit.fitted()) {
+    object["error"] = fit.error;
+    return object;
+  }
   const FitResult& r = fit.result;
-  Json object = {
-      {"file", fit.file}, {"fixture", fixtureName(r.fixture)}, {"points_used", r.pointsUsed}};
+  object["fixture"] = fixtureName(r.fixture);
+  object["points_in_window"] = r.pointsInWindow;
+  object["points_used"] = r.pointsUsed;
+  Json leftOut = Json::array();
+  for (const FrequencyWindow& span : r.leftOut) {
+    leftOut.push_back({{"low_hz", number(span.lowHz)}, {"high_hz", number(span.highHz)}});
+  }
+  object["left_out"] = leftOut;
   const Json values = parameters(r.value);
   for (const auto& [key, value] : values.items()) object[key] = value;
   object["sigma"] = parameters(r.sigma);
+  object["systematic"] = parameters(r.systematic);
+  object["uncertainty"] = parameters(r.uncertainty);
+  object["notch_hz"] = number(r.notchHz);
+  object["notch_sigma_hz"] = number(r.notchSigmaHz);
   object["rms"] = number(r.rms);
+  object["rms_fitted"] = number(r.rmsFitted);
   Json classic = Json::object();
   for (const ClassicEstimate& estimate : r.classic) {
     classic[estimate.method] = {{"fs_hz", number(estimate.fsHz)},
@@ -34,6 +65,7 @@ Json objectOf(const FittedFile& fit) {
                                 {"c0_f", number(estimate.c0F)}};
   }
   object["classic"] = classic;
+  object["load"] = fit.load ? loadObject(*fit.load) : Json(nullptr);
   Json warnings = Json::array();
   for (const Warning& warning : fit.warnings) {
     warnings.push_back({{"code", warning.code}, {"text", warning.text}});
@@ -45,20 +77,20 @@ Json objectOf(const FittedFile& fit) {
 }  // namespace
 
 std::string jsonReport(const std::vector<FittedFile>& fits) {
-  if (fits.size() == 1) return objectOf(fits.front()).dump(2) + "\n";
   Json all = Json::array();
   for (const FittedFile& fit : fits) all.push_back(objectOf(fit));
-  return all.dump(2) + "\n";
+  return printed(all);
 }
 
 std::string jsonReport(const std::vector<FittedFile>& fits, const CrystalGroups& groups) {
   Json all = Json::array();
-  for (const std::vector<std::size_t>& group : groups) {
-    Json members = Json::array();
-    for (std::size_t index : group) members.push_back(objectOf(fits[index]));
-    all.push_back(members);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    for (std::size_t index : groups[g]) all.push_back(objectOf(fits[index], {{"group", g + 1}}));
   }
-  return all.dump(2) + "\n";
+  for (const FittedFile& fit : fits) {
+    if (!fit.fitted()) all.push_back(objectOf(fit, {{"group", nullptr}}));
+  }
+  return printed(all);
 }
 
 }  // namespace xtalfit

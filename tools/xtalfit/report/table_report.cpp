@@ -2,14 +2,14 @@
 #include <cstdio>
 #include <string>
 
+#include "crystal/crystal.h"
 #include "quantity_text.h"
 #include "reports.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::string padded(const std::string& text, std::size_t width) {
   // Widths count bytes; the texts are ASCII.
@@ -39,8 +39,9 @@ ClassicColumn columnOf(const ClassicEstimate& estimate) {
                         : estimate.method == kClassicPhase45    ? "+-45 deg"
                         : estimate.method == kClassicFsFp       ? "fs/fp"
                                                                 : estimate.method.c_str();
-  const double fp = estimate.fsHz * std::sqrt(1.0 + estimate.c1F / estimate.c0F);
-  const double q = 2 * kPi * estimate.fsHz * estimate.l1H / estimate.r1Ohm;
+  // The methods derive L1 from their fs: the crystal's fs is theirs.
+  const Crystal crystal{estimate.r1Ohm, estimate.l1H, estimate.c1F, estimate.c0F};
+  const double fp = xtal::parallelResonanceHz(crystal), q = xtal::qualityFactor(crystal);
   return {heading, estimate.fsHz, fp, estimate.r1Ohm, estimate.l1H, estimate.c1F, estimate.c0F, q};
 }
 
@@ -51,76 +52,131 @@ std::string plain(double value) {
   return text;
 }
 
+std::string ppm(double value, const char* format) {
+  char text[48];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The crystal at its load: fL with its offset from the nominal and the load
+// that meets the nominal, and the trim sensitivity beside its first-order
+// form.
+void appendLoad(std::string& out, const LoadFigures& load) {
+  out += load.loadCapacitanceF > 0
+             ? "  at a load of " + engineering(load.loadCapacitanceF, "F") + ":\n"
+             : std::string("  in series mode (load 0, fL is fs):\n");
+  std::string line = "    " + padded("fL", 4) + padded(hertz(load.flHz), 20) +
+                     padded(engineering(load.flSigmaHz, "Hz", 2), 13) +
+                     relative(load.flSigmaHz, load.flHz, true);
+  if (!std::isfinite(load.flSigmaHz)) line += " (1 sigma not known: C1 or C0 has none)";
+  out += line + "\n";
+  if (load.nominalHz) {
+    out += "    " + ppm(load.offsetPpm, "%+.1f ppm") + " from the nominal " +
+           hertz(*load.nominalHz) + "; " +
+           (std::isfinite(load.loadForNominalF)
+                ? "a load of " + engineering(load.loadForNominalF, "F") + " meets it\n"
+                : std::string("no load meets it: it lies outside fs to fp\n"));
+  }
+  if (load.loadCapacitanceF > 0) {
+    out += "    trim sensitivity " + ppm(load.trimPpmPerPf, "%.5g ppm/pF") +
+           " (to first order, as application notes write it: " +
+           ppm(load.trimFirstOrderPpmPerPf, "%.5g ppm/pF") + ")\n";
+  }
+}
+
 void appendFile(std::string& out, const FittedFile& fit) {
   const FitResult& r = fit.result;
   char line[512];
-  out += fit.file + "\n";
+  out += xtal::controlsEscaped(fit.file) + "\n";
+  if (!fit.fitted()) {
+    out += "  not fitted: " + xtal::controlsEscaped(fit.error) + "\n";
+    return;
+  }
   const std::string measured = r.magnitudeOnly
                                    ? std::string("|") + measuredName(r.fixture) + "| only"
                                    : std::string(measuredName(r.fixture));
-  std::snprintf(line, sizeof line, "  %s fixture, %s; %zu points from %s to %s; rms %.3g\n",
-                fixtureName(r.fixture), measured.c_str(), r.pointsUsed,
-                hertz(r.window.lowHz).c_str(), hertz(r.window.highHz).c_str(), r.rms);
+  std::snprintf(line, sizeof line, "  %s fixture, %s; %zu points from %s to %s",
+                fixtureName(r.fixture), measured.c_str(), r.pointsInWindow,
+                hertz(r.window.lowHz).c_str(), hertz(r.window.highHz).c_str());
+  out += line;
+  const std::size_t leftOut = r.pointsInWindow - r.pointsUsed;
+  if (leftOut > 0) {
+    std::snprintf(line, sizeof line,
+                  ", %zu of them left out of the fit; rms %.3g over every point, %.3g over the "
+                  "%zu fitted\n",
+                  leftOut, r.rms, r.rmsFitted, r.pointsUsed);
+  } else {
+    std::snprintf(line, sizeof line, "; rms %.3g\n", r.rms);
+  }
   out += std::string(line) + "\n";
 
   std::vector<ClassicColumn> classic;
   for (const ClassicEstimate& estimate : r.classic) classic.push_back(columnOf(estimate));
-  std::string heading =
-      "  " + padded("", 4) + padded("fit", 20) + padded("1 sigma", 13) + padded("relative", 12);
+  std::string heading = "  " + padded("", 4) + padded("fit", 20) + padded("1 sigma", 13) +
+                        padded("systematic", 13) + padded("uncertainty", 13) +
+                        padded("relative", 12);
   for (const ClassicColumn& column : classic) heading += padded(column.heading, 20);
   while (!heading.empty() && heading.back() == ' ') heading.pop_back();
   out += heading + "\n";
 
   struct Row {
     const char* name;
-    double value, sigma;
+    double Parameters::*value;
     bool frequency;
     const char* unit;
     double ClassicColumn::*classic;
   };
   const Row rows[] = {
-      {"fs", r.value.fsHz, r.sigma.fsHz, true, "Hz", &ClassicColumn::fsHz},
-      {"fp", r.value.fpHz, r.sigma.fpHz, true, "Hz", &ClassicColumn::fpHz},
-      {"R1", r.value.r1Ohm, r.sigma.r1Ohm, false, "ohm", &ClassicColumn::r1Ohm},
-      {"L1", r.value.l1H, r.sigma.l1H, false, "H", &ClassicColumn::l1H},
-      {"C1", r.value.c1F, r.sigma.c1F, false, "F", &ClassicColumn::c1F},
-      {"C0", r.value.c0F, r.sigma.c0F, false, "F", &ClassicColumn::c0F},
-      {"Q", r.value.q, r.sigma.q, false, "", &ClassicColumn::q},
+      {"fs", &Parameters::fsHz, true, "Hz", &ClassicColumn::fsHz},
+      {"fp", &Parameters::fpHz, true, "Hz", &ClassicColumn::fpHz},
+      {"R1", &Parameters::r1Ohm, false, "ohm", &ClassicColumn::r1Ohm},
+      {"L1", &Parameters::l1H, false, "H", &ClassicColumn::l1H},
+      {"C1", &Parameters::c1F, false, "F", &ClassicColumn::c1F},
+      {"C0", &Parameters::c0F, false, "F", &ClassicColumn::c0F},
+      {"Q", &Parameters::q, false, "", &ClassicColumn::q},
   };
   for (const Row& row : rows) {
     const bool isQ = row.unit[0] == '\0';
+    const double value = r.value.*row.value;
+    auto spread = [&](double s) { return isQ ? plain(s) : engineering(s, row.unit, 2); };
     std::string text = "  " + padded(row.name, 4);
-    text += padded(row.frequency ? hertz(row.value)
-                   : isQ         ? plain(row.value)
-                                 : engineering(row.value, row.unit),
+    text += padded(row.frequency ? hertz(value)
+                   : isQ         ? plain(value)
+                                 : engineering(value, row.unit),
                    20);
-    text += padded(isQ ? plain(row.sigma) : engineering(row.sigma, row.unit, 2), 13);
-    text += padded(relative(row.sigma, row.value, row.frequency), 12);
+    text += padded(spread(r.sigma.*row.value), 13);
+    text += padded(spread(r.systematic.*row.value), 13);
+    text += padded(spread(r.uncertainty.*row.value), 13);
+    text += padded(relative(r.uncertainty.*row.value, value, row.frequency), 12);
     for (const ClassicColumn& column : classic) {
-      const double value = column.*(row.classic);
-      text += padded(row.frequency ? hertz(value)
-                     : isQ         ? plain(value)
-                                   : engineering(value, row.unit),
+      const double estimate = column.*(row.classic);
+      text += padded(row.frequency ? hertz(estimate)
+                     : isQ         ? plain(estimate)
+                                   : engineering(estimate, row.unit),
                      20);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out += text + "\n";
   }
   if (r.straysFitted) {
+    // A stray on its bound of 0 is shown in its kin's prefix: Cp as C0, Rs
+    // as R1.
     const struct {
       const char* name;
-      double value, sigma;
+      double value, sigma, like;
       const char* unit;
-    } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, "F"},
-                  {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, "ohm"}};
+    } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, r.value.c0F, "F"},
+                  {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, r.value.r1Ohm, "ohm"}};
     for (const auto& stray : strays) {
       std::string text = "  " + padded(stray.name, 4) +
-                         padded(engineering(stray.value, stray.unit), 20) +
+                         padded(engineeringLike(stray.value, stray.like, stray.unit), 20) +
+                         padded(engineering(stray.sigma, stray.unit, 2), 13) + padded("-", 13) +
                          padded(engineering(stray.sigma, stray.unit, 2), 13) +
                          relative(stray.sigma, stray.value, false);
       out += text + "\n";
     }
   }
+  if (fit.load) appendLoad(out, *fit.load);
   if (fit.warnings.empty()) {
     out += "  no warnings\n";
     return;
@@ -155,8 +211,12 @@ std::string groupsReport(const std::vector<FittedFile>& fits, const CrystalGroup
                   hertz(high).c_str(), hertz(high - low).c_str());
     out += line;
     for (std::size_t index : group) {
-      out += "  " + padded(hertz(fits[index].result.value.fsHz), 20) + fits[index].file + "\n";
+      out += "  " + padded(hertz(fits[index].result.value.fsHz), 20) +
+             xtal::controlsEscaped(fits[index].file) + "\n";
     }
+  }
+  for (const FittedFile& fit : fits) {
+    if (!fit.fitted()) out += "not fitted: " + xtal::controlsEscaped(fit.error) + "\n";
   }
   return out;
 }

@@ -12,7 +12,7 @@ namespace xtalfit {
 
 // One unit of the last digit of a decimal number as written: 10 for
 // "1.000001e+007", 0.01 for "2.50", 1 for "100". text must be a number that
-// parseDecimal reads.
+// xtal::readDecimal reads.
 double writtenResolution(std::string_view text);
 
 // The coarsest resolution, as a share of the frequency, that a written

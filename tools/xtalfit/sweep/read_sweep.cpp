@@ -1,12 +1,8 @@
 #include "read_sweep.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <vector>
-
 #include "csv_sweep.h"
+#include "file_error.h"
+#include "read_file.h"
 #include "source_text.h"
 #include "sweep_error.h"
 #include "touchstone.h"
@@ -42,33 +38,28 @@ Reader readerFor(const std::string& file) {
 
 }  // namespace
 
-Sweep readSweep(std::string_view bytes, const std::string& file) {
+Sweep readSweep(std::string_view bytes, const std::string& file, const CsvOptions& csv) {
   switch (readerFor(file)) {
     case Reader::Csv:
-      return readCsvSweep(bytes, file);
+      return readCsvSweep(bytes, file, csv);
     case Reader::Touchstone:
       break;
   }
   return readTouchstone(bytes, file);
 }
 
-Sweep readSweepFile(const std::string& path) {
+Sweep readSweepFile(const std::string& path, const CsvOptions& csv) {
   readerFor(path);  // a name no reader takes is refused before the file is opened
-  // The path is UTF-8 on every system; Windows opens it by its UTF-16 form.
-  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-  if (!in) throw SweepError(path, 0, 0, std::string("cannot open: ") + std::strerror(errno));
+  xtal::ReadOptions options;
+  options.streams = true;  // a FIFO named like a sweep is read to its end
   std::string bytes;
-  std::vector<char> chunk(1 << 16);
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    bytes.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kLargestSweepFile) {
-      throw SweepError(path, 0, 0,
-                       "larger than " + std::to_string(kLargestSweepFile >> 20) + " MiB");
-    }
+  try {
+    bytes = xtal::readWholeFile(path, kLargestSweepFile, options);
+  } catch (const xtal::FileError& error) {
+    throw SweepError(path, 0, 0,
+                     error.verb() == "open" ? "cannot open: " + error.why() : error.why());
   }
-  if (in.bad() || !in.eof()) throw SweepError(path, 0, 0, "cannot be read (is it a folder?)");
-  return readSweep(bytes, path);
+  return readSweep(bytes, path, csv);
 }
 
 }  // namespace xtalfit

@@ -5,20 +5,23 @@
 #include <string>
 #include <string_view>
 
+#include "csv_header.h"
 #include "sweep.h"
 
 namespace xtalfit {
 
-// Larger files are refused before they are read to the end.
+// Larger files are refused by their size before they are read; a stream once
+// it passes the limit.
 constexpr std::size_t kLargestSweepFile = 256u << 20;
 
-// bytes read as the name file says: .csv by the CSV reader, .ts and .sNp
-// (any case) by the Touchstone reader. Throws SweepError, for another name
-// too.
-Sweep readSweep(std::string_view bytes, const std::string& file);
+// bytes read as the name file says: .csv by the CSV reader (with csv), .ts
+// and .sNp (any case) by the Touchstone reader, whose option line says what
+// csv would. Throws SweepError, for another name too.
+Sweep readSweep(std::string_view bytes, const std::string& file, const CsvOptions& csv = {});
 
-// The file at path, at most kLargestSweepFile bytes, read by readSweep.
-// Throws SweepError when it cannot be read.
-Sweep readSweepFile(const std::string& path);
+// The file at path, at most kLargestSweepFile bytes, read by readSweep; a
+// FIFO is read as a stream, a device or folder refused. Throws SweepError
+// when it cannot be read.
+Sweep readSweepFile(const std::string& path, const CsvOptions& csv = {});
 
 }  // namespace xtalfit

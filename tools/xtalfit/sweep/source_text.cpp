@@ -9,6 +9,9 @@
 #include <system_error>
 
 #include "sweep_error.h"
+#include "text/decimal_number.h"
+#include "text/message_text.h"
+#include "text/utf.h"
 
 namespace xtalfit {
 
@@ -35,33 +38,6 @@ Encoding encodingOf(std::string_view bytes) {
   return Encoding::Utf8;
 }
 
-// UTF-16 as UTF-8; a surrogate without its partner becomes U+FFFD (it can
-// only stand in a comment, where nothing reads it). Empty when the text
-// ends inside a unit.
-std::optional<std::string> utf8FromUtf16(std::string_view bytes, bool littleEndian) {
-  if (bytes.size() % 2 != 0) return std::nullopt;
-  const auto unit = [&](std::size_t i) {
-    const auto a = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * i]));
-    const auto b = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * i + 1]));
-    return littleEndian ? a | (b << 8) : (a << 8) | b;
-  };
-  const std::size_t units = bytes.size() / 2;
-  std::string out;
-  out.reserve(units);
-  for (std::size_t i = 0; i < units; ++i) {
-    std::uint32_t code = unit(i);
-    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
-        unit(i + 1) <= 0xDFFF) {
-      code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-      ++i;
-    } else if (code >= 0xD800 && code <= 0xDFFF) {
-      code = 0xFFFD;
-    }
-    appendUtf8(out, code);
-  }
-  return out;
-}
-
 }  // namespace
 
 SourceText::SourceText(std::string file, std::string_view bytes)
@@ -71,9 +47,14 @@ SourceText::SourceText(std::string file, std::string_view bytes)
     throw SweepError(file_, 1, 1, "UTF-32 text: save the file as ASCII, UTF-8 or UTF-16");
   }
   if (encoding != Encoding::Utf8) {
-    std::optional<std::string> text = utf8FromUtf16(bytes, encoding == Encoding::Utf16LittleEndian);
-    if (!text) throw SweepError(file_, 1, 1, "UTF-16 text that ends inside a character");
-    converted_ = std::move(*text);
+    // A surrogate without its partner becomes U+FFFD: it can only stand in a
+    // comment, where nothing reads it.
+    if (bytes.size() % 2 != 0)
+      throw SweepError(file_, 1, 1, "UTF-16 text that ends inside a character");
+    const xtal::ByteOrder order = encoding == Encoding::Utf16LittleEndian
+                                      ? xtal::ByteOrder::LittleEndian
+                                      : xtal::ByteOrder::BigEndian;
+    converted_ = xtal::utf8FromUtf16(xtal::utf16Units(bytes, order));
     rest_ = converted_;
   }
   // A byte-order mark (UTF-16's, converted, too) is no text.
@@ -98,12 +79,13 @@ bool SourceText::nextLine() {
   return true;
 }
 
-std::vector<Token> SourceText::tokensBefore(char commentCharacter, std::size_t from) const {
+std::vector<Token> SourceText::tokensBefore(char commentCharacter, std::size_t from,
+                                            std::size_t most) const {
   std::vector<Token> tokens;
   tokens.reserve(16);
   const std::size_t end = std::min(line_.find(commentCharacter), line_.size());
   std::size_t i = from;
-  while (i < end) {
+  while (i < end && tokens.size() <= most) {
     const unsigned char c = static_cast<unsigned char>(line_[i]);
     if (c == ' ' || c == '\t') {
       ++i;
@@ -136,64 +118,17 @@ void SourceText::failAt(std::size_t line, std::size_t column, const std::string&
   throw SweepError(file_, line, column, reason);
 }
 
-namespace {
-
-enum class Decimal { Read, NotANumber, OutOfRange };
-
-Decimal readDecimal(std::string_view text, double& value) {
-  // from_chars takes no leading '+' and would take "inf", "nan" and
-  // "infinity": both are decided here.
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() ||
-      !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.')) {
-    return Decimal::NotANumber;
-  }
-  const char* first = text.data() + (text.front() == '+' ? 1 : 0);
-  const char* last = text.data() + text.size();
-  const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-  if (end != last) return Decimal::NotANumber;
-  if (error == std::errc::result_out_of_range) return Decimal::OutOfRange;
-  if (error != std::errc() || !std::isfinite(value)) return Decimal::NotANumber;
-  return Decimal::Read;
-}
-
-}  // namespace
-
-std::optional<double> parseDecimal(std::string_view text) {
-  double value = 0;
-  if (readDecimal(text, value) != Decimal::Read) return std::nullopt;
-  return value;
-}
-
 double decimalOrFail(const SourceText& source, const Token& token, const char* what) {
-  double value = 0;
-  switch (readDecimal(token.text, value)) {
-    case Decimal::Read:
-      return value;
-    case Decimal::OutOfRange:
-      source.fail(token, std::string(what) + " out of range: \"" + quoted(token.text) + "\"");
-    case Decimal::NotANumber:
+  const xtal::DecimalRead read = xtal::readDecimal(token.text);
+  switch (read.status) {
+    case xtal::DecimalStatus::Read:
+      return read.value;
+    case xtal::DecimalStatus::OutOfRange:
+      source.fail(token, std::string(what) + " out of range: \"" + xtal::shown(token.text) + "\"");
+    case xtal::DecimalStatus::NotANumber:
       break;
   }
-  source.fail(token, std::string(what) + " expected, found \"" + quoted(token.text) + "\"");
-}
-
-std::string quoted(std::string_view text) {
-  constexpr std::size_t shown = 40;
-  std::string out;
-  for (std::size_t i = 0; i < text.size() && i < shown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  if (text.size() > shown) out += "...";
-  return out;
+  source.fail(token, std::string(what) + " expected, found \"" + xtal::shown(token.text) + "\"");
 }
 
 std::string lowerAscii(std::string_view text) {
@@ -202,24 +137,6 @@ std::string lowerAscii(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 }  // namespace xtalfit

@@ -40,8 +40,12 @@ class SourceText {
   // (spaces and tabs). Throws SweepError for a control character in that
   // part of the line. Bytes after the comment character are not looked at:
   // comments may hold text in any encoding.
-  // With from, only the part of the line from that byte offset on.
-  std::vector<Token> tokensBefore(char commentCharacter, std::size_t from = 0) const;
+  // With from, only the part of the line from that byte offset on. At most
+  // most + 1 tokens: when the line holds more than most, the last one given
+  // is the first beyond them, for the caller to refuse, and the rest of the
+  // line is not looked at (a line of 10^8 numbers takes no more memory than
+  // one of ten).
+  std::vector<Token> tokensBefore(char commentCharacter, std::size_t from, std::size_t most) const;
 
   // Throws SweepError at the current line.
   [[noreturn]] void fail(std::size_t column, const std::string& reason) const;
@@ -59,21 +63,9 @@ class SourceText {
   std::size_t lineNumber_ = 0;
 };
 
-// A decimal number as data files write it: an optional sign, digits with an
-// optional decimal point, an optional exponent (1, -2.5, .5, 3., 1.0E+06).
-// Empty for anything else, including inf, nan, hexadecimal, a decimal comma
-// and a value beyond the range of double.
-std::optional<double> parseDecimal(std::string_view text);
-
-// A number of the data or the explanation why the token is not one.
+// A number of the data (xtal::readDecimal: 1, -2.5, .5, 3., 1.0E+06) or the
+// explanation why the token is not one.
 double decimalOrFail(const SourceText& source, const Token& token, const char* what);
-
-// text as it may appear inside quotes in a message: at most 40 characters,
-// bytes outside printable ASCII written as \xNN.
-std::string quoted(std::string_view text);
-
-// Appends the code point (at most U+10FFFF) to out as UTF-8.
-void appendUtf8(std::string& out, std::uint32_t code);
 
 // ASCII lower case of text.
 std::string lowerAscii(std::string_view text);

@@ -1,5 +1,7 @@
 // A measured sweep as the readers hand it to the fit: one row per frequency,
-// frequencies strictly increasing, values as measured (no fixture removed).
+// frequencies strictly increasing, values as measured (no fixture removed),
+// each within the limits of sweep_limits.h (frequencies above 0 Hz and at most
+// 10 THz, magnitudes at most 1e30).
 // z0Ohm is the reference of S-parameters; an Impedance sweep leaves it 50.
 #pragma once
 
@@ -24,9 +26,10 @@ struct Sweep {
   double z0Ohm = 50.0;  // reference impedance of every port's S-parameters
 
   std::vector<double> frequencyHz;
-  // OnePort: s11 only. TwoPort: all four. Impedance: zOhm only. Scalar: s21
-  // only, each value |S21| (real, 0 or above; no phase). Each filled vector
-  // has one value per frequency.
+  // OnePort: s11 only. TwoPort: s21 and those of s11, s12, s22 measured (a
+  // Touchstone file gives all four, a CSV those it names). Impedance: zOhm
+  // only. Scalar: s21 only, each value |S21| (real, 0 or above; no phase).
+  // Each filled vector has one value per frequency; the others are empty.
   std::vector<Complex> s11, s21, s12, s22;
   std::vector<Complex> zOhm;
 

@@ -8,10 +8,11 @@
 
 namespace xtalfit {
 
-// The header, then one row per frequency. One-port: f_hz,s11_re,s11_im.
-// Two-port: f_hz and the real and imaginary parts of s11, s21, s12, s22.
-// Impedance: f_hz,r_ohm,x_ohm. Scalar: f_hz,s21_mag (|S21|, linear), which the
-// CSV reader reads back.
+// The header, then one row per frequency, which the CSV reader reads back to
+// the same sweep. One-port: f_hz,s11_re,s11_im,z0_ohm. Two-port: f_hz, the
+// real and imaginary parts of those of s11, s21, s12, s22 the sweep holds,
+// and z0_ohm (the reference, the same on every row). Impedance:
+// f_hz,r_ohm,x_ohm. Scalar: f_hz,s21_mag (|S21|, linear).
 void writeSweepCsv(const Sweep& sweep, std::ostream& out);
 
 }  // namespace xtalfit

@@ -9,17 +9,20 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "frequency_grid.h"
 #include "source_text.h"
 #include "sweep_error.h"
+#include "sweep_limits.h"
+#include "text/message_text.h"
 
 namespace xtalfit {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Beyond any real file; keeps counts and port numbers in range.
 constexpr std::size_t kLargestCount = 1'000'000'000;
 
@@ -89,7 +92,7 @@ class TouchstoneReader {
       informationLine();
       return;
     }
-    std::vector<Token> tokens = source_.tokensBefore('!');
+    std::vector<Token> tokens = source_.tokensBefore('!', 0, kMostTokens);
     if (tokens.empty()) return;
     if (section_ == Section::Start) firstLine(tokens.front());
     if (section_ == Section::End) source_.fail(tokens.front(), "text after [End]");
@@ -102,6 +105,12 @@ class TouchstoneReader {
       referenceValues(tokens);
     } else {
       dataLine(tokens);
+    }
+    // Each kind of line has failed at its first word too many by now; this
+    // is the last word.
+    if (tokens.size() > kMostTokens) {
+      source_.fail(tokens.back(),
+                   "more than " + std::to_string(kMostTokens) + " numbers or words on one line");
     }
   }
 
@@ -148,7 +157,7 @@ class TouchstoneReader {
   // The words after the keyword's ']' on its line.
   std::vector<Token> keywordArguments(const Token& first) const {
     const std::size_t close = source_.line().find(']', first.column - 1);
-    return source_.tokensBefore('!', close + 1);
+    return source_.tokensBefore('!', close + 1, kMostTokens);
   }
 
   void keywordLine(const Token& first) {
@@ -195,7 +204,7 @@ class TouchstoneReader {
     } else if (name == "end") {
       end(first, arguments);
     } else {
-      source_.fail(first, "unknown keyword [" + quoted(name) + "]");
+      source_.fail(first, "unknown keyword [" + xtal::shown(name) + "]");
     }
   }
 
@@ -220,12 +229,13 @@ class TouchstoneReader {
     for (char c : token.text) {
       if (c < '0' || c > '9' || value > kLargestCount) {
         source_.fail(token,
-                     "a positive whole number expected, found \"" + quoted(token.text) + "\"");
+                     "a positive whole number expected, found \"" + xtal::shown(token.text) + "\"");
       }
       value = value * 10 + static_cast<std::size_t>(c - '0');
     }
     if (value == 0 || value > kLargestCount) {
-      source_.fail(token, "a positive whole number expected, found \"" + quoted(token.text) + "\"");
+      source_.fail(token,
+                   "a positive whole number expected, found \"" + xtal::shown(token.text) + "\"");
     }
     return value;
   }
@@ -236,7 +246,7 @@ class TouchstoneReader {
     }
     const Token& value = oneArgument(keyword, arguments);
     if (value.text != "2.0" && value.text != "2.1") {
-      source_.fail(value, "Touchstone version \"" + quoted(value.text) +
+      source_.fail(value, "Touchstone version \"" + xtal::shown(value.text) +
                               "\" not read: xtalfit reads versions 1.x, 2.0 and 2.1");
     }
     versionLine_ = source_.lineNumber();
@@ -244,7 +254,7 @@ class TouchstoneReader {
 
   // The lines of an information block are not read, up to [End Information].
   void informationLine() {
-    const std::vector<Token> tokens = source_.tokensBefore('!');
+    const std::vector<Token> tokens = source_.tokensBefore('!', 0, 1);
     if (tokens.empty() || tokens.front().text.front() != '[') return;
     if (keywordName(tokens.front()) == "end information") section_ = Section::Header;
   }
@@ -271,7 +281,7 @@ class TouchstoneReader {
     } else if (value.text == "12_21") {
       s21First_ = false;
     } else {
-      source_.fail(value, "12_21 or 21_12 expected, found \"" + quoted(value.text) + "\"");
+      source_.fail(value, "12_21 or 21_12 expected, found \"" + xtal::shown(value.text) + "\"");
     }
     dataOrderGiven_ = true;
   }
@@ -330,7 +340,8 @@ class TouchstoneReader {
     } else if (format == "upper") {
       matrix_ = MatrixFormat::Upper;
     } else {
-      source_.fail(value, "Full, Lower or Upper expected, found \"" + quoted(value.text) + "\"");
+      source_.fail(value,
+                   "Full, Lower or Upper expected, found \"" + xtal::shown(value.text) + "\"");
     }
     matrixFormatGiven_ = true;
   }
@@ -420,7 +431,7 @@ class TouchstoneReader {
           source_.fail(value, "a reference impedance must be above 0 ohms");
         }
       } else {
-        source_.fail(word, "\"" + quoted(word.text) +
+        source_.fail(word, "\"" + xtal::shown(word.text) +
                                "\" not understood in the option line (# [Hz|kHz|MHz|GHz] "
                                "[S|Y|Z] [DB|MA|RI] [R ohms])");
       }
@@ -445,7 +456,8 @@ class TouchstoneReader {
       const Token& token = tokens[i];
       if (row_.empty() && i > 0) {
         source_.fail(token, "a row of " + std::to_string(rowSize_) +
-                                " numbers ended before this one: each frequency begins a line");
+                                " numbers ended before this one: each frequency begins a line" +
+                                (section_ == Section::NoiseData ? noiseContext() : ""));
       }
       const double number = decimalOrFail(source_, token, "a number");
       row_.push_back({number, token.text, source_.lineNumber(), token.column});
@@ -468,7 +480,25 @@ class TouchstoneReader {
       section_ = Section::NoiseData;
       noiseLine_ = source_.lineNumber();
       rowSize_ = kNoiseRowSize;
+      if (hz < last) fellFrom_ = std::pair(last, hz);
+      // A row of more numbers than a noise row's is network data out of order.
+      if (numbersOnLine > kNoiseRowSize) {
+        source_.failAt(row_.front().line, row_.front().column,
+                       "frequency " + formatNumber(hz) + " Hz is below the one before it (" +
+                           formatNumber(last) + " Hz): " + kFallingTwoPort +
+                           ", and this line has more; the network data's frequencies must rise");
+      }
     }
+  }
+
+  // Where the noise data began, and why, for a message about it.
+  std::string noiseContext() const {
+    std::string where = " (noise data from line " + std::to_string(noiseLine_);
+    if (fellFrom_) {
+      where += ", where the frequency fell from " + formatNumber(fellFrom_->first) + " to " +
+               formatNumber(fellFrom_->second) + " Hz: " + kFallingTwoPort;
+    }
+    return where + ")";
   }
 
   void rowEnded() {
@@ -484,7 +514,8 @@ class TouchstoneReader {
     if (row_.empty()) return;
     source_.failAt(row_.front().line, row_.front().column,
                    "this row has " + std::to_string(row_.size()) + " of its " +
-                       std::to_string(rowSize_) + " numbers");
+                       std::to_string(rowSize_) + " numbers" +
+                       (section_ == Section::NoiseData ? noiseContext() : ""));
   }
 
   // The row's frequency in Hz, which may repeat the one before it (see
@@ -492,9 +523,7 @@ class TouchstoneReader {
   double networkFrequency() {
     const Value& value = row_.front();
     const double hz = value.number * options_.hzPerUnit;
-    if (!(hz >= 0) || !std::isfinite(hz)) {
-      source_.failAt(value.line, value.column, "a frequency must be 0 or above and finite");
-    }
+    if (auto fault = frequencyFault(hz)) source_.failAt(value.line, value.column, *fault);
     if (sweep_.size() > 0) {
       const double previous = sweep_.frequencyHz.back();
       if (hz < previous) {
@@ -509,12 +538,10 @@ class TouchstoneReader {
   }
 
   void noiseRow() {
-    const std::string where = " (noise data from line " + std::to_string(noiseLine_) + ")";
+    const std::string where = noiseContext();
     const Value& f = row_.front();
     const double hz = f.number * options_.hzPerUnit;
-    if (!(hz >= 0) || !std::isfinite(hz)) {
-      source_.failAt(f.line, f.column, "a frequency must be 0 or above and finite" + where);
-    }
+    if (auto fault = frequencyFault(hz)) source_.failAt(f.line, f.column, *fault + where);
     if (noiseRows_ > 0 && !(hz > lastNoiseHz_)) {
       source_.failAt(
           f.line, f.column,
@@ -527,18 +554,35 @@ class TouchstoneReader {
   Complex pairAt(std::size_t index) const {
     const Value& a = row_[1 + 2 * index];
     const Value& b = row_[2 + 2 * index];
+    Complex value;
     switch (options_.format) {
       case Format::RealImaginary:
-        return {a.number, b.number};
+        value = {a.number, b.number};
+        break;
       case Format::MagnitudeAngle:
         if (a.number < 0) source_.failAt(a.line, a.column, "a magnitude must be 0 or above");
-        return std::polar(a.number, b.number * kPi / 180.0);
-      case Format::DecibelAngle:
+        value = std::polar(a.number, xtal::radiansFromDegrees(b.number));
         break;
+      case Format::DecibelAngle: {
+        const double magnitude = std::pow(10.0, a.number / 20.0);
+        if (!std::isfinite(magnitude)) source_.failAt(a.line, a.column, "a level out of range");
+        value = std::polar(magnitude, xtal::radiansFromDegrees(b.number));
+        break;
+      }
     }
-    const double magnitude = std::pow(10.0, a.number / 20.0);
-    if (!std::isfinite(magnitude)) source_.failAt(a.line, a.column, "a level out of range");
-    return std::polar(magnitude, b.number * kPi / 180.0);
+    // Y- and Z-parameters are checked once converted to S.
+    if (options_.parameter == Parameter::S) {
+      if (auto fault = valueFault(std::abs(value), "a magnitude")) {
+        source_.failAt(a.line, a.column, *fault);
+      }
+    }
+    return value;
+  }
+
+  // A converted S-parameter far beyond any measurement comes from Y or Z
+  // next to the reference's own value: there is no usable S for them.
+  void requireMeasurable(Complex s) const {
+    if (!(std::abs(s) <= kLargestValue)) notConvertible();
   }
 
   double referenceOhm() const {
@@ -569,6 +613,7 @@ class TouchstoneReader {
       s = (1.0 - z0 * y) / (1.0 + z0 * y);
     }
     if (!std::isfinite(s.real()) || !std::isfinite(s.imag())) notConvertible();
+    requireMeasurable(s);
     return s;
   }
 
@@ -590,6 +635,7 @@ class TouchstoneReader {
     if (!lu.isInvertible()) notConvertible();
     const Eigen::Matrix2cd s = numerator * lu.inverse();
     if (!s.allFinite()) notConvertible();
+    for (Eigen::Index i = 0; i < s.size(); ++i) requireMeasurable(s(i));
     return s;
   }
 
@@ -667,6 +713,12 @@ class TouchstoneReader {
   }
 
   static constexpr std::size_t kNoiseRowSize = 5;
+  // The most any line holds: a two-port row of nine numbers. The option line
+  // has at most six words, a keyword line two values.
+  static constexpr std::size_t kMostTokens = 9;
+  static constexpr const char* kFallingTwoPort =
+      "in a two-port Touchstone 1.x file a falling frequency begins the noise data, rows of 5 "
+      "numbers";
 
   SourceText source_;
   Sweep sweep_;
@@ -696,6 +748,7 @@ class TouchstoneReader {
   std::optional<Value> firstRepeat_;
   std::size_t rowSize_ = 0;
   std::size_t noiseLine_ = 0;
+  std::optional<std::pair<double, double>> fellFrom_;  // the frequencies where 1.x noise began
   std::size_t noiseRows_ = 0;
   double lastNoiseHz_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "catalogue_document.h"
 #include "load_catalogue.h"
@@ -108,12 +109,13 @@ TEST_F(CatalogueUpdateTest, KeepsTheCataloguesPermissions) {
 #endif
 
 TEST_F(CatalogueUpdateTest, WritesTheDeclaredFieldsInTheirOrder) {
-  // Fields in another order, with the nominal frequency and load capacitance
-  // and one field xtalfit knows nothing of; CR LF line ends.
+  // The four the plug-in reads by position, then the nominal frequency and
+  // load capacitance in another order around one field xtalfit knows nothing
+  // of; CR LF line ends.
   std::string text =
       "<catalogue>\r\n"
-      "  <field name=\"L1\"/><field name=\"Fnom\"/><field name=\"C0\"/><field name=\"Tc\"/>\r\n"
-      "  <field name=\"R1\"/><field name=\"CL\"/><field name=\"C1\"/>\r\n"
+      "  <field name=\"R1\"/><field name=\"C1\"/><field name=\"C0\"/><field name=\"L1\"/>\r\n"
+      "  <field name=\"CL\"/><field name=\"Tc\"/><field name=\"Fnom\"/>\r\n"
       "</catalogue>\r\n";
   writeFile(catalogue_, text);
   CatalogueAddition a = addition("fitted");
@@ -123,12 +125,53 @@ TEST_F(CatalogueUpdateTest, WritesTheDeclaredFieldsInTheirOrder) {
   text.insert(text.find("</catalogue>"),
               "  <entry name=\"fitted\"\r\n"
               "         source=\"xtalfit: fitted to a.s2p\">\r\n"
-              "    <L1>0.26511</L1> <Fnom>10003950.5</Fnom> <C0>8.36e-12</C0> <R1>42.46</R1> "
-              "<CL>1.8e-11</CL> <C1>9.551e-16</C1>\r\n"
+              "    <R1>42.46</R1> <C1>9.551e-16</C1> <C0>8.36e-12</C0> <L1>0.26511</L1> "
+              "<CL>1.8e-11</CL> <Fnom>10003950.5</Fnom>\r\n"
               "  </entry>\r\n");
   EXPECT_EQ(readFile(catalogue_), text);
   ASSERT_EQ(update.notes().size(), 1u);
   EXPECT_NE(update.notes()[0].find("Tc"), std::string::npos) << update.notes()[0];
+}
+
+// The plug-in reads numeric fields 0 to 3 by position as R1, C1, C0, L1: a
+// catalogue declaring them otherwise would expand the entry wrongly.
+TEST_F(CatalogueUpdateTest, RefusesFieldsThePluginWouldReadWrongly) {
+  const struct {
+    const char* name;
+    std::vector<const char*> fields;
+    const char* reason;  // empty: taken
+  } rows[] = {
+      {"the plug-in's order", {"R1", "C1", "C0", "L1"}, ""},
+      {"with optional fields after", {"R1", "C1", "C0", "L1", "CL", "Fnom"}, ""},
+      {"reversed",
+       {"L1", "C0", "C1", "R1"},
+       "its numeric fields 0 to 3 are declared L1, C0, C1, R1, but the plug-in reads them by "
+       "position as R1, C1, C0, L1"},
+      {"two swapped", {"R1", "C0", "C1", "L1"}, "declared R1, C0, C1, L1"},
+      {"an optional field among them",
+       {"R1", "C1", "Fnom", "C0", "L1"},
+       "declared R1, C1, Fnom, C0"},
+      {"one missing", {"R1", "C1", "C0", "Fnom"}, "declares no L1 field"},
+      {"fewer than four", {"R1", "C1", "C0"}, "declares no L1 field"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = "<catalogue>\n";
+    for (const char* field : row.fields) text += std::string("  <field name=\"") + field + "\"/>\n";
+    text += "</catalogue>\n";
+    writeFile(catalogue_, text);
+    fs::remove(folder_ / "DBXtal.xml.bak");
+    try {
+      CatalogueUpdate::prepare(addition("fitted")).commit();
+      EXPECT_STREQ(row.reason, "") << "taken";
+      EXPECT_EQ(xtal::loadCatalogueFile(catalogue_).size(), 1u);
+    } catch (const CatalogueUpdateError& error) {
+      EXPECT_STRNE(row.reason, "") << error.what();
+      EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos) << error.what();
+      EXPECT_EQ(readFile(catalogue_), text) << "the catalogue changed";
+      EXPECT_EQ(filesInFolder(), std::set<std::string>{"DBXtal.xml"});
+    }
+  }
 }
 
 TEST_F(CatalogueUpdateTest, RefusesAnExistingNameUnlessReplacing) {

@@ -12,17 +12,18 @@
 #include <sstream>
 #include <string>
 
+#include "crystal/pi.h"
+#include "crystal/spice_subcircuit.h"
+
 namespace xtalfit {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The "10 MHz HC-49" of the sample catalogue.
 Crystal sampleCrystal() { return {8.5, 0.0102, 2.49e-14, 3.2e-12}; }
 
 // The quantity each fixture measures, from the circuit alone.
 Complex expectedQuantity(const Model& model, double hz) {
-  const Complex jw(0, 2 * kPi * hz);
+  const Complex jw(0, xtal::kTwoPi * hz);
   const Crystal& c = model.crystal;
   const Complex motional = c.r1Ohm + jw * c.l1H + 1.0 / (jw * c.c1F);
   const auto parallel = [](Complex a, Complex b) { return a * b / (a + b); };
@@ -43,6 +44,20 @@ Complex expectedQuantity(const Model& model, double hz) {
       break;
   }
   return z;
+}
+
+// Where the magnitude of the fixture's quantity is highest (peak) or lowest
+// within 300 Hz of hz, to 0.01 Hz.
+double extremeNear(const Model& model, double hz, bool peak) {
+  double best = hz, bestMagnitude = peak ? 0.0 : 1e300;
+  for (double f = hz - 300; f <= hz + 300; f += 0.01) {
+    const double magnitude = std::abs(expectedQuantity(model, f));
+    if (peak ? magnitude > bestMagnitude : magnitude < bestMagnitude) {
+      best = f;
+      bestMagnitude = magnitude;
+    }
+  }
+  return best;
 }
 
 // The measurements ngspice prints: "name = value".
@@ -69,13 +84,14 @@ TEST(SpiceDeck, NgspiceMeasuresWhatTheCircuitGives) {
     Fixture fixture;
     Strays strays;
     const char* vector;
+    bool peak;  // the resonance is the quantity's highest point, else its lowest
   } rows[] = {
-      {"series", Fixture::Series, {}, "s21"},
-      {"series with strays", Fixture::Series, {1.5e-12, 2.0}, "s21"},
-      {"shunt", Fixture::Shunt, {}, "s21"},
-      {"reflection", Fixture::Reflection, {0.8e-12, 0.5}, "s11"},
-      {"pi", Fixture::Pi, {}, "s21"},
-      {"impedance", Fixture::Impedance, {}, "z"},
+      {"series", Fixture::Series, {}, "s21", true},
+      {"series with strays", Fixture::Series, {1.5e-12, 2.0}, "s21", true},
+      {"shunt", Fixture::Shunt, {}, "s21", false},
+      {"reflection", Fixture::Reflection, {0.8e-12, 0.5}, "s11", false},
+      {"pi", Fixture::Pi, {}, "s21", true},
+      {"impedance", Fixture::Impedance, {}, "z", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -89,17 +105,21 @@ TEST(SpiceDeck, NgspiceMeasuresWhatTheCircuitGives) {
     r.model.crystal = sampleCrystal();
     r.model.strays = row.strays;
     r.straysFitted = row.strays.cpF > 0;
-    r.value.fsHz = 1 / (2 * kPi * std::sqrt(r.model.crystal.l1H * r.model.crystal.c1F));
-    r.value.fpHz = r.value.fsHz * std::sqrt(1 + r.model.crystal.c1F / r.model.crystal.c0F);
+    r.value.fsHz = seriesResonanceHz(r.model.crystal);
+    r.value.fpHz = parallelResonanceHz(r.model.crystal);
     r.window = {r.value.fsHz - 20e3, r.value.fpHz + 20e3};
     // Dense enough that ngspice's interpolation at fs and fp is far below
     // the tolerance: 0.8 Hz steps across a resonance 130 Hz wide.
     r.pointsUsed = 100001;
 
     const std::string deck = spiceDeck(fit, "10 MHz HC-49");
-    EXPECT_NE(deck.find(".subckt MHz_HC_49 1 2\n"), std::string::npos) << deck;
+    const std::string subckt = xtal::spiceSubcircuitName("10 MHz HC-49");
+    EXPECT_EQ(subckt.rfind("10_MHz_HC_49_", 0), 0u) << subckt;
+    EXPECT_NE(deck.find(".subckt " + subckt + " 1 2\n"), std::string::npos) << deck;
+    EXPECT_NE(deck.find(".ends " + subckt + "\n"), std::string::npos) << deck;
     EXPECT_NE(deck.find("bench?row.s2p"), std::string::npos) << deck;
-    const std::map<std::string, double> measured = runNgspice(deck, subcircuitName(row.name));
+    const std::map<std::string, double> measured =
+        runNgspice(deck, xtal::spiceSubcircuitName(row.name));
     for (const auto& [point, hz] : {std::pair<const char*, double>{"fs", r.value.fsHz},
                                     std::pair<const char*, double>{"fp", r.value.fpHz}}) {
       const std::string key = std::string(row.vector) + "_at_" + point;
@@ -108,22 +128,14 @@ TEST(SpiceDeck, NgspiceMeasuresWhatTheCircuitGives) {
       EXPECT_NEAR(measured.at(key) / expected, 1.0, 1e-3)
           << key << ": ngspice " << measured.at(key) << ", the circuit " << expected;
     }
-  }
-}
-
-TEST(SpiceDeck, SubcircuitNames) {
-  const struct {
-    const char* text;
-    const char* name;
-  } rows[] = {{"10 MHz HC-49", "MHz_HC_49"},
-              {"x1", "x1"},
-              {"", "xtal"},
-              {"42", "xtal"},
-              {"a.b c", "a_b_c"},
-              {"Q\xC3\xA9", "Q"}};
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.text);
-    EXPECT_EQ(subcircuitName(row.text), row.name);
+    // The resonance is the circuit's own peak or dip next to fs, told to
+    // 0.1 ppm, not an edge of the sweep.
+    const std::string resonance = std::string(row.vector) + "_resonance_hz";
+    ASSERT_EQ(measured.count(resonance), 1u) << "ngspice measured no " << resonance << deck;
+    const double expected = extremeNear(r.model, r.value.fsHz, row.peak);
+    EXPECT_NEAR(measured.at(resonance) / expected - 1.0, 0.0, 0.1e-6)
+        << resonance << ": ngspice " << measured.at(resonance) << " Hz, the circuit " << expected
+        << " Hz";
   }
 }
 

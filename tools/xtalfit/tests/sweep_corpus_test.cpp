@@ -6,6 +6,7 @@
 #include <complex>
 #include <string>
 
+#include "crystal/pi.h"
 #include "read_sweep.h"
 #include "sweep_error.h"
 #include "sweep_refusal.h"
@@ -13,13 +14,13 @@
 namespace xtalfit {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 std::string corpus(const std::string& name) {
   return std::string(XTALFIT_TEST_DIR "/corpus/") + name;
 }
 
-Complex ma(double magnitude, double degrees) { return std::polar(magnitude, degrees * kPi / 180); }
+Complex ma(double magnitude, double degrees) {
+  return std::polar(magnitude, xtal::radiansFromDegrees(degrees));
+}
 
 struct Readable {
   const char* file;
@@ -107,7 +108,8 @@ TEST(SweepCorpus, ReadsTheMeasuredCrystal) {
   EXPECT_NE(sweep.notes[0].find("(2266 repeat the one before)"), std::string::npos)
       << sweep.notes[0];
   // First row: S21 of -30.54831 dB at -24.32518 degrees.
-  const Complex s21 = std::polar(std::pow(10.0, -30.54831 / 20), -24.32518 * kPi / 180);
+  const Complex s21 =
+      std::polar(std::pow(10.0, -30.54831 / 20), xtal::radiansFromDegrees(-24.32518));
   EXPECT_NEAR(std::abs(sweep.s21.front() - s21), 0, 1e-15) << sweep.s21.front();
 }
 

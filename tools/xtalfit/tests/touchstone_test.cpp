@@ -292,6 +292,9 @@ const Refused kRefused[] = {
     {"beyond double", "a.s1p", "# Hz S RI\n1e999 0 0\n", 2, 1, "out of range"},
     {"row ends inside a line", "a.s1p", "# Hz S RI\n1 0 0 2 0 0\n", 2, 7,
      "a row of 3 numbers ended before this one"},
+    // A line fails at its first number too many; the rest of it is not read.
+    {"numbers more, then a control character", "a.s1p", "# Hz S RI\n1 0 0 0 0 0 0 0 0 0 \x01\n", 2,
+     7, "a row of 3 numbers ended before this one"},
     {"two-port row one number short, next row on its line", "a.s2p",
      "# Hz S RI\n1 0 0 0 0 0 0 0\n2 0 0 0 0 0 0 0 0\n", 3, 3, "a row of 9 numbers ended"},
     {"file ends inside a row", "a.s2p", "# Hz S RI\n1 0 0 0 0 0 0 0\n", 2, 1,
@@ -303,7 +306,24 @@ const Refused kRefused[] = {
      "frequency 2 Hz repeats the one before it, and the frequencies round from no uniform grid"},
     {"noise frequencies fall", "a.s2p", "# Hz S RI\n2 0 0 0 0 0 0 0 0\n1 1 1 1 1\n1 1 1 1 1\n", 4,
      1, "noise data from line 3"},
-    {"negative frequency", "a.s1p", "# Hz S RI\n-1 0 0\n", 2, 1, "0 or above"},
+    {"negative frequency", "a.s1p", "# Hz S RI\n-1 0 0\n", 2, 1, "above 0 Hz, found -1 Hz"},
+    {"a row at 0 Hz", "a.s1p", "# Hz S RI\n0 0 0\n1 0 0\n", 2, 1, "a frequency of 0 Hz (DC)"},
+    {"beyond any analyser", "a.s1p", "# GHz S RI\n20000 0 0\n", 2, 1,
+     "frequency 2e+13 Hz is beyond any network analyser's"},
+    {"a magnitude beyond any measurement", "a.s1p", "# Hz S MA\n1 2e30 0\n", 2, 3,
+     "beyond any measurement"},
+    {"an imaginary part beyond any measurement", "a.s2p", "# Hz S RI\n1 0 0 0 1e31 0 0 0 0\n", 2, 7,
+     "a magnitude of 1e+31 is beyond any measurement"},
+    {"a level beyond any measurement", "a.s1p", "# Hz S DB\n1 700 0\n", 2, 3,
+     "beyond any measurement"},
+    {"two-port frequency falls on a whole row", "a.s2p",
+     "# Hz S RI\n2 0 0 0 0 0 0 0 0\n1 0 0 0 0 0 0 0 0\n", 3, 1,
+     "frequency 1 Hz is below the one before it (2 Hz): in a two-port Touchstone 1.x file a "
+     "falling frequency begins the noise data, rows of 5 numbers, and this line has more"},
+    {"two-port frequency falls on a wrapped row", "a.s2p",
+     "# Hz S RI\n2 0 0 0 0\n 0 0 0 0\n1 0 0 0 0\n 0 0 0 0\n", 5, 2,
+     "this row has 4 of its 5 numbers (noise data from line 4, where the frequency fell from 2 to "
+     "1 Hz"},
     {"frequency beyond double in GHz", "a.s1p", "# GHz S RI\n1e300 0 0\n", 2, 1, "finite"},
     {"negative magnitude", "a.s1p", "# Hz S MA\n1 -0.5 0\n", 2, 3,
      "a magnitude must be 0 or above"},
@@ -335,7 +355,9 @@ const Refused kRefused[] = {
     {"UTF-16 cut inside a character", "a.s1p", std::string("\xFF\xFE#\0 ", 5), 1, 1,
      "ends inside a character"},
     {"UTF-16 with a letter in the data", "a.s1p", utf16("# Hz S RI\n1 0 \xE9\n", true, true), 2, 5,
-     "a number expected, found \"\\xC3\\xA9\""},
+     "a number expected, found \"\xC3\xA9\""},  // the letter as it is, UTF-8
+    {"a byte that is not UTF-8 in the data", "a.s1p", "# Hz S RI\n1 0 \xE9\n", 2, 5,
+     "a number expected, found \"\\xE9\""},
     {"Ctrl-Z inside the text", "a.s1p", "# Hz S RI\n1\x1A 0 0\n", 2, 2, "control character 0x1A"},
     {"version 3", "a.ts", "[Version] 3.0\n", 1, 11, "version \"3.0\" not read"},
     {"version twice", "a.ts", v2("[Version] 2.0\n"), 3, 1, "must be the first line"},
@@ -414,8 +436,8 @@ TEST(Touchstone, RefusesWithLineAndColumn) {
 TEST(Touchstone, DumpsEveryTwoPortInOneColumnOrder) {
   // The same network written in both 2.0 orders and in 1.x: one dump.
   const std::string expected =
-      "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im\n"
-      "1000,0.1,-0.2,0.3,0.4,0.5,0.6,0.7,0.8\n";
+      "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im,z0_ohm\n"
+      "1000,0.1,-0.2,0.3,0.4,0.5,0.6,0.7,0.8,50\n";
   const std::string rows[] = {
       "# kHz S RI\n1 0.1 -0.2 0.3 0.4 0.5 0.6 0.7 0.8\n",
       "[Version] 2.0\n# kHz S RI\n[Number of Ports] 2\n[Two-Port Data Order] 21_12\n[Number of "
@@ -439,7 +461,7 @@ TEST(Touchstone, DumpReadsBackToTheSameDoubles) {
   std::istringstream in(out.str());
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "f_hz,s11_re,s11_im");
+  EXPECT_EQ(line, "f_hz,s11_re,s11_im,z0_ohm");
   for (std::size_t i = 0; i < sweep.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(std::getline(in, line));

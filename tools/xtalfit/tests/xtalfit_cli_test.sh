@@ -16,7 +16,9 @@ rm -rf "$work"
 mkdir -p "$work"
 failures=0
 
-run() { "${runner[@]}" "$xtalfit" "$@"; }
+# Every run is bounded: a wait that does not end fails its case.
+limit=${XTALFIT_TEST_TIMEOUT:-120}
+run() { timeout "$limit" "${runner[@]}" "$xtalfit" "$@"; }
 
 # expect NAME STATUS PATTERN ARGS...: the exit status, and an extended regular
 # expression that stdout and stderr together must match.
@@ -56,6 +58,7 @@ expect "window backwards" 2 "--window: the first frequency must be below the sec
 expect "window not a range" 2 "--window: \"10M\" is not F1:F2" --window 10M "$sweep"
 expect "termination without pi" 2 "--termination needs --fixture pi" --termination 25 "$sweep"
 expect "json and csv" 2 "--json and --csv: choose one" --json --csv "$sweep"
+expect "replace without a catalogue" 2 "--replace goes with --add-to" --replace "$sweep"
 expect "plot of two files" 2 "--plot draws one FILE" --plot "$work/p.png" "$sweep" "$sweep"
 expect "catalogue without a name" 2 "--add-to needs --name" --add-to "$work/DBXtal.xml" "$sweep"
 expect "dump with a report option" 2 "--dump reads one FILE" --dump --json "$sweep"
@@ -65,11 +68,27 @@ run --dump "$sweep" >"$work/dump.csv" 2>"$work/dump.err"
 check "dump exits 0" test $? -eq 0
 check "dump has a header and 6401 rows" test "$(wc -l <"$work/dump.csv")" -eq 6402
 check "dump header" test "$(head -n 1 "$work/dump.csv")" = \
-  "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im"
+  "f_hz,s11_re,s11_im,s21_re,s21_im,s12_re,s12_im,s22_re,s22_im,z0_ohm"
 check "dump of the rebuilt grid" grep -q -E "^10000031\.25," "$work/dump.csv"
 check "dump notes the rebuilt frequencies" grep -q "note: .*uniform grid" "$work/dump.err"
-expect "dump of a 2.0 file in 21_12 order" 0 "^2e\+09,211,0,221,0,212,0,222,0" \
+expect "dump of a 2.0 file in 21_12 order" 0 "^2e\+09,211,0,221,0,212,0,222,0,50$" \
   --dump "$corpus/ex_3.ts"
+# The dump reads back: the same sweep, the same fit to the bit (its cells from
+# the fixture to the warnings; the dump needs no grid rebuilt, the file did).
+fitCells() { run --csv "$1" | awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "warning_codes") last = i - 1 }
+  NR == 2 { for (i = 2; i <= last; ++i) printf "%s,", $i; print "" }'; }
+fitCells "$sweep" >"$work/fit-of-file.csv"
+fitCells "$work/dump.csv" >"$work/fit-of-dump.csv"
+check "the dump fits as the file does" cmp -s "$work/fit-of-file.csv" "$work/fit-of-dump.csv"
+run --dump "$work/dump.csv" >"$work/dump-again.csv" 2>/dev/null
+check "the dump of the dump is the dump" cmp -s "$work/dump.csv" "$work/dump-again.csv"
+# frequency,re,im: the unit from --frequency-unit, refused without it.
+awk -F, 'NR == 1 { print "frequency,re,im"; next } { printf "%.10f,%s,%s\n", $1 / 1e6, $4, $5 }' \
+  "$work/dump.csv" >"$work/reim.csv"
+expect "frequency, re, im without a unit" 1 "reim\.csv:1:1: .*give --frequency-unit" "$work/reim.csv"
+expect "frequency, re, im in MHz" 0 "fs +10003[0-9]{3}\.[0-9]{3} Hz" --frequency-unit MHz "$work/reim.csv"
+expect "a frequency unit of none of four" 2 "--frequency-unit: \"THz\" is none of" \
+  --frequency-unit THz "$work/reim.csv"
 
 # A scalar analyser's |S21| in dB (the measured sweep's, from its dump): read,
 # dumped as a linear magnitude, fitted by |S21| alone without a word of a
@@ -90,22 +109,89 @@ outputs=(--plot "$work/out.png" --spice "$work/out.cir" -o "$work/out.json" --js
   --add-to "$work/DBXtal.xml" --name "never")
 expect "malformed file" 1 "^xtalfit: .*bad\.s2p:3:11: a number expected, found \"x\"" \
   "${outputs[@]}" "$work/bad.s2p"
+check "the report names the file not fitted" grep -q -E \
+  '"error": ".*bad\.s2p:3:11: a number expected' "$work/out.json"
 expect "four ports" 1 "ex_4\.ts:7:19: 4-port data" "${outputs[@]}" "$corpus/ex_4.ts"
 expect "one bad file among good ones" 1 "bad\.s2p:3:11" --csv "$sweep" "$work/bad.s2p" "$sweep"
 expect "missing file" 1 "nowhere\.s2p: cannot open" "$work/nowhere.s2p"
 expect "not a sweep by its name" 1 "notes\.txt: not a sweep file by its name" "$work/notes.txt"
 expect "output over an input" 1 "--output .* is an input file" -o "$sweep" "$sweep"
-check "nothing written after bad input" test ! -e "$work/out.png" -a ! -e "$work/out.cir" \
-  -a ! -e "$work/out.json" -a ! -e "$work/DBXtal.xml.bak"
+
+# Special files as inputs never block: a FIFO is read as a stream, a device,
+# a file beyond the size limit (told by its size, before it is read) and a
+# FIFO as the catalogue are refused. Under Wine a FIFO without a writer reads
+# as empty at once; natively its reader waits 10 s for a writer.
+mkfifo "$work/fifo.s2p" "$work/fifo-catalogue.xml"
+timeout 30 cat "$sweep" >"$work/fifo.s2p" &
+run --dump "$work/fifo.s2p" >"$work/fifo-dump.csv" 2>/dev/null
+check "dump of a FIFO read as a stream" test "$(wc -l <"$work/fifo-dump.csv")" -eq 6402
+if [ "$native" = 1 ]; then nobody_writes="nothing came for 10 s"; else nobody_writes="no data"; fi
+expect "FIFO without a writer" 1 "fifo\.s2p.*$nobody_writes" "${outputs[@]}" "$work/fifo.s2p"
+ln -s /dev/zero "$work/zero.s2p"
+expect "a device behind a sweep's name" 1 "zero\.s2p: a device, not a file" "${outputs[@]}" \
+  "$work/zero.s2p"
+truncate -s 2G "$work/sparse.s2p"
+expect "2 GiB of nothing refused by its size" 1 \
+  "sparse\.s2p: larger than 256 MiB \(2147483648 bytes\)" "${outputs[@]}" "$work/sparse.s2p"
+expect "a FIFO as the catalogue" 1 "fifo-catalogue\.xml: cannot read: a FIFO \(named pipe\), not a file" \
+  --add-to "$work/fifo-catalogue.xml" --name never "$sweep"
+# A stream past the limit holds about the limit at most: 3 x 256 MiB at the
+# peak (measured natively; Wine's own memory would hide the program's, and
+# ThreadSanitizer's shadow memory, XTALFIT_SHADOW_MEMORY=1, the program's).
+if [ "$native" = 1 ] && [ "${XTALFIT_SHADOW_MEMORY:-0}" = 0 ] && [ -x /usr/bin/time ]; then
+  timeout 30 head -c 300M /dev/zero >"$work/fifo.s2p" &
+  /usr/bin/time -f "%M" -o "$work/peak.txt" timeout "$limit" "$xtalfit" --dump "$work/fifo.s2p" \
+    >/dev/null 2>&1
+  peak=$(tail -n 1 "$work/peak.txt")
+  check "a 300 MiB stream peaks at $peak KiB, at most 3 x 256 MiB" test "$peak" -le $((3 * 256 * 1024))
+fi
+rm -f "$work/sparse.s2p"
+
+check "nothing but the report written after bad input" test ! -e "$work/out.png" \
+  -a ! -e "$work/out.cir" -a ! -e "$work/DBXtal.xml.bak"
 check "catalogue unchanged after bad input" cmp -s "$catalogue" "$work/DBXtal.xml"
 check "no temporary file left" test -z "$(find "$work" -name '*.partial-*')"
+
+# A batch with bad files: every good file reported, each bad one named with
+# its reason on stderr and in the report, status 1 at the end.
+#   batch NAME GOOD BAD FORMAT FILES...: the status is 1, the report holds
+#   GOOD fits and BAD errors, and stderr names every bad file.
+printf '# Hz S RI R 50\n' >"$work/empty.s2p"
+batch() {
+  local name=$1 good=$2 bad=$3 format=$4 got fitted errors named=1 file
+  shift 4
+  run $format "$@" >"$work/batch.out" 2>"$work/batch.err"
+  got=$?
+  case $format in
+    --csv) fitted=$(grep -c ',series,' "$work/batch.out")
+      errors=$(grep -c -E ',+"?[^,]*(s2p|csv):.*[^,]$' "$work/batch.out") ;;
+    --json) fitted=$(grep -c '"fixture":' "$work/batch.out")
+      errors=$(grep -c '"error":' "$work/batch.out") ;;
+    *) fitted=$(grep -c '^  fs ' "$work/batch.out")
+      errors=$(grep -c '^  not fitted: ' "$work/batch.out") ;;
+  esac
+  for file in "$@"; do
+    case $file in *bad*|*empty*|*nowhere*) grep -q -F "xtalfit: $file" "$work/batch.err" || named=0 ;; esac
+  done
+  check "$name" test "$got" -eq 1 -a "$fitted" -eq "$good" -a "$errors" -eq "$bad" -a "$named" -eq 1
+}
+batch "batch: csv, one bad among good" 2 1 --csv "$sweep" "$work/bad.s2p" "$sweep"
+batch "batch: json, two bad" 1 2 --json "$work/empty.s2p" "$sweep" "$work/nowhere.s2p"
+batch "batch: table, bad first" 1 1 "" "$work/bad.s2p" "$sweep"
+batch "batch: csv, every file bad" 0 2 --csv "$work/bad.s2p" "$work/empty.s2p"
+batch "batch: one file, bad, json" 0 1 --json "$work/bad.s2p"
+check "batch: the bad row is last" grep -q "bad\.s2p" <(run --csv "$work/bad.s2p" "$sweep" 2>/dev/null | tail -n 1)
+run --csv -o "$work/batch.csv" "$sweep" "$work/bad.s2p" 2>/dev/null
+check "batch: the report file lists both" test "$(grep -c -E 'bad\.s2p:3:11|,series,' "$work/batch.csv")" -eq 2
+expect "batch: groups with a bad file" 1 "not fitted: .*bad\.s2p:3:11" --match 1 "$sweep" "$work/bad.s2p"
 
 # The fit of the measured sweep.
 expect "table" 0 "fs +10003[0-9]{3}\.[0-9]{3} Hz" "$sweep"
 run --json "$sweep" >"$work/fit.json" 2>"$work/fit.err"
 check "json exits 0" test $? -eq 0
-for key in file fixture points_used fs_hz fp_hz r1_ohm l1_h c1_f c0_f q sigma rms classic \
-  warnings bandwidth_3db phase_45 fs_fp; do
+for key in file fixture points_in_window points_used left_out fs_hz fp_hz r1_ohm l1_h c1_f c0_f \
+  q sigma systematic uncertainty notch_hz rms rms_fitted classic warnings bandwidth_3db \
+  phase_45 fs_fp; do
   check "json key $key" grep -q "\"$key\":" "$work/fit.json"
 done
 check "json names the series fixture" grep -q '"fixture": "series"' "$work/fit.json"
@@ -114,7 +200,7 @@ check "json names the series fixture" grep -q '"fixture": "series"' "$work/fit.j
 for i in 1 2 3; do cp "$sweep" "$work/copy$i.s2p"; done
 run --csv "$work/copy3.s2p" "$work/copy1.s2p" "$work/copy2.s2p" >"$work/all.csv"
 check "csv of three files" test "$(wc -l <"$work/all.csv")" -eq 4
-check "csv header" grep -q "^file,fixture,points_used,fs_hz," "$work/all.csv"
+check "csv header" grep -q "^file,fixture,points_in_window,points_used,fs_hz," "$work/all.csv"
 expect "match groups the copies" 0 "^1 group of crystals.*within 1\.000 Hz" \
   --match 1 "$work/copy1.s2p" "$work/copy2.s2p"
 run --csv -o "$work/report.csv" "$work/copy1.s2p" >"$work/stdout.txt"
@@ -124,13 +210,18 @@ check "nothing on stdout with --output" test ! -s "$work/stdout.txt"
 # The deck runs in ngspice as it is; the plot is a PNG (natively: under Wine
 # there is no gnuplot, and --plot must fail without writing anything).
 run --spice "$work/fit.cir" --name "fitted 10 MHz" "$sweep" >/dev/null
-check "deck written" grep -q "^\.subckt fitted_10_MHz 1 2" "$work/fit.cir"
+check "deck written" grep -q -E "^\.subckt fitted_10_MHz_[0-9a-f]{8} 1 2" "$work/fit.cir"
 if [ "$native" = 1 ]; then
   # A quote in the name: gnuplot gets it as a string, never as a command.
   expect "plot" 0 "fs" --plot "$work/it's fit.png" "$sweep"
   check "plot is a PNG" test "$(head -c 4 "$work/it's fit.png" | tail -c 3)" = "PNG"
   spice=$(ngspice -b "$work/fit.cir" 2>&1)
   check "ngspice runs the deck" grep -q -E "^s21_at_fs += +[0-9.e+-]+" <<<"$spice"
+  # The resonance in twelve digits, within 2 ppm of the fitted fs.
+  fs=$(run --json "$sweep" | grep -m1 -o '"fs_hz": [0-9.e+]*' | awk '{print $2}')
+  resonance=$(grep -E "^s21_resonance_hz = [0-9]\.[0-9]{11,}e\+07" <<<"$spice" | awk '{print $3}')
+  check "the deck measures the resonance to ppm" awk -v f="$fs" -v m="$resonance" \
+    'BEGIN { d = (m - f) / f; exit !(m > 0 && d < 2e-6 && d > -2e-6) }'
 else
   expect "plot without gnuplot" 1 "cannot run gnuplot" --plot "$work/fit.png" \
     --spice "$work/never.cir" "$sweep"
@@ -144,6 +235,9 @@ check "backup is the old catalogue" cmp -s "$catalogue" "$work/DBXtal.xml.bak"
 check "entry written" grep -q 'name="fitted 10 MHz"' "$work/DBXtal.xml"
 check "source names the file and the fit" grep -q \
   'source="xtalfit: fitted to crystal-10MHz-25C.s2p (series fixture' "$work/DBXtal.xml"
+check "source says what the fit held and warned" grep -q -E \
+  'source="[^"]*C0 held at [0-9.e-]+ F, 734 points from [0-9.]+ to [0-9.]+ Hz, 66 of them left out, rms [0-9.]+; warned: [a-z0-9_, ]*poor_fit' \
+  "$work/DBXtal.xml"
 cp "$work/DBXtal.xml" "$work/added.xml"
 expect "existing name refused" 1 "is there already \(--replace replaces it\)" \
   --add-to "$work/DBXtal.xml" --name "fitted 10 MHz" "$sweep"
@@ -151,6 +245,60 @@ check "catalogue unchanged after a refusal" cmp -s "$work/added.xml" "$work/DBXt
 expect "replace" 0 "fs" --add-to "$work" --name "fitted 10 MHz" --replace --nominal 10M "$sweep"
 check "one entry of the name after replacing" test "$(grep -c 'name="fitted 10 MHz"' "$work/DBXtal.xml")" -eq 1
 check "no temporary file left" test -z "$(find "$work" -name '*.partial-*')"
+
+# The crystal at a load without a catalogue: fL, its offset from the nominal,
+# the trim sensitivity beside its first-order form, the load that meets the
+# nominal; more than 50 ppm off warned of.
+expect "load capacitance alone" 0 \
+  "^    trim sensitivity -[0-9.]+ ppm/pF \(to first order" \
+  --load-capacitance 18p "$sweep"
+expect "load capacitance and nominal" 0 \
+  "[+-][0-9.]+ ppm from the nominal 10004000\.000 Hz; a load of [0-9.]+ pF meets it" \
+  --load-capacitance 18p --nominal 10.004M "$sweep"
+expect "nominal alone, far off" 0 "fL [0-9.]+ Hz misses the nominal 10010000\.000 Hz by -[0-9.]+ ppm" \
+  --nominal 10.01M "$sweep"
+run --csv --load-capacitance 18p "$sweep" "$sweep" >"$work/load.csv"
+check "load columns in a batch" test "$(grep -c -E ',1\.8e-11,1000[0-9.]+,' "$work/load.csv")" -eq 2
+# With the catalogue: the far nominal warned of, and without a nominal the
+# entry's Fnom is fL at its load.
+cp "$catalogue" "$work/load.xml"
+expect "add-to warns of a nominal far off" 0 "misses the nominal" \
+  --add-to "$work/load.xml" --name "far off" --nominal 10.01M "$sweep"
+run --json --add-to "$work/load.xml" --name "at 18 pF" --load-capacitance 18p "$sweep" >"$work/load.json"
+fl=$(grep -o '"fl_hz": [0-9.e+]*' "$work/load.json" | awk '{print $2}')
+fnom=$(grep -A2 'name="at 18 pF"' "$work/load.xml" | grep -o '<Fnom>[^<]*' | cut -c7-)
+check "the entry's Fnom is fL at its load" awk -v a="$fl" -v b="$fnom" \
+  'BEGIN { exit !(a > 0 && (a - b) / a < 1e-9 && (b - a) / a < 1e-9) }'
+
+# Names with what a terminal acts on (ESC, BEL) are written out in every
+# report and message, never printed as they are; a long name is cut.
+hostile="$work/"$'\e'"[2Jred"$'\a'".s2p"
+cp "$sweep" "$hostile"
+printf '# Hz S RI\n1 x\n' >"$work/"$'\e'"]0;title"$'\a'"bad.s2p"
+for format in "" --csv --json; do
+  run $format "$hostile" "$work/"$'\e'"]0;title"$'\a'"bad.s2p" >"$work/hostile.out" 2>&1
+  check "no control character printed ${format:-(table)}" \
+    test "$(tr -d -c '\033\007' <"$work/hostile.out" | wc -c)" -eq 0
+  check "the name written out ${format:-(table)}" grep -q -F '\x1B' "$work/hostile.out"
+done
+expect "a control character in an option written out" 2 '--fixture: "\\x1B\[2J" is none of' \
+  --fixture $'\e[2J' "$sweep"
+cp "$catalogue" "$work/long.xml"
+long=$(head -c 10000 /dev/zero | tr '\0' x)
+run --add-to "$work/long.xml" --name "$long" "$sweep" >/dev/null 2>"$work/long.err"
+check "a long name is cut in the message" grep -q -F '... (10000 characters)": the name has 10000' \
+  "$work/long.err"
+check "a long name is not echoed whole" test "$(wc -c <"$work/long.err")" -lt 300
+
+# A catalogue whose fields 0 to 3 the plug-in would read as other values:
+# refused, untouched, the order found named.
+printf '<catalogue>\n  <field name="L1"/>\n  <field name="C0"/>\n  <field name="C1"/>\n  <field name="R1"/>\n</catalogue>\n' \
+  >"$work/order.xml"
+cp "$work/order.xml" "$work/order-before.xml"
+expect "catalogue in another field order" 1 "fields 0 to 3 are declared L1, C0, C1, R1" \
+  --add-to "$work/order.xml" --name "10 MHz" "$sweep"
+check "catalogue in another order untouched" cmp -s "$work/order.xml" "$work/order-before.xml"
+check "no backup of a refused catalogue" test ! -e "$work/order.xml.bak"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"

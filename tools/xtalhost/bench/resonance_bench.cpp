@@ -11,19 +11,20 @@
 namespace xtalhost {
 namespace {
 
-struct Crystal {
+struct NamedCrystal {
   const char* name;
-  double r1, c1, c0, l1;
+  xtal::Crystal crystal;  // R1, L1, C1, C0
 };
 
-const Crystal kCrystals[] = {
-    {"8 MHz HC-49", 8, 2.7e-14, 5.57e-12, 0.0147},
-    {"32.768 kHz tuning fork", 35000, 3.5e-15, 1.6e-12, 6741.866},
-    {"24 MHz third overtone", 24, 3e-15, 5.57e-12, 0.01465874},
+const NamedCrystal kCrystals[] = {
+    {"8 MHz HC-49", {8, 0.0147, 2.7e-14, 5.57e-12}},
+    {"32.768 kHz tuning fork", {35000, 6741.866, 3.5e-15, 1.6e-12}},
+    {"24 MHz third overtone", {24, 0.01465874, 3e-15, 5.57e-12}},
 };
 
 // The crystal's four element records as the plug-in links them, decoded.
-Circuit circuitOf(const Crystal& crystal) {
+Circuit circuitOf(const NamedCrystal& named) {
+  const xtal::Crystal& crystal = named.crystal;
   HostArray array(ElemRec::size, 4);
   struct Row {
     ElementKind kind;
@@ -32,10 +33,10 @@ Circuit circuitOf(const Crystal& crystal) {
     int pins[2], links[2], sides[2];
   };
   const Row rows[] = {
-      {ElementKind::Capacitor, 1, crystal.c0, {0, 1}, {2, 4}, {0, 1}},
-      {ElementKind::Resistor, 2, crystal.r1, {-1, -1}, {1, 3}, {0, 0}},
-      {ElementKind::Inductor, 3, crystal.l1, {-1, -1}, {2, 4}, {1, 0}},
-      {ElementKind::Capacitor, 4, crystal.c1, {-1, -1}, {3, 1}, {1, 1}},
+      {ElementKind::Capacitor, 1, crystal.c0F, {0, 1}, {2, 4}, {0, 1}},
+      {ElementKind::Resistor, 2, crystal.r1Ohm, {-1, -1}, {1, 3}, {0, 0}},
+      {ElementKind::Inductor, 3, crystal.l1H, {-1, -1}, {2, 4}, {1, 0}},
+      {ElementKind::Capacitor, 4, crystal.c1F, {-1, -1}, {3, 1}, {1, 1}},
   };
   for (std::size_t i = 0; i < 4; ++i) {
     std::byte* record = array.record(i);

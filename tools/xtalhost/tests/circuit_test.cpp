@@ -6,13 +6,14 @@
 #include <functional>
 
 #include "circuit.h"
+#include "crystal/pi.h"
 #include "host_error.h"
 #include "resonance.h"
 
 namespace xtalhost {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using xtal::kTwoPi;
 
 struct Terminal {
   int pin;
@@ -82,9 +83,15 @@ TEST(CircuitTest, NodalSolveMeetsTheClosedForm) {
   HostArray array(ElemRec::size, 6);
   writeCrystal(array);
   const Circuit circuit = decodeElements(array, 1, 4);
-  const double fs = 1.0 / (2.0 * kPi * std::sqrt(kL1 * kC1));
-  const double fp = fs * std::sqrt(1.0 + kC1 / kC0);
-  const double q = 2.0 * kPi * fs * kL1 / kR1;
+  // The elements of the crystal's form, each in its place.
+  const std::optional<xtal::Crystal> crystal = crystalForm(circuit);
+  ASSERT_TRUE(crystal.has_value());
+  EXPECT_EQ(crystal->r1Ohm, kR1);
+  EXPECT_EQ(crystal->l1H, kL1);
+  EXPECT_EQ(crystal->c1F, kC1);
+  EXPECT_EQ(crystal->c0F, kC0);
+  const double fs = xtal::seriesResonanceHz(*crystal), fp = xtal::parallelResonanceHz(*crystal);
+  const double q = xtal::qualityFactor(*crystal);
 
   const std::optional<Resonance> exact = closedForm(circuit);
   ASSERT_TRUE(exact.has_value());
@@ -93,7 +100,7 @@ TEST(CircuitTest, NodalSolveMeetsTheClosedForm) {
   EXPECT_DOUBLE_EQ(exact->q, q);
 
   // At fs the series branch is R1 alone, in parallel with C0.
-  const std::complex<double> zC0(0.0, -1.0 / (2.0 * kPi * fs * kC0));
+  const std::complex<double> zC0(0.0, -1.0 / (kTwoPi * fs * kC0));
   const std::complex<double> expected = kR1 * zC0 / (kR1 + zC0);
   EXPECT_NEAR(std::abs(impedance(circuit, fs) - expected), 0.0, 1e-9 * std::abs(expected));
 
@@ -118,12 +125,11 @@ TEST(CircuitTest, LoadResonanceMeetsTheClosedForm) {
   writeCrystal(array);
   const Circuit circuit = decodeElements(array, 1, 4);
   const Resonance solved = findResonance(circuit);
-  const CrystalValues crystal = *crystalForm(circuit);
+  const xtal::Crystal crystal = *crystalForm(circuit);
   EXPECT_EQ(solvedLoadResonance(circuit, solved, 0.0), solved.fs) << "series mode";
-  EXPECT_EQ(loadResonance(crystal, 0.0), seriesResonance(crystal));
   for (double cl : {4e-12, 12.5e-12, 30e-12}) {
     SCOPED_TRACE("CL " + std::to_string(cl));
-    const double expected = loadResonance(crystal, cl);
+    const double expected = xtal::loadResonanceHz(crystal, cl);
     const double got = solvedLoadResonance(circuit, solved, cl);
     EXPECT_NEAR(got / expected - 1.0, 0.0, 1e-7) << "fL " << got << ", closed form " << expected;
     EXPECT_GT(got, solved.fs);
@@ -218,14 +224,21 @@ TEST(CircuitTest, RecordsASimulatorWouldRejectAreReported) {
     std::function<void(std::byte*)> spoil;  // applied to the record holding C0
     const char* message;
   };
+  // A record is named as the element table shows it, by id and kind (C0 is
+  // element 101 in record 3); a record without the element marker by its place.
   const Case cases[] = {
-      {"marker", [](std::byte* r) { writeAt(r, ElemRec::marker, std::uint32_t{0}); }, "marker"},
-      {"kind 7", [](std::byte* r) { writeAt(r, ElemRec::kind, std::uint16_t{7}); }, "kind 7"},
+      {"marker", [](std::byte* r) { writeAt(r, ElemRec::marker, std::uint32_t{0}); },
+       "element record 3 of the array: no element marker"},
+      {"kind 7", [](std::byte* r) { writeAt(r, ElemRec::kind, std::uint16_t{7}); },
+       "element 101: element kind 7"},
       {"terminal count", [](std::byte* r) { writeAt(r, ElemRec::terminalCount, std::uint16_t{3}); },
-       "two terminals"},
-      {"value 0", [](std::byte* r) { writeAt(r, ElemRec::values, 0.0); }, "not a positive"},
+       "element 101 (capacitor): an element needs two terminals"},
+      {"value 0", [](std::byte* r) { writeAt(r, ElemRec::values, 0.0); },
+       "element 101 (capacitor): value 0 is not a positive number"},
       {"value NaN", [](std::byte* r) { writeAt(r, ElemRec::values, std::nan("")); },
-       "not a positive"},
+       "element 101 (capacitor): value nan is not a positive"},
+      {"value below 0", [](std::byte* r) { writeAt(r, ElemRec::values, -2.5e-21); },
+       "value -2.5e-21 is not a positive"},
       {"link to nowhere",
        [](std::byte* r) { writeAt(r, ElemRec::terminalLinkId[0], std::uint16_t{7}); }, "id 7"},
       {"link side 2",
@@ -241,7 +254,8 @@ TEST(CircuitTest, RecordsASimulatorWouldRejectAreReported) {
        "pin 0 to pin 1"},
       {"pin 1 on no terminal",
        [](std::byte* r) { writeAt(r, ElemRec::terminalPin[1], std::int16_t{-1}); }, "pin 1"},
-      {"id twice", [](std::byte* r) { writeAt(r, ElemRec::id, std::uint16_t{102}); }, "twice"},
+      {"id twice", [](std::byte* r) { writeAt(r, ElemRec::id, std::uint16_t{102}); },
+       "element 102 (resistor): id 102 is taken twice"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
 #include "synthetic_sweep.h"
 
@@ -127,8 +128,8 @@ double errorOf(double got, double truth, Quantity q) {
 std::vector<double> gridFor(const Crystal& c, Fixture fixture) {
   const double fs = seriesResonanceHz(c), fp = parallelResonanceHz(c);
   const double load = fixture == Fixture::Series ? 100.0 : 50.0;
-  const double loaded = (c.r1Ohm + load) / (2 * 3.141592653589793 * c.l1H);
-  const double unloaded = c.r1Ohm / (2 * 3.141592653589793 * c.l1H);
+  const double loaded = (c.r1Ohm + load) / (xtal::kTwoPi * c.l1H);
+  const double unloaded = c.r1Ohm / (xtal::kTwoPi * c.l1H);
   const double reach = 1.3 * std::max(fp - fs, 20.0 * unloaded);
   return testing::mergedGrids(testing::uniformGrid(fs - reach, fp + reach, kCoarsePoints),
                               testing::uniformGrid(fs - 3 * loaded, fs + 3 * loaded, kDensePoints));

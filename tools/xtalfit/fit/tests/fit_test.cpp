@@ -7,10 +7,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "classic.h"
+#include "crystal/pi.h"
 #include "fit.h"
 #include "read_sweep.h"
 #include "synthetic_sweep.h"
@@ -140,7 +144,7 @@ TEST(Fit, UserWindowChoosesThePoints) {
 // one (Q near 800 000), the grid an analyser's 4.6875 Hz steps.
 TEST(Fit, ModelsAStepSweepThatOutrunsTheCrystal) {
   const double fs = 10.004e6, l1 = 0.385;
-  const double c1 = 1.0 / (std::pow(2 * M_PI * fs, 2) * l1);
+  const double c1 = 1.0 / (std::pow(xtal::kTwoPi * fs, 2) * l1);
   Model m = modelIn(Fixture::Series, testing::crystalOf(30.0, l1, c1, 3.7e-12));
   const std::vector<double> grid = testing::uniformGrid(10.0025e6, 10.0065e6, 854);
   struct Row {
@@ -272,9 +276,14 @@ TEST(Fit, RefusesSweepsItCannotFit) {
 9.999264995 -0.0278 -7.200
 9.999279189 -0.0322 -7.643
 9.999293383 -0.0376 -8.159
-9726666666666666666666666 -12.853
-9.9993785489)";
-  rows.push_back({"fp no higher than fs", readSweep(kNoCrystal, "no-crystal.s1p"), {}});
+)";
+  // Its last point, which the readers now refuse (9.7e30 Hz is beyond any
+  // analyser), is put in as they once read it.
+  Sweep noCrystal = readSweep(kNoCrystal, "no-crystal.s1p");
+  noCrystal.frequencyHz.push_back(9726666666666666666666666e6);
+  // -12.853 dB at 9.9993785489 degrees.
+  noCrystal.s11.push_back(std::polar(0.22769316816888094, 0.1745220788315978));
+  rows.push_back({"fp no higher than fs", noCrystal, {}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     try {
@@ -316,6 +325,70 @@ TEST(Classic, EachMethodTellsWhatItCan) {
   EXPECT_NEAR(m.classic[0].l1H / 0.0102, 1.0, 0.05);
 }
 
+// The second peak as first written, point by point: each candidate's valleys
+// searched to the main peak and to the edge (quadratic in the points).
+std::optional<double> secondPeakByScan(const detail::WindowData& data,
+                                       const detail::ResonanceFeatures& r,
+                                       const std::vector<double>& g, double guardHz,
+                                       const std::vector<double>& noise) {
+  std::optional<double> found;
+  double strongest = 0;
+  const std::size_t n = g.size();
+  for (std::size_t i = 3; i + 3 < n; ++i) {
+    if (std::fabs(data.frequencyHz[i] - r.peakHz) <= guardHz) continue;
+    bool top = true;
+    for (std::size_t j = i - 3; j <= i + 3; ++j) top = top && g[j] <= g[i];
+    if (!top) continue;
+    const bool above = i > r.peakIndex;
+    double towardMain = g[i], away = g[i];
+    for (std::size_t j = i; j != r.peakIndex; above ? --j : ++j)
+      towardMain = std::min(towardMain, g[j]);
+    for (std::size_t j = i; j < n; above ? ++j : --j) {
+      away = std::min(away, g[j]);
+      if (j == 0) break;
+    }
+    const double valley = std::max(towardMain, away);
+    if (g[i] > 1.4 * valley && g[i] - valley > 10 * noise[i] * g[i] && g[i] / valley > strongest) {
+      strongest = g[i] / valley;
+      found = data.frequencyHz[i];
+    }
+  }
+  return found;
+}
+
+// The second-peak search in one pass each way finds what the point-by-point
+// scan finds, on random landscapes of plateaus three points wide (which the
+// search's median of five leaves as they are), the main peak anywhere.
+TEST(Classic, SecondPeakInOnePassMatchesTheScan) {
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> level(0.1, 1.0);
+  int found = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    SCOPED_TRACE(trial);
+    const std::size_t blocks = 20 + trial % 40;
+    detail::WindowData data;
+    data.magnitudeOnly = true;  // series: the quantity searched is |S21| itself
+    std::vector<double> g;
+    for (std::size_t b = 0; b < blocks; ++b) g.insert(g.end(), 3, level(random));
+    const std::size_t mainBlock = static_cast<std::size_t>(random() % blocks);
+    for (std::size_t k = 0; k < 3; ++k) g[3 * mainBlock + k] = 2.0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      data.frequencyHz.push_back(1e6 + 10.0 * static_cast<double>(i));
+      data.measured.push_back(g[i]);
+    }
+    data.leftOut.assign(g.size(), false);
+    detail::ResonanceFeatures r;
+    r.peakIndex = 3 * mainBlock + 1;
+    r.peakHz = data.frequencyHz[r.peakIndex];
+    r.bandwidthHz = 4.0;  // a guard of 20 Hz: the main peak's plateau
+    const std::vector<double> noise(g.size(), 1e-3);
+    const std::optional<double> expected = secondPeakByScan(data, r, g, 20.0, noise);
+    EXPECT_EQ(detail::findSecondPeak(data, r, noise), expected);
+    found += expected.has_value();
+  }
+  EXPECT_GT(found, 100) << "too few landscapes with a second peak to tell";
+}
+
 TEST(Parallel, ManySweepsAtOnceMatchOneByOne) {
   std::vector<Sweep> sweeps;
   const Model m = modelIn(Fixture::Series, kTenMegahertz);
@@ -336,6 +409,79 @@ TEST(Parallel, ManySweepsAtOnceMatchOneByOne) {
     const FitResult alone = fitSweep(sweeps[i]);
     EXPECT_EQ(outcomes[i].result->value.fsHz, alone.value.fsHz);
     EXPECT_EQ(outcomes[i].result->value.c0F, alone.value.c0F);
+  }
+}
+
+// An impedance CSV made from a reflection sweep (R = Z0 Re((1 + G) / (1 - G)),
+// X likewise) carries the analyser's noise through the conversion: far from
+// relative to |Z|, growing as |Z|^2 near fp and off resonance. Fitted, it
+// tells what the reflection told: in every seed the truth lies within 3.5 of
+// its uncertainties (the reflection's own fit needs 3 for the same noise)
+// and the two fits agree within twice their combined uncertainty, with no
+// word that the residuals miss the noise model.
+TEST(Fit, AnImpedanceMadeFromAReflectionIsFittedWithItsNoise) {
+  Model m;
+  m.fixture = Fixture::Reflection;
+  const double omega = xtal::kTwoPi * 10e6, l1 = 0.012665;
+  m.crystal = testing::crystalOf(10.0, l1, 1.0 / (omega * omega * l1), 4e-12);
+  const double fs = seriesResonanceHz(m.crystal), gap = parallelResonanceHz(m.crystal) - fs;
+  const std::vector<double> grid =
+      testing::mergedGrids(testing::uniformGrid(fs - 1.5 * gap, fs + 2.5 * gap, 3001),
+                           testing::uniformGrid(fs - 5e3, fs + 5e3, 1001));
+  const Parameters truth = {fs, 0, 10.0, l1, m.crystal.c1F, 4e-12, 0};
+  const struct {
+    const char* name;
+    double Parameters::*value;
+  } values[] = {{"fs", &Parameters::fsHz},
+                {"R1", &Parameters::r1Ohm},
+                {"L1", &Parameters::l1H},
+                {"C1", &Parameters::c1F},
+                {"C0", &Parameters::c0F}};
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    const Sweep reflection = testing::sweepOf(m, grid, {0.02, 0.2}, seed);
+    Sweep impedance;
+    impedance.kind = Sweep::Kind::Impedance;
+    impedance.frequencyHz = reflection.frequencyHz;
+    for (const Complex g : reflection.s11) impedance.zOhm.push_back(50.0 * (1.0 + g) / (1.0 - g));
+    const FitResult s11 = fitSweep(reflection), z = fitSweep(impedance);
+    EXPECT_FALSE(hasWarning(z.warnings, "noise_model")) << "seed " << seed;
+    for (const auto& v : values) {
+      SCOPED_TRACE(std::string(v.name) + ", seed " + std::to_string(seed));
+      const double error = z.value.*v.value - truth.*v.value;
+      EXPECT_LT(std::fabs(error), 3.5 * z.uncertainty.*v.value)
+          << error / z.uncertainty.*v.value << " uncertainties off";
+      EXPECT_LT(std::fabs(z.value.*v.value - s11.value.*v.value),
+                2 * std::hypot(z.uncertainty.*v.value, s11.uncertainty.*v.value));
+    }
+  }
+}
+
+// The fit counts its steps for a progress line: rising from 1 to kFitSteps,
+// the last one last, also when it starts over without the phase.
+TEST(Fit, CountsItsStepsToTheLast) {
+  Model m = modelIn(Fixture::Series, kTenMegahertz);
+  Sweep turned = testing::sweepOf(m, gridAround(kTenMegahertz), {0.02, 0.2}, 4);
+  for (std::size_t i = 0; i < turned.size(); ++i) {
+    turned.s21[i] *= std::polar(1.0, -xtal::kTwoPi * turned.frequencyHz[i] * 40e-9);
+  }
+  const struct {
+    const char* name;
+    Sweep sweep;
+  } rows[] = {{"with phase", testing::sweepOf(m, gridAround(kTenMegahertz), {0.02, 0.2}, 4)},
+              {"phase unusable", turned}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<int> steps;
+    FitOptions options;
+    options.onStep = [&](int step) { steps.push_back(step); };
+    const FitResult r = fitSweep(row.sweep, options);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.front(), 1);
+    EXPECT_EQ(steps.back(), kFitSteps);
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+      EXPECT_TRUE(steps[i] > steps[i - 1] || steps[i] == 1) << steps[i - 1] << " " << steps[i];
+    }
+    EXPECT_EQ(r.magnitudeOnly, std::string(row.name) == "phase unusable");
   }
 }
 

@@ -136,40 +136,67 @@ TEST(Fixtures, ReflectionOfALosslessCrystalIsTotalOffResonance) {
   }
 }
 
+const char* const kUnknownNames[kUnknownCount] = {"fs", "R1", "C1", "C0", "Rs", "Cp", "T"};
+
+// Each analytic derivative of the response at f against central differences,
+// whose error, of order h^2 and of the rounding of the response over h, sets
+// the tolerance.
+void expectDerivativesAt(const UnknownsMap& map, const Unknowns& p, double f,
+                         const std::string& where) {
+  const auto e = CircuitAt(map, p).evaluate(f);
+  for (int k = 0; k < kUnknownCount; ++k) {
+    SCOPED_TRACE(where + ", d/d" + kUnknownNames[k]);
+    const double h = 1e-4;
+    Unknowns up = p, down = p;
+    up[k] += h;
+    down[k] -= h;
+    const Complex numeric =
+        (CircuitAt(map, up).response(f) - CircuitAt(map, down).response(f)) / (2 * h);
+    EXPECT_LT(std::abs(e.derivative[k] - numeric),
+              1e-5 * std::abs(numeric) + 1e-9 * std::abs(e.value))
+        << "analytic " << e.derivative[k] << ", numeric " << numeric;
+  }
+  EXPECT_LT(std::abs(CircuitAt(map, p).response(f) - e.value), 1e-12 * std::abs(e.value)) << where;
+}
+
 // The fit descends along analytic derivatives: each must match the response's
 // change under a small step of its unknown, for every fixture, below, at and
-// above both resonances, with strays in place.
+// above both resonances, with strays in place, and with fp held (C0 then
+// following fs and C1, and no unknown of its own).
 TEST(Unknowns, DerivativesMatchFiniteDifferences) {
   const double fs = seriesResonanceHz(kTenMegahertz), fp = parallelResonanceHz(kTenMegahertz);
   const double frequencies[] = {fs - 20e3, fs - 300, fs, fs + 150, 0.5 * (fs + fp), fp, fp + 5e3};
-  const char* names[kUnknownCount] = {"fs", "R1", "C1", "C0", "Rs", "Cp", "T"};
-  for (Fixture fixture : kFixtures) {
-    Model seed;
-    seed.fixture = fixture;
-    seed.crystal = kTenMegahertz;
-    seed.strays = {0.7e-12, 2.0};
-    const UnknownsMap map(seed);
-    Unknowns p = map.unknownsOf(seed);
-    p[detail::kFs] += 0.3;  // away from the reference, so that it matters
-    for (double f : frequencies) {
-      const auto e = CircuitAt(map, p).evaluate(f);
-      for (int k = 0; k < kUnknownCount; ++k) {
-        SCOPED_TRACE(std::string(fixtureName(fixture)) + ", d/d" + names[k] + " at " +
-                     std::to_string(f) + " Hz");
-        // Central differences: their error, of order h^2 and of the rounding
-        // of the response over h, sets the tolerance.
-        const double h = 1e-4;
-        Unknowns up = p, down = p;
-        up[k] += h;
-        down[k] -= h;
-        const Complex numeric =
-            (CircuitAt(map, up).response(f) - CircuitAt(map, down).response(f)) / (2 * h);
-        EXPECT_LT(std::abs(e.derivative[k] - numeric),
-                  1e-5 * std::abs(numeric) + 1e-9 * std::abs(e.value))
-            << "analytic " << e.derivative[k] << ", numeric " << numeric;
+  for (const double heldFp : {0.0, fp - 300.0}) {
+    for (Fixture fixture : kFixtures) {
+      Model seed;
+      seed.fixture = fixture;
+      seed.crystal = kTenMegahertz;
+      seed.strays = {0.7e-12, 2.0};
+      UnknownsMap map(seed);
+      map.holdFp(heldFp);
+      Unknowns p = map.unknownsOf(seed);
+      p[detail::kFs] += 0.3;  // away from the reference, so that it matters
+      for (double f : frequencies) {
+        expectDerivativesAt(map, p, f,
+                            std::string(fixtureName(fixture)) + (heldFp > 0 ? ", fp held" : "") +
+                                " at " + std::to_string(f) + " Hz");
       }
-      EXPECT_LT(std::abs(CircuitAt(map, p).response(f) - e.value), 1e-12 * std::abs(e.value));
     }
+  }
+}
+
+// With fp held, the model's own fp is the one held, wherever fs and C1 go.
+TEST(Unknowns, HeldFpStaysWhereItIsHeld) {
+  const double fp = parallelResonanceHz(kTenMegahertz) - 300.0;
+  Model seed;
+  seed.crystal = kTenMegahertz;
+  UnknownsMap map(seed);
+  map.holdFp(fp);
+  for (const auto& [fsPpm, lnC1] : {std::pair{0.0, 0.0}, {-40.0, 0.3}, {25.0, -0.5}}) {
+    Unknowns p = map.unknownsOf(seed);
+    p[detail::kFs] = fsPpm;
+    p[detail::kC1] = lnC1;
+    EXPECT_NEAR(parallelResonanceHz(map.modelOf(p).crystal), fp, 1e-6) << fsPpm << " " << lnC1;
   }
 }
 
@@ -180,35 +207,37 @@ TEST(Unknowns, DerivativesMatchFiniteDifferences) {
 TEST(SteppedSweep, DerivativesMatchFiniteDifferences) {
   const double fs = seriesResonanceHz(kTenMegahertz);
   const std::vector<double> f = testing::uniformGrid(fs - 3e3, fs + 6e3, 181);
-  const char* names[kUnknownCount] = {"fs", "R1", "C1", "C0", "Rs", "Cp", "T"};
-  for (Fixture fixture : {Fixture::Series, Fixture::Shunt, Fixture::Reflection, Fixture::Pi}) {
-    Model seed;
-    seed.fixture = fixture;
-    seed.crystal = kTenMegahertz;
-    seed.strays = {0.7e-12, 2.0};
-    seed.dwellS = 40e-6;
-    const UnknownsMap map(seed);
-    ASSERT_TRUE(map.stepped());
-    Unknowns p = map.unknownsOf(seed);
-    p[detail::kFs] += 0.3;
-    const auto e = detail::sweepResponses(map, p, f);
-    const auto values = detail::sweepValues(map, p, f);
-    for (int k = 0; k < kUnknownCount; ++k) {
-      // T enters through exponentials of up to tens: a shorter step keeps the
-      // differences' own error below the tolerance.
-      const double h = k == detail::kDwell ? 1e-5 : 1e-4;
-      Unknowns up = p, down = p;
-      up[k] += h;
-      down[k] -= h;
-      const auto a = detail::sweepValues(map, up, f), b = detail::sweepValues(map, down, f);
-      for (std::size_t i = 0; i < f.size(); i += 9) {
-        SCOPED_TRACE(std::string(fixtureName(fixture)) + ", d/d" + names[k] + " at " +
-                     std::to_string(f[i]) + " Hz");
-        const Complex numeric = (a[i] - b[i]) / (2 * h);
-        EXPECT_LT(std::abs(e[i].derivative[k] - numeric),
-                  1e-5 * std::abs(numeric) + 1e-9 * std::abs(e[i].value))
-            << "analytic " << e[i].derivative[k] << ", numeric " << numeric;
-        EXPECT_LT(std::abs(values[i] - e[i].value), 1e-12 * std::abs(e[i].value));
+  for (const double heldFp : {0.0, parallelResonanceHz(kTenMegahertz) - 300.0}) {
+    for (Fixture fixture : {Fixture::Series, Fixture::Shunt, Fixture::Reflection, Fixture::Pi}) {
+      Model seed;
+      seed.fixture = fixture;
+      seed.crystal = kTenMegahertz;
+      seed.strays = {0.7e-12, 2.0};
+      seed.dwellS = 40e-6;
+      UnknownsMap map(seed);
+      map.holdFp(heldFp);
+      ASSERT_TRUE(map.stepped());
+      Unknowns p = map.unknownsOf(seed);
+      p[detail::kFs] += 0.3;
+      const auto e = detail::sweepResponses(map, p, f);
+      const auto values = detail::sweepValues(map, p, f);
+      for (int k = 0; k < kUnknownCount; ++k) {
+        // T enters through exponentials of up to tens: a shorter step keeps the
+        // differences' own error below the tolerance.
+        const double h = k == detail::kDwell ? 1e-5 : 1e-4;
+        Unknowns up = p, down = p;
+        up[k] += h;
+        down[k] -= h;
+        const auto a = detail::sweepValues(map, up, f), b = detail::sweepValues(map, down, f);
+        for (std::size_t i = 0; i < f.size(); i += 9) {
+          SCOPED_TRACE(std::string(fixtureName(fixture)) + (heldFp > 0 ? ", fp held" : "") +
+                       ", d/d" + kUnknownNames[k] + " at " + std::to_string(f[i]) + " Hz");
+          const Complex numeric = (a[i] - b[i]) / (2 * h);
+          EXPECT_LT(std::abs(e[i].derivative[k] - numeric),
+                    1e-5 * std::abs(numeric) + 1e-9 * std::abs(e[i].value))
+              << "analytic " << e[i].derivative[k] << ", numeric " << numeric;
+          EXPECT_LT(std::abs(values[i] - e[i].value), 1e-12 * std::abs(e[i].value));
+        }
       }
     }
   }

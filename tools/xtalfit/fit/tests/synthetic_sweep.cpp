@@ -4,6 +4,8 @@
 #include <cmath>
 #include <random>
 
+#include "crystal/pi.h"
+
 namespace xtalfit::testing {
 
 std::vector<double> uniformGrid(double lowHz, double highHz, std::size_t points) {
@@ -35,7 +37,7 @@ Sweep sweepOf(const Model& model, const std::vector<double>& frequencyHz, TraceN
   const std::vector<Complex> response = responseOf(model, frequencyHz);
   for (std::size_t i = 0; i < frequencyHz.size(); ++i) {
     const double gainDb = noise.sigmaDb * normal(random);
-    const double turn = noise.sigmaDegrees * normal(random) * 3.141592653589793 / 180.0;
+    const double turn = xtal::radiansFromDegrees(noise.sigmaDegrees * normal(random));
     const Complex value = response[i] * std::polar(std::pow(10.0, gainDb / 20.0), turn);
     switch (model.fixture) {
       case Fixture::Series:

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "crystal/pi.h"
 #include "fit.h"
+#include "held_c0.h"
 #include "read_sweep.h"
 #include "synthetic_sweep.h"
 
@@ -33,14 +35,15 @@ Model seriesModel(const Crystal& c = kTenMegahertz) {
 
 Sweep cleanSweep() { return testing::sweepOf(seriesModel(), fullGrid(), {0.02, 0.2}, 5); }
 
-// A spurious mode: a second motional arm across the crystal.
-Sweep withSpuriousMode() {
+// A spurious mode: a second motional arm across the crystal, `gaps` fs-fp
+// gaps from fs.
+Sweep withSpuriousMode(double gaps) {
   Sweep s = cleanSweep();
   Model m = seriesModel();
-  const double fSpur = kFs + 0.6 * kGap;
-  const double l = 0.05, c = 1.0 / (std::pow(2 * M_PI * fSpur, 2) * l), r = 1500.0;
+  const double fSpur = kFs + gaps * kGap;
+  const double l = 0.05, c = 1.0 / (std::pow(xtal::kTwoPi * fSpur, 2) * l), r = 1500.0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    const double w = 2 * M_PI * s.frequencyHz[i];
+    const double w = xtal::kTwoPi * s.frequencyHz[i];
     const Complex zCrystal = impedanceOf(m.crystal, {}, s.frequencyHz[i]);
     const Complex zSpur(r, w * l - 1.0 / (w * c));
     const Complex z = 1.0 / (1.0 / zCrystal + 1.0 / zSpur);
@@ -62,7 +65,7 @@ Sweep withNoiseFloor() {
 Sweep withUncalibratedPhase() {
   Sweep s = cleanSweep();
   for (std::size_t i = 0; i < s.size(); ++i) {
-    s.s21[i] *= std::polar(1.0, -2 * M_PI * s.frequencyHz[i] * 40e-9);
+    s.s21[i] *= std::polar(1.0, -xtal::kTwoPi * s.frequencyHz[i] * 40e-9);
   }
   return s;
 }
@@ -81,7 +84,7 @@ Sweep withTilt() {
 // stored energy rings down, beating with the drive.
 Sweep withRingDown() {
   Sweep s = cleanSweep();
-  const double loaded = (8.5 + 100.0) / (2 * M_PI * 0.0102);
+  const double loaded = (8.5 + 100.0) / (xtal::kTwoPi * 0.0102);
   const double peak = 100.0 / 108.5;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double above = s.frequencyHz[i] - kFs;
@@ -124,8 +127,14 @@ std::vector<Case> cases() {
                                 testing::uniformGrid(kFs - 2e5, kFs + 1.2e6, 6001), {0.02, 0.2}),
                {},
                "c0_implausible"});
-  c.push_back({"spurious mode", withSpuriousMode(), {}, "second_resonance"});
+  c.push_back({"spurious mode above fs", withSpuriousMode(0.6), {}, "second_resonance"});
+  c.push_back({"spurious mode below fs", withSpuriousMode(-0.6), {}, "second_resonance"});
   c.push_back({"noise floor", withNoiseFloor(), {}, "noise_floor_at_fp"});
+  // A noise of fixed size beside the trace's, relative to the value.
+  c.push_back({"noise floor against a relative noise", withNoiseFloor(), {}, "noise_model"});
+  Sweep gained = cleanSweep();
+  for (Complex& v : gained.s21) v *= 1.1;
+  c.push_back({"a gain left in", gained, {}, "peak_height"});
   c.push_back({"uncalibrated phase", withUncalibratedPhase(), {}, "phase_unusable"});
   c.push_back({"tilted gain", withTilt(), {}, "poor_fit"});
   c.push_back({"ring-down", withRingDown(), magnitude, "trail_left_out"});
@@ -198,17 +207,67 @@ TEST(Warnings, HeldC0HasNoSigma) {
   EXPECT_LE(r.value.c0F, 100e-12);
 }
 
-// A sweep scrambled until its fit puts R1 on the descent's lower bound: the
-// value is where the descent stopped, so it and Q carry no 1 sigma, and a
-// warning says so (in a unit that reads as the value rounds).
+// The model's fp misses the measured notch when it lies more than 5 % of
+// fp - fs from it and more than three of the notch's sigma.
+TEST(Warnings, FpOffTheNotchBeyondFivePercentOfTheGap) {
+  Model m;
+  m.crystal = kTenMegahertz;
+  const struct {
+    const char* name;
+    double offset;  // of the notch from fp, in fp - fs
+    double sigma;   // of the notch, in fp - fs
+    bool misses;
+  } rows[] = {{"on fp", 0.0, 1e-4, false},
+              {"4 % below", -0.04, 1e-4, false},
+              {"6 % below", -0.06, 1e-4, true},
+              {"6 % above", 0.06, 1e-4, true},
+              {"6 % off, 3 sigma wide", 0.06, 0.03, false},
+              {"30 % off", -0.3, 0.05, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const detail::Notch notch{0, kFp + row.offset * kGap, row.sigma * kGap};
+    const std::optional<double> fp = detail::fpMissesNotch(m, notch);
+    EXPECT_EQ(fp.has_value(), row.misses);
+    if (fp) EXPECT_NEAR(*fp, kFp, 1e-6);
+  }
+}
+
+// A value on its bound is where the descent stopped, not one the data tells:
+// it and what is made from it carry no 1 sigma (nor an uncertainty), a
+// warning says so in a unit that reads as the value rounds, and the values
+// off their bounds keep theirs.
 TEST(Warnings, AValueOnItsBoundHasNoSigma) {
-  const Sweep sweep = readSweepFile(XTALFIT_TEST_DATA "/r1-on-its-bound.s2p");
-  const FitResult r = fitSweep(sweep);
+  // |S21| 10 % above what any crystal between the ports gives (a gain the
+  // calibration left in): R1 ends on its lower bound, C1 does not.
+  Sweep gained = cleanSweep();
+  for (Complex& v : gained.s21) v *= 1.1;
+  FitOptions magnitude;
+  magnitude.magnitudeOnly = true;
+  const FitResult r = fitSweep(gained, magnitude);
   ASSERT_EQ(textOf(r, "r1_on_bound").rfind("R1 = 1 mohm is at the fit's limit", 0), 0u)
       << listed(r);
   EXPECT_TRUE(std::isnan(r.sigma.r1Ohm)) << r.sigma.r1Ohm;
   EXPECT_TRUE(std::isnan(r.sigma.q)) << r.sigma.q;
+  EXPECT_TRUE(std::isnan(r.uncertainty.r1Ohm)) << r.uncertainty.r1Ohm;
   EXPECT_FALSE(std::isnan(r.sigma.c1F)) << "C1 is not on its bound";
+  EXPECT_FALSE(std::isnan(r.sigma.fsHz)) << "fs is not on its bound";
+
+  // A sweep scrambled by the fuzz target until its fit ends on bounds:
+  // every value warned of is without its sigma.
+  const FitResult scrambled = fitSweep(readSweepFile(XTALFIT_TEST_DATA "/r1-on-its-bound.s2p"));
+  const struct {
+    const char* code;
+    double sigma;
+  } bounds[] = {{"fs_on_window_edge", scrambled.sigma.fsHz},
+                {"r1_on_bound", scrambled.sigma.r1Ohm},
+                {"c1_on_bound", scrambled.sigma.c1F}};
+  int onBound = 0;
+  for (const auto& bound : bounds) {
+    if (!has(scrambled, bound.code)) continue;
+    ++onBound;
+    EXPECT_TRUE(std::isnan(bound.sigma)) << bound.code << ": " << bound.sigma;
+  }
+  EXPECT_GT(onBound, 0) << listed(scrambled);
 }
 
 // A sweep scrambled until the points the fit keeps do not depend on the

@@ -1,7 +1,8 @@
-// What the checked text costs a load: the characters checked and the markup
-// around the elements rewritten (catalogue_markup.h) before the XML reader,
-// against the whole load of the same bytes through libxml2, alternately.
-// Figures: docs/performance.md.
+// A catalogue of 20 000 entries of six values loaded by the catalogue's
+// rules, next to the check of its text alone in the same run (the part of a
+// load that reads no value); and what the checked text, its characters and
+// the markup around the elements read before the XML reader, costs a load of
+// 100 000 entries with and without comments. Figures: docs/performance.md.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,39 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+std::string catalogueText(int entries) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalogue>\n";
+  for (const char* field : {"R1", "C1", "C0", "L1", "Fnom", "CL"}) {
+    text += std::string("  <field name=\"") + field + "\"/>\n";
+  }
+  for (int i = 0; i < entries; ++i) {
+    const std::string n = std::to_string(i);
+    text += "  <entry name=\"HC49U-" + n + "\" source=\"bench\"><R1>" + std::to_string(8 + i % 40) +
+            ".5</R1><C1>2.7" + n + "e-14</C1><C0>5.57e-12</C0><L1>0.0147" + n +
+            "</L1><Fnom>8000000</Fnom><CL>1.8e-11</CL></entry>\n";
+  }
+  return text + "</catalogue>\n";
+}
+
+void LoadCatalogue(benchmark::State& state) {
+  const std::string bytes = catalogueText(20000);
+  double checkSeconds = 0, loadSeconds = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    benchmark::DoNotOptimize(checkCatalogueText(bytes).utf8().size());
+    checkSeconds += secondsSince(start);
+    start = Clock::now();
+    const Catalogue catalogue = loadCatalogue(bytes);
+    const double one = secondsSince(start);
+    benchmark::DoNotOptimize(catalogue.size());
+    loadSeconds += one;
+    state.SetIterationTime(one);
+  }
+  state.counters["text_check_ms"] = 1e3 * checkSeconds / static_cast<double>(state.iterations());
+  state.counters["ratio_to_text_check"] = loadSeconds / checkSeconds;
+}
+BENCHMARK(LoadCatalogue)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 100 000 entries in the sample's format, as the Windows timing writes them,
 // with a comment of one line before each when `commented`.

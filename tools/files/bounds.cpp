@@ -1,0 +1,46 @@
+#include "bounds.h"
+
+#include "file_error.h"
+
+namespace xtal {
+
+std::string largerThan(std::size_t limit) {
+  if (limit != 0 && limit % (1u << 20) == 0)
+    return "larger than " + std::to_string(limit >> 20) + " MiB";
+  if (limit != 0 && limit % (1u << 10) == 0)
+    return "larger than " + std::to_string(limit >> 10) + " KiB";
+  return "larger than " + std::to_string(limit) + " bytes";
+}
+
+std::string seconds(std::chrono::milliseconds wait) {
+  const long long count = static_cast<long long>(wait.count());
+  std::string text = std::to_string(count / 1000);
+  if (count % 1000 != 0) text += "." + std::to_string(count % 1000 / 100);
+  return text + " s";
+}
+
+StreamBytes::Room StreamBytes::room() {
+  if (lastUsed_ == kPiece) {
+    pieces_.emplace_back(kPiece);
+    lastUsed_ = 0;
+  }
+  return {pieces_.back().data() + lastUsed_, kPiece - lastUsed_};
+}
+
+void StreamBytes::took(std::size_t got) {
+  lastUsed_ += got;
+  size_ += got;
+  if (size_ > limit_) throw FileError("read", path_, largerThan(limit_));
+}
+
+std::string StreamBytes::joined() const {
+  std::string bytes;
+  bytes.reserve(size_);
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    const std::size_t used = i + 1 == pieces_.size() ? lastUsed_ : kPiece;
+    bytes.append(pieces_[i].data(), used);
+  }
+  return bytes;
+}
+
+}  // namespace xtal

@@ -1,0 +1,44 @@
+// The bounds of reads and waits, shared by the systems' sources: a stream's
+// bytes gathered within a size limit, and the words of a refusal.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace xtal {
+
+// "larger than 16 MiB" (or KiB, or bytes, whichever the limit is a whole of).
+std::string largerThan(std::size_t limit);
+
+// "10 s", "0.2 s": a bounded wait in a message.
+std::string seconds(std::chrono::milliseconds wait);
+
+// The bytes of a stream, gathered in pieces of at most kPiece bytes, so that
+// nothing is copied while they come; refused once they pass the limit.
+class StreamBytes {
+ public:
+  static constexpr std::size_t kPiece = 1 << 20;
+
+  StreamBytes(std::string path, std::size_t limit) : path_(std::move(path)), limit_(limit) {}
+  // Room for the next bytes, to be filled and handed to took().
+  struct Room {
+    char* at;
+    std::size_t size;  // at least 1
+  };
+  Room room();
+  // The first got bytes of room() are read; FileError once past the limit.
+  void took(std::size_t got);
+  // Every byte, joined.
+  std::string joined() const;
+
+ private:
+  std::string path_;
+  std::size_t limit_;
+  std::size_t size_ = 0;
+  std::size_t lastUsed_ = kPiece;  // bytes of the last piece
+  std::vector<std::vector<char>> pieces_;
+};
+
+}  // namespace xtal
