@@ -27,7 +27,6 @@ const char16_t kDeclaration[] = u"the XML declaration is not well-formed";
   throw CatalogueError(std::move(reason), placeOf(text, at));
 }
 
-// A name with a colon is in a namespace, or names one.
 std::u16string inNamespace(std::string_view name) {
   return u"a catalogue uses no namespaces: \"" + excerpt(utf16FromUtf8(name)) + u"\"";
 }
@@ -375,6 +374,14 @@ class MarkupPass {
     return at;
   }
 
+  // A name with a colon is in a namespace, and "xmlns" declares the default
+  // one: the format has none, and a reader would take a name of the format
+  // in one for the name itself.
+  void refuseNamespace(std::size_t begin, std::size_t end) const {
+    const std::string_view name = text_.substr(begin, end - begin);
+    if (name == "xmlns" || name.find(':') != kNone) refuse(inNamespace(name), text_, begin);
+  }
+
   void startTag() {
     const std::size_t start = at_;
     const std::size_t size = text_.size();
@@ -382,6 +389,7 @@ class MarkupPass {
     std::size_t i = nameEnd(start + 1);
     if (i == start + 1)
       refuse(u"\"<\" begins no tag (the character itself is written &lt;)", text_, start);
+    refuseNamespace(start + 1, i);
     sawElement_ = true;
     for (;;) {
       const std::size_t spaceAt = i;
@@ -398,6 +406,7 @@ class MarkupPass {
       }
       const std::size_t attributeEnd = nameEnd(i);
       if (attributeEnd == i || i == spaceAt) refuse(kNotClosed, text_, i);
+      refuseNamespace(i, attributeEnd);
       i = skipSpace(text_, attributeEnd);
       if (i >= size) refuse(kEndsInTag, text_, start);
       if (text_[i] != '=') refuse(u"an attribute has no \"=\"", text_, i);
