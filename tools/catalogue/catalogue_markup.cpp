@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue.h"
 #include "catalogue_error.h"
 #include "catalogue_text.h"
 #include "text/utf.h"
@@ -389,8 +390,11 @@ class MarkupPass {
     std::size_t i = nameEnd(start + 1);
     if (i == start + 1)
       refuse(u"\"<\" begins no tag (the character itself is written &lt;)", text_, start);
+    const std::string_view element = text_.substr(start + 1, i - start - 1);
     refuseNamespace(start + 1, i);
     sawElement_ = true;
+    std::string_view names[kMostAttributes];
+    std::size_t attributes = 0;
     for (;;) {
       const std::size_t spaceAt = i;
       i = skipSpace(text_, i);
@@ -407,6 +411,15 @@ class MarkupPass {
       const std::size_t attributeEnd = nameEnd(i);
       if (attributeEnd == i || i == spaceAt) refuse(kNotClosed, text_, i);
       refuseNamespace(i, attributeEnd);
+      const std::string_view attribute = text_.substr(i, attributeEnd - i);
+      if (attributes == kMostAttributes) {
+        refuse(u"<" + excerpt(utf16FromUtf8(element)) + u"> has more than " +
+                   utf16FromUtf8(std::to_string(kMostAttributes)) + u" attributes",
+               text_, i);
+      }
+      if (std::find(names, names + attributes, attribute) != names + attributes)
+        refuse(u"an attribute is given twice", text_, i);
+      names[attributes++] = attribute;
       i = skipSpace(text_, attributeEnd);
       if (i >= size) refuse(kEndsInTag, text_, start);
       if (text_[i] != '=') refuse(u"an attribute has no \"=\"", text_, i);
