@@ -255,8 +255,8 @@ std::string checkedFile(const CatalogueLocation& location) {
 // "line L, column C: REASON" of a fault of the file.
 std::string placed(const xtal::CatalogueError& fault) {
   const xtal::TextPosition at = fault.position();
-  const std::string reason =
-      xtal::utf8FromWide(std::wstring(fault.reason().begin(), fault.reason().end()));
+  const std::string reason = xtal::controlsEscaped(
+      xtal::utf8FromWide(std::wstring(fault.reason().begin(), fault.reason().end())));
   if (at.line == 0) return reason;
   return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " +
          reason;
