@@ -167,26 +167,26 @@ using hxtest::get;
 
 // The fields of an element record that the plug-in writes; every other byte
 // is the host's.
-constexpr hxtest::Field kWrittenFields[] = {TElemRec::marker,
-                                            TElemRec::kind,
-                                            TElemRec::componentIndex,
-                                            TElemRec::reserved,
-                                            TElemRec::id,
-                                            TElemRec::terminalCount,
-                                            TElemRec::terminal1Marker,
-                                            TElemRec::terminal1LinkId,
-                                            TElemRec::terminal1LinkSide,
-                                            TElemRec::terminal2Marker,
-                                            TElemRec::terminal2LinkId,
-                                            TElemRec::terminal2LinkSide,
-                                            TElemRec::terminal1Pin,
-                                            TElemRec::terminal2Pin,
-                                            TElemRec::values};
+constexpr hxtest::FieldLayout kWrittenFields[] = {layoutOf(TElemRec::marker),
+                                                  layoutOf(TElemRec::kind),
+                                                  layoutOf(TElemRec::componentIndex),
+                                                  layoutOf(TElemRec::reserved),
+                                                  layoutOf(TElemRec::id),
+                                                  layoutOf(TElemRec::terminalCount),
+                                                  layoutOf(TElemRec::terminal1Marker),
+                                                  layoutOf(TElemRec::terminal1LinkId),
+                                                  layoutOf(TElemRec::terminal1LinkSide),
+                                                  layoutOf(TElemRec::terminal2Marker),
+                                                  layoutOf(TElemRec::terminal2LinkId),
+                                                  layoutOf(TElemRec::terminal2LinkSide),
+                                                  layoutOf(TElemRec::terminal1Pin),
+                                                  layoutOf(TElemRec::terminal2Pin),
+                                                  layoutOf(TElemRec::values)};
 
 bool hostBytesKept(const std::byte* record, const std::byte* before) {
   for (std::size_t i = 0; i < TElemRec::size; ++i) {
     const bool written = std::any_of(std::begin(kWrittenFields), std::end(kWrittenFields),
-                                     [i](const hxtest::Field& field) {
+                                     [i](const hxtest::FieldLayout& field) {
                                        return i >= field.offset && i < field.offset + field.size();
                                      });
     if (!written && record[i] != before[i]) return false;

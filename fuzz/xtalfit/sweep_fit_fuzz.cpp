@@ -55,7 +55,16 @@ void checkFit(const xtalfit::FitResult& fit, const xtalfit::Sweep& sweep) {
               sigmaOf(s.c1F) && sigmaOf(s.c0F) && sigmaOf(s.q),
           "a negative sigma");
   require(std::isfinite(fit.rms) && fit.rms >= 0, "rms");
-  require(fit.pointsUsed > 0 && fit.pointsUsed <= sweep.size(), "points used");
+  require(std::isfinite(fit.rmsFitted) && fit.rmsFitted >= 0, "rms of the points fitted");
+  require(fit.pointsUsed > 0 && fit.pointsUsed <= fit.pointsInWindow &&
+              fit.pointsInWindow <= sweep.size(),
+          "points used");
+  const xtalfit::Parameters& m = fit.systematic;
+  const xtalfit::Parameters& u = fit.uncertainty;
+  require(sigmaOf(m.fsHz) && sigmaOf(m.r1Ohm) && sigmaOf(m.l1H) && sigmaOf(m.c0F) &&
+              sigmaOf(u.fsHz) && sigmaOf(u.r1Ohm) && sigmaOf(u.l1H) && sigmaOf(u.c0F),
+          "a negative systematic part or uncertainty");
+  require(!(u.l1H < s.l1H) && !(u.r1Ohm < s.r1Ohm), "an uncertainty below its sigma");
   require(fit.window.lowHz < fit.window.highHz && fit.window.lowHz >= sweep.frequencyHz.front() &&
               fit.window.highHz <= sweep.frequencyHz.back(),
           "window outside the sweep");

@@ -104,7 +104,7 @@ std::int32_t NumconvDouble::calls() const { return calls_(); }
 void NumconvDouble::raise(const DoubleFault& fault) { raise_(&fault); }
 
 void putModuleRow(std::byte* row, const ModuleRow& module) {
-  const Field& name = TModuleRow::name;
+  const auto& name = TModuleRow::name;
   for (std::size_t i = 0; i < module.name.size() && i < name.count; ++i) {
     put(row, name.unit(i), module.name[i]);
   }

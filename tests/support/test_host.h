@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "host_records.h"
+#include "host_records/host_records.h"
 
 namespace hxtest {
+
+// The host's record layouts: the one table outside the plug-in.
+using namespace xtal::records;
 
 // Run-time failures as a Windows host receives them.
 constexpr std::uint32_t kRangeError = 0xC000008C;

@@ -1,31 +1,45 @@
-// The plug-in's record layouts against the test host's own table, field by
-// field: the same offset, the same unit width, the same number of units.
+// The plug-in's record layouts against the host's table outside it
+// (tools/host_records), field by field: the same offset, the same unit type
+// and width, the same number of units.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/compo_rec_layout.h"
 #include "host/elem_rec_layout.h"
 #include "host/module_row_layout.h"
 #include "host/owner_row_layout.h"
-#include "host_records.h"
+#include "host_records/host_records.h"
 
 namespace {
 
+using xtal::records::FieldLayout;
+
 struct FieldPair {
   std::string name;
-  hxtest::Field plugin;  // as the plug-in's layout header gives it
-  hxtest::Field host;    // as the test host's table gives it
+  FieldLayout plugin;  // as the plug-in's layout header gives it
+  FieldLayout host;    // as the host's table outside the plug-in gives it
+  bool sameUnit;       // the same unit type, signedness included
 };
 
 template <typename T, std::size_t Count>
-hxtest::Field described(hx::host::Field<T, Count> field) {
+FieldLayout described(hx::host::Field<T, Count> field) {
   return {field.offset, sizeof(T), Count};
 }
 
-#define HX_FIELD(record, field) \
-  FieldPair { #record "::" #field, described(hx::host::record::field), hxtest::record::field }
+template <typename Plugin, typename Host>
+constexpr bool sameUnit(Plugin, Host) {
+  return std::is_same_v<typename Plugin::Unit, typename Host::Unit>;
+}
+
+#define HX_FIELD(record, field)                                         \
+  FieldPair {                                                           \
+#record "::" #field, described(hx::host::record::field),            \
+        xtal::records::layoutOf(xtal::records::record::field),          \
+        sameUnit(hx::host::record::field, xtal::records::record::field) \
+  }
 
 TEST(HostLayout, EveryFieldMatchesTheHostsTable) {
   const std::vector<FieldPair> fields = {
@@ -63,6 +77,7 @@ TEST(HostLayout, EveryFieldMatchesTheHostsTable) {
     EXPECT_EQ(field.plugin.offset, field.host.offset) << "offset";
     EXPECT_EQ(field.plugin.unitSize, field.host.unitSize) << "unit width";
     EXPECT_EQ(field.plugin.count, field.host.count) << "units";
+    EXPECT_TRUE(field.sameUnit) << "unit type";
   }
 }
 
@@ -72,14 +87,14 @@ TEST(HostLayout, RecordSizesAndStridesMatchTheHostsTable) {
     std::size_t plugin;
     std::size_t host;
   } sizes[] = {
-      {"TModuleRow::size", hx::host::TModuleRow::size, hxtest::TModuleRow::size},
-      {"TCompoRec::size", hx::host::TCompoRec::size, hxtest::TCompoRec::size},
-      {"TCompoRec::pins", hx::host::TCompoRec::pins, hxtest::TCompoRec::pins},
-      {"TCompoRec::pinSize", hx::host::TCompoRec::pinSize, hxtest::TCompoRec::pinSize},
+      {"TModuleRow::size", hx::host::TModuleRow::size, xtal::records::TModuleRow::size},
+      {"TCompoRec::size", hx::host::TCompoRec::size, xtal::records::TCompoRec::size},
+      {"TCompoRec::pins", hx::host::TCompoRec::pins, xtal::records::TCompoRec::pins},
+      {"TCompoRec::pinSize", hx::host::TCompoRec::pinSize, xtal::records::TCompoRec::pinSize},
       {"TCompoRec::ParamCell units", std::tuple_size_v<hx::host::TCompoRec::ParamCell>,
-       hxtest::TCompoRec::paramCellUnits},
-      {"TOwnerRow::size", hx::host::TOwnerRow::size, hxtest::TOwnerRow::size},
-      {"TElemRec::size", hx::host::TElemRec::size, hxtest::TElemRec::size},
+       xtal::records::TCompoRec::paramCellUnits},
+      {"TOwnerRow::size", hx::host::TOwnerRow::size, xtal::records::TOwnerRow::size},
+      {"TElemRec::size", hx::host::TElemRec::size, xtal::records::TElemRec::size},
   };
   for (const auto& size : sizes) {
     EXPECT_EQ(size.plugin, size.host) << size.name;

@@ -69,7 +69,7 @@ CsvQuantity unnamedQuantity(std::optional<Fixture> fixture) {
 int usageError(const std::string& message) {
   std::fprintf(stderr, "xtalfit: %s\nRun 'xtalfit --help' for the options.\n",
                xtal::controlsEscaped(message).c_str());
-  return kUsage;
+  return xtal::kUsage;
 }
 
 }  // namespace

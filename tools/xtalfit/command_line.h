@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "csv_header.h"
+#include "exit_status/exit_status.h"
 #include "fit.h"
 
 namespace xtalfit {
@@ -35,13 +36,9 @@ struct CommandLine {
   std::optional<double> loadCapacitanceF;
 };
 
-inline constexpr int kDone = 0;
-inline constexpr int kBadInput = 1;  // a file unreadable, malformed or unfit; an output not written
-inline constexpr int kUsage = 2;     // the command line is wrong
-
 // Parses the arguments (without the program's name). Answers the exit status
-// when the program ends here: after --help or --version (kDone), or after a
-// usage error printed to standard error (kUsage); empty when it goes on.
+// when the program ends here: after --help or --version (xtal::kDone), or after a
+// usage error printed to standard error (xtal::kUsage); empty when it goes on.
 std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, CommandLine& line);
 
 // A quantity as a user types it: a decimal number, an optional SI prefix (f p

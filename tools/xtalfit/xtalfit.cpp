@@ -101,7 +101,7 @@ int dumpSweep(const CommandLine& line) {
   } else {
     stagedFile(line.output, text.str())->commit();
   }
-  return kDone;
+  return xtal::kDone;
 }
 
 std::string reportOf(const CommandLine& line, const std::vector<FittedFile>& fits) {
@@ -138,13 +138,18 @@ std::string fitSource(const FittedFile& fit) {
   if (hasWarning(fit.warnings, "c0_held")) {
     std::snprintf(held, sizeof held, ", C0 held at %.6g F", r.value.c0F);
   }
+  char leftOut[64] = "";
+  if (r.pointsUsed < r.pointsInWindow) {
+    std::snprintf(leftOut, sizeof leftOut, ", %zu of them left out",
+                  r.pointsInWindow - r.pointsUsed);
+  }
   char text[512];
   std::snprintf(
       text, sizeof text,
-      "xtalfit: fitted to %s (%s fixture%s%s%s, %zu points from %.1f to %.1f Hz, rms %.3g",
+      "xtalfit: fitted to %s (%s fixture%s%s%s, %zu points from %.1f to %.1f Hz%s, rms %.3g",
       file.c_str(), fixtureName(r.fixture), r.magnitudeOnly ? ", magnitudes only" : "",
-      r.straysFitted ? ", strays fitted" : "", held, r.pointsUsed, r.window.lowHz, r.window.highHz,
-      r.rms);
+      r.straysFitted ? ", strays fitted" : "", held, r.pointsInWindow, r.window.lowHz,
+      r.window.highHz, leftOut, r.rms);
   std::string source = text;
   for (std::size_t i = 0; i < fit.warnings.size(); ++i) {
     source += (i == 0 ? "; warned: " : ", ") + fit.warnings[i].code;
@@ -279,7 +284,7 @@ int fitFiles(const CommandLine& line) {
     failed = true;
   }
   writeOutputs(line, fits, readings.front().sweep);
-  return failed ? kBadInput : kDone;
+  return failed ? xtal::kBadInput : xtal::kDone;
 }
 
 }  // namespace
@@ -298,7 +303,7 @@ int runCommandLine(const CommandLine& line) {
   } catch (const std::exception& error) {
     printError(error.what());
   }
-  return kBadInput;
+  return xtal::kBadInput;
 }
 
 int xtalfitMain(const std::vector<std::string>& arguments) {

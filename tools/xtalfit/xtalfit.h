@@ -10,7 +10,7 @@ namespace xtalfit {
 // standard error as "xtalfit: what: why"; the report goes to standard output
 // or --output. A file that cannot be read or fitted is named with its reason
 // on standard error and in the report, which lists the others as usual, and
-// the status is then kBadInput; the plot, deck and catalogue entry of a file
+// the status is then xtal::kBadInput; the plot, deck and catalogue entry of a file
 // are made only when it fitted. When an output cannot be made, none is.
 int runCommandLine(const CommandLine& line);
 

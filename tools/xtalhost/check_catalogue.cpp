@@ -14,10 +14,11 @@
 #include "commands.h"
 #include "crystal/catalogue_fields.h"
 #include "crystal/plausibility.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "load_catalogue.h"
 #include "progress.h"
 #include "terminal.h"
+#include "text/message_text.h"
 #include "text/si_format.h"
 #include "text/utf.h"
 
@@ -54,10 +55,11 @@ std::vector<std::string> layoutFaults(const CatalogueSource& catalogue, Layout& 
   for (int field = 0; field < kValueFields; ++field) {
     const std::wstring name = field < catalogue.numericFields() ? catalogue.fieldName(field) : L"";
     if (xtal::utf8FromWide(name) != kCrystalFields[field].name) {
-      found.push_back(
-          "numeric field " + std::to_string(field) + " is " +
-          (name.empty() ? "not declared" : "declared \"" + xtal::utf8FromWide(name) + "\"") +
-          ": the plug-in reads it by position as " + kCrystalFields[field].name);
+      found.push_back("numeric field " + std::to_string(field) + " is " +
+                      (name.empty()
+                           ? "not declared"
+                           : "declared \"" + xtal::shown(xtal::utf8FromWide(name)) + "\"") +
+                      ": the plug-in reads it by position as " + kCrystalFields[field].name);
     }
   }
   layout.nominal = catalogue.fieldNumber(L"Fnom");
@@ -316,7 +318,8 @@ int checkCatalogue(Host& host, View view) {
   const std::unique_ptr<CatalogueSource> catalogue = openCatalogue(host, check);
   if (catalogue != nullptr) checkEntries(*catalogue, check);
   emit(check, view);
-  return check.faultyEntries() == 0 && check.catalogueFaults.empty() ? kDone : kCatalogueFaults;
+  return check.faultyEntries() == 0 && check.catalogueFaults.empty() ? xtal::kDone
+                                                                     : xtal::kCatalogueFaults;
 }
 
 }  // namespace xtalhost

@@ -42,14 +42,13 @@ bool knownKind(std::uint16_t kind) {
 // A record named as the element table names it, by its id and kind; by its
 // place in the element array when it carries no element marker.
 std::string recordError(const std::byte* record, std::size_t index, const std::string& what) {
-  if (readAt<std::uint32_t>(record, ElemRec::marker) != kElementMarker) {
+  if (get<std::uint32_t>(record, TElemRec::marker) != kElementMarker) {
     return "element record " + std::to_string(index) + " of the array: " + what;
   }
-  const auto kind = readAt<std::uint16_t>(record, ElemRec::kind);
+  const auto kind = get<std::uint16_t>(record, TElemRec::kind);
   const std::string name =
       knownKind(kind) ? std::string(" (") + traits(static_cast<ElementKind>(kind)).name + ")" : "";
-  return "element " + std::to_string(readAt<std::uint16_t>(record, ElemRec::id)) + name + ": " +
-         what;
+  return "element " + std::to_string(get<std::uint16_t>(record, TElemRec::id)) + name + ": " + what;
 }
 
 std::string valueText(double value) {
@@ -99,10 +98,10 @@ Circuit readElements(const HostArray& records, std::size_t first, std::size_t co
   Circuit circuit;
   for (std::size_t i = 0; i < count; ++i) {
     const std::byte* record = records.record(first + i);
-    const auto marker = readAt<std::uint32_t>(record, ElemRec::marker);
-    const auto kind = readAt<std::uint16_t>(record, ElemRec::kind);
-    const int id = readAt<std::uint16_t>(record, ElemRec::id);
-    const double value = readAt<double>(record, ElemRec::values);
+    const auto marker = get<std::uint32_t>(record, TElemRec::marker);
+    const auto kind = get<std::uint16_t>(record, TElemRec::kind);
+    const int id = get<std::uint16_t>(record, TElemRec::id);
+    const double value = get<double>(record, TElemRec::values.unit(0));
     if (marker != kElementMarker) {
       throw HostError(recordError(record, first + i, "no element marker"));
     }
@@ -111,7 +110,7 @@ Circuit readElements(const HostArray& records, std::size_t first, std::size_t co
           recordError(record, first + i,
                       "element kind " + std::to_string(kind) + " is not one of this simulator's"));
     }
-    if (readAt<std::uint16_t>(record, ElemRec::terminalCount) != 2) {
+    if (get<std::uint16_t>(record, TElemRec::terminalCount) != 2) {
       throw HostError(recordError(record, first + i, "an element needs two terminals"));
     }
     if (!(value > 0.0) || !std::isfinite(value)) {
@@ -138,17 +137,17 @@ Joins joinTerminals(const HostArray& records, std::size_t first, std::size_t cou
     const std::byte* record = records.record(first + i);
     for (std::size_t t = 0; t < 2; ++t) {
       const std::size_t terminal = 2 * i + t;
-      if (readAt<std::uint32_t>(record, ElemRec::terminalMarker[t]) != kElementMarker) {
+      if (get<std::uint32_t>(record, TElemRec::terminal[t].marker) != kElementMarker) {
         throw HostError(recordError(record, first + i, "a terminal has no marker"));
       }
-      const auto pin = readAt<std::int16_t>(record, ElemRec::terminalPin[t]);
+      const auto pin = get<std::int16_t>(record, TElemRec::terminal[t].pin);
       if (pin < -1 || pin > 1) throw HostError(recordError(record, first + i, "no such pin"));
       if (pin >= 0) {
         joins.join(terminal, pins + static_cast<std::size_t>(pin));
         pinCarried[static_cast<std::size_t>(pin)] = true;
       }
-      const int linkId = readAt<std::uint16_t>(record, ElemRec::terminalLinkId[t]);
-      const auto side = readAt<std::uint8_t>(record, ElemRec::terminalLinkSide[t]);
+      const int linkId = get<std::uint16_t>(record, TElemRec::terminal[t].linkId);
+      const auto side = get<std::uint8_t>(record, TElemRec::terminal[t].linkSide);
       const auto linked = elementOfId.find(linkId);
       if (linked == elementOfId.end() || side > 1) {
         throw HostError(recordError(

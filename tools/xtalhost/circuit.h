@@ -11,7 +11,6 @@
 
 #include "crystal/crystal.h"
 #include "host_error.h"
-#include "host_layout.h"
 #include "host_memory.h"
 
 namespace xtalhost {

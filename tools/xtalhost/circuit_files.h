@@ -16,7 +16,7 @@ int writeSweep(const Circuit& circuit, const Resonance& resonance, const std::st
 
 // What a deck says of the instance it holds.
 struct SpiceBench {
-  std::string title;       // the deck's first line
+  std::string title;       // the deck's first line, a line of its own
   std::string entry;       // the catalogue entry's name: the subcircuit is named after it
   double loadCapacitance;  // CL, F: 0 or NaN when the entry gives none
 };

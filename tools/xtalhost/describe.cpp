@@ -5,7 +5,7 @@
 
 #include "commands.h"
 #include "describe_result.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "plugin_text.h"
 #include "text/utf.h"
 
@@ -28,17 +28,18 @@ std::vector<std::pair<std::string, std::string>> identity(Plugin& plugin) {
 }
 
 DescribeResult::Symbol symbol(Plugin& plugin) {
-  std::byte record[CompoRec::size] = {};
+  std::byte record[TCompoRec::size] = {};
   plugin.PointCompo(record);
-  DescribeResult::Symbol out{readAt<std::uint16_t>(record, CompoRec::symbolWidth),
-                             readAt<std::uint16_t>(record, CompoRec::symbolHeight),
+  DescribeResult::Symbol out{get<std::uint16_t>(record, TCompoRec::symbolWidth),
+                             get<std::uint16_t>(record, TCompoRec::symbolHeight),
                              {},
                              std::nullopt};
-  const int pinCount = readAt<std::uint16_t>(record, CompoRec::pinCount);
+  const int pinCount = get<std::uint16_t>(record, TCompoRec::pinCount);
   for (int pin = 0; pin < pinCount && pin < 2; ++pin) {
-    const std::size_t at = CompoRec::pins + CompoRec::pinSize * static_cast<std::size_t>(pin);
-    out.pins.emplace_back(readAt<std::uint16_t>(record, at + CompoRec::pinX),
-                          readAt<std::uint16_t>(record, at + CompoRec::pinY));
+    const std::byte* at =
+        record + TCompoRec::pins + TCompoRec::pinSize * static_cast<std::size_t>(pin);
+    out.pins.emplace_back(get<std::uint16_t>(at, TCompoRec::pinX),
+                          get<std::uint16_t>(at, TCompoRec::pinY));
   }
   HBITMAP bitmap = nullptr;
   plugin.ImagCompo(0, &bitmap);
@@ -84,7 +85,7 @@ int describe(Host& host, View view) {
   for (const std::wstring& name : host.entries())
     result.entries.push_back(xtal::utf8FromWide(name));
   emit(result, view);
-  return kDone;
+  return xtal::kDone;
 }
 
 }  // namespace xtalhost

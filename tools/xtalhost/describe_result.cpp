@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "text/message_text.h"
+
 namespace xtalhost {
 
 void DescribeResult::writeText(std::FILE* out) const {
   std::fprintf(out, "Identity\n");
   for (const auto& [label, value] : identity) {
-    std::fprintf(out, "  %-8s %s\n", label.c_str(), value.c_str());
+    std::fprintf(out, "  %-8s %s\n", label.c_str(), xtal::escaped(value).c_str());
   }
   std::fprintf(out, "Type code        %u\n", typeCode);
   std::fprintf(out, "Elements         %d per instance\n", elementsPerInstance);
@@ -20,19 +22,22 @@ void DescribeResult::writeText(std::FILE* out) const {
   } else {
     std::fprintf(out, "; no bitmap\n");
   }
-  std::fprintf(out, "Parameter        \"%s\"", parameter.descriptor.c_str());
+  std::fprintf(out, "Parameter        \"%s\"", xtal::escaped(parameter.descriptor).c_str());
   if (parameter.name) {
-    std::fprintf(out, ": name \"%s\", format %s, unit \"%s\"", parameter.name->c_str(),
-                 parameter.format->c_str(), parameter.unit->c_str());
+    std::fprintf(out, ": name \"%s\", format %s, unit \"%s\"",
+                 xtal::escaped(*parameter.name).c_str(), xtal::escaped(*parameter.format).c_str(),
+                 xtal::escaped(*parameter.unit).c_str());
   }
   std::fprintf(out, "\nParameter check ");
   for (const auto& [in, checked] : parameter.checks) {
-    std::fprintf(out, " \"%s\" -> \"%s\"", in.c_str(), checked.c_str());
+    std::fprintf(out, " \"%s\" -> \"%s\"", xtal::escaped(in).c_str(),
+                 xtal::escaped(checked).c_str());
   }
-  std::fprintf(out, "\nCatalogue        \"%s\", %zu entries\n", heading.c_str(), entries.size());
+  std::fprintf(out, "\nCatalogue        \"%s\", %zu entries\n", xtal::escaped(heading).c_str(),
+               entries.size());
   const int width = std::max(3, static_cast<int>(std::to_string(entries.size()).size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::fprintf(out, "  %*zu  %s\n", width, i + 1, entries[i].c_str());
+    std::fprintf(out, "  %*zu  %s\n", width, i + 1, xtal::escaped(entries[i]).c_str());
   }
 }
 

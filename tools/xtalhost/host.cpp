@@ -10,6 +10,7 @@
 
 #include "plugin_text.h"
 #include "system_error.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 
 namespace xtalhost {
@@ -32,7 +33,8 @@ CatalogueLocation locateCatalogue(const std::string& given) {
   const std::wstring path = xtal::wideFromUtf8(given);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    throw HostError("no catalogue file or folder \"" + given + "\": " + lastSystemError(path));
+    throw HostError("no catalogue file or folder \"" + xtal::escaped(given) +
+                    "\": " + lastSystemError(path));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {path, kCatalogueFile};
   const std::size_t slash = path.find_last_of(L"\\/");
@@ -48,7 +50,7 @@ Host::Host(const Options& options, bool forChecking)
       numconv_(options.numconv, "the value-conversion library") {
   if (options.catalogueGiven) location_ = locateCatalogue(options.catalogue);
   if (!forChecking && !sameFileName(location_.file, kCatalogueFile)) {
-    throw HostError("--catalogue \"" + options.catalogue +
+    throw HostError("--catalogue \"" + xtal::escaped(options.catalogue) +
                     "\": the plug-in reads its catalogue only as DBXtal.xml; give a file of "
                     "that name or its folder");
   }

@@ -7,6 +7,7 @@
 
 #include "plugin_text.h"
 #include "system_error.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 
 namespace xtalhost {
@@ -40,7 +41,7 @@ Library::Library(const std::string& path, const char* what) : what_(what) {
   const std::wstring widePath = xtal::wideFromUtf8(path);
   module_ = LoadLibraryW(widePath.c_str());
   if (module_ == nullptr) {
-    throw HostError(std::string("cannot load ") + what + " " + path + ": " +
+    throw HostError(std::string("cannot load ") + what + " " + xtal::escaped(path) + ": " +
                     lastSystemError(widePath));
   }
 }
@@ -66,7 +67,8 @@ void* Library::entry(const char* name) const {
 
 void setCatalogueFolder(const Library& library, const std::wstring& folder) {
   if (library.required<SetCatalogFolderFn>("SetCatalogFolder")(folder.c_str()) == 0) {
-    throw HostError("catalogue folder \"" + xtal::utf8FromWide(folder) + "\" does not exist");
+    throw HostError("catalogue folder \"" + xtal::escaped(xtal::utf8FromWide(folder)) +
+                    "\" does not exist");
   }
 }
 
@@ -132,14 +134,14 @@ std::vector<double> Catalogue::numbers(int record) const {
 
 std::unique_ptr<HostArray> moduleTable(
     const std::vector<std::pair<std::wstring, std::uint64_t>>& modules) {
-  auto table = std::make_unique<HostArray>(ModuleRow::size, modules.size() + 1);
+  auto table = std::make_unique<HostArray>(TModuleRow::size, modules.size() + 1);
   for (std::size_t i = 0; i < modules.size(); ++i) {
     std::byte* row = table->record(i);
     const std::wstring& name = modules[i].first;
-    for (std::size_t unit = 0; unit < name.size() && unit < ModuleRow::nameUnits; ++unit) {
-      writeAt<std::uint16_t>(row, ModuleRow::name + 2 * unit, name[unit]);
+    for (std::size_t unit = 0; unit < name.size() && unit < TModuleRow::name.count; ++unit) {
+      put(row, TModuleRow::name.unit(unit), static_cast<char16_t>(name[unit]));
     }
-    writeAt<std::uint64_t>(row, ModuleRow::handle, modules[i].second);
+    put(row, TModuleRow::handle, modules[i].second);
   }
   return table;
 }

@@ -6,6 +6,7 @@
 
 #include "host_error.h"
 #include "plugin_text.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 #include "utf8.h"
 
@@ -24,8 +25,8 @@ int entryIndex(Host& host, const std::string& entry) {
     if (names[i] == wanted) named.push_back(static_cast<long>(i) + 1);
   }
   if (named.size() > 1) {
-    throw HostError("the name \"" + entry + "\" is that of entries " + std::to_string(named[0]) +
-                    " and " + std::to_string(named[1]) +
+    throw HostError("the name \"" + xtal::shown(entry) + "\" is that of entries " +
+                    std::to_string(named[0]) + " and " + std::to_string(named[1]) +
                     (named.size() > 2 ? " and " + std::to_string(named.size() - 2) + " more" : "") +
                     ": give the number of the one meant");
   }
@@ -34,8 +35,8 @@ int entryIndex(Host& host, const std::string& entry) {
     wchar_t* end = nullptr;
     number = std::wcstol(wanted.c_str(), &end, 10);
     if (wanted.empty() || *end != 0 || number < 1 || number > static_cast<long>(names.size())) {
-      throw HostError("no catalogue entry \"" + entry + "\" (" + std::to_string(names.size()) +
-                      " entries; describe lists them)");
+      throw HostError("no catalogue entry \"" + xtal::shown(entry) + "\" (" +
+                      std::to_string(names.size()) + " entries; describe lists them)");
     }
   }
   if (number > kPlaceableEntries) {
@@ -47,16 +48,16 @@ int entryIndex(Host& host, const std::string& entry) {
 }
 
 Instance::Instance(Host& host, int entry, const std::wstring& tolerance, int spareRecords)
-    : host_(host), components_(CompoRec::size, 1), owners_(OwnerRow::size, 1) {
+    : host_(host), components_(TCompoRec::size, 1), owners_(TOwnerRow::size, 1) {
   Plugin& plugin = host.plugin();
   const std::uint16_t language = host.options().language;
-  writeAt(components_.record(0), CompoRec::ident, kInstanceIdent);
-  writeAt(owners_.record(0), OwnerRow::ident, kInstanceIdent);
+  put(components_.record(0), TCompoRec::ident, kInstanceIdent);
+  put(owners_.record(0), TOwnerRow::ident, kInstanceIdent);
   plugin.MakeCompo(0, 0, components_.variable(), 0, 0, 0, language);
   // True only when the catalogue library lacks an entry point (reported).
   const bool missing =
       plugin.NumChgCompo(0, 0, 0, components_.variable(), owners_.variable(), 0, 1, 0, entry);
-  if (missing || readAt<std::uint16_t>(components_.record(0), CompoRec::catalogIndex) != entry) {
+  if (missing || get<std::uint16_t>(components_.record(0), TCompoRec::catalogIndex) != entry) {
     throw HostError("NumChgCompo did not move the instance to entry " + std::to_string(entry + 1));
   }
   TextBuffer info(256);
@@ -67,15 +68,16 @@ Instance::Instance(Host& host, int entry, const std::wstring& tolerance, int spa
   plugin.CtlValCompo(text.data(), text.capacity(), 0, language);
   checkedText_ = text.text();
   checkedCell_ = checkedText_.substr(0, checkedText_.find(L';'));
-  constexpr std::size_t kCellUnits = CompoRec::paramCellSize / 2;
-  for (std::size_t i = 0; i < checkedCell_.size() && i + 1 < kCellUnits; ++i) {
-    writeAt<std::uint16_t>(components_.record(0), CompoRec::paramText + 2 * i, checkedCell_[i]);
+  TCompoRec::ParamCell cell{};
+  for (std::size_t i = 0; i < checkedCell_.size() && i + 1 < cell.size(); ++i) {
+    cell[i] = static_cast<char16_t>(checkedCell_[i]);
   }
+  put(components_.record(0), TCompoRec::paramText.unit(0), cell);
   // The expansion reads the cell through StrHepToFloat and rounds half to even.
   const double percent = host.convert(checkedCell_);
   tolerancePercent_ = std::isnan(percent) ? 0.0 : std::nearbyint(percent);
   const auto records = static_cast<std::size_t>(plugin.RInCompo(0, 0, 0, 0) + spareRecords);
-  elements_ = std::make_unique<HostArray>(ElemRec::size, records);
+  elements_ = std::make_unique<HostArray>(TElemRec::size, records);
 }
 
 Instance::Expansion Instance::expand(int firstId, int firstRecord) {

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "commands.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "file_error.h"
 #include "host_error.h"
 #include "run_time_errors.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 
 namespace {
@@ -44,6 +45,13 @@ struct CommandLine {
   OscillatorOptions oscillator;
   enum class Command { kDescribe, kPrint, kSimulate, kCheckCatalogue, kOscillator } command{};
 };
+
+// A command line that is wrong: its message, and where to look.
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "xtalhost: %s\nRun 'xtalhost --help' for the commands and options.\n",
+               message.c_str());
+  return xtal::kUsage;
+}
 
 // A seed: decimal digits alone, within 64 bits; none for anything else
 // ("-1", "18446744073709551616", "1.5", "").
@@ -86,20 +94,12 @@ void addSimulate(CLI::App& simulate, CommandLine& line) {
   simulate.add_option("--runs", options.runs, "further expansions for the fs statistics")
       ->capture_default_str()
       ->check(CLI::Range(0, 1000000));
-  simulate
-      .add_option("--seed", line.seed,
-                  "seed of this host's own choices in the runs, a whole number from 0 to "
-                  "18446744073709551615: where in the element array and at which element id "
-                  "each run expands (default: from the clock, printed). The element values are "
-                  "the plug-in's own draws, seeded from its clock at every expansion: they "
-                  "differ from run to run, and no seed repeats them")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            return seedValue(text) ? std::string()
-                                   : "\"" + text + "\" is not a whole number from 0 to " +
-                                         std::to_string(UINT64_MAX);
-          },
-          "SEED"));
+  simulate.add_option("--seed", line.seed,
+                      "seed of this host's own choices in the runs, a whole number from 0 to "
+                      "18446744073709551615: where in the element array and at which element id "
+                      "each run expands (default: from the clock, printed). The element values are "
+                      "the plug-in's own draws, seeded from its clock at every expansion: they "
+                      "differ from run to run, and no seed repeats them");
   simulate
       .add_option("--first-id", line.firstId,
                   "the simulator's element id counter before the instance (default 0; the runs "
@@ -223,13 +223,11 @@ std::optional<int> parseArguments(CLI::App& app, int argc, wchar_t** argv) {
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
     // A word where the command belongs is a command this host does not know.
+    // CLI11's messages hold the arguments as they were typed.
     const std::vector<std::string> rest = app.remaining();
-    const std::string message = app.get_subcommands().empty() && !rest.empty()
-                                    ? "unknown command " + rest.front()
-                                    : error.what();
-    std::fprintf(stderr, "xtalhost: %s\nRun 'xtalhost --help' for the commands and options.\n",
-                 message.c_str());
-    return kUsage;
+    return usageError(app.get_subcommands().empty() && !rest.empty()
+                          ? "unknown command \"" + xtal::shown(rest.front()) + "\""
+                          : xtal::escaped(error.what()));
   }
   return std::nullopt;
 }
@@ -251,6 +249,10 @@ std::optional<int> parseCommandLine(int argc, wchar_t** argv, CommandLine& line)
   }
   if (commands.simulate->get_option("--seed")->count() > 0) {
     line.simulation.seed = seedValue(line.seed);
+    if (!line.simulation.seed) {
+      return usageError("--seed: \"" + xtal::shown(line.seed) +
+                        "\" is not a whole number from 0 to " + std::to_string(UINT64_MAX));
+    }
   }
   line.options.language = static_cast<std::uint16_t>(line.language);
   using Command = CommandLine::Command;
@@ -263,8 +265,7 @@ std::optional<int> parseCommandLine(int argc, wchar_t** argv, CommandLine& line)
       app.get_option("--catalogue")->count() > 0 || !line.checkedFile.empty();
   if (!line.checkedFile.empty()) line.options.catalogue = line.checkedFile;
   if (line.options.catalogueGiven && line.options.catalogue.empty()) {
-    std::fprintf(stderr, "xtalhost: --catalogue: an empty path names no catalogue\n");
-    return kUsage;
+    return usageError("--catalogue: an empty path names no catalogue");
   }
   return std::nullopt;
 }
@@ -306,16 +307,19 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   installRunTimeErrorHandler();
-  const auto badInput = [](const std::exception& error) {
+  const auto badInput = [](const std::string& message) {
     std::fflush(stdout);
-    std::fprintf(stderr, "xtalhost: %s\n", error.what());
-    return kBadInput;
+    std::fprintf(stderr, "xtalhost: %s\n", message.c_str());
+    return xtal::kBadInput;
   };
   try {
     return run(argc, argv);
   } catch (const HostError& error) {
-    return badInput(error);
+    return badInput(error.what());
   } catch (const xtal::FileError& error) {  // an output file that cannot be written
-    return badInput(error);
+    // The path as the user gave it, its control characters written out.
+    if (error.path().empty()) return badInput(error.what());
+    return badInput("cannot " + error.verb() + " " + xtal::escaped(error.path()) + ": " +
+                    error.why());
   }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host.h"
+#include "text/message_text.h"
 #include "text/si_format.h"
 #include "utf8.h"
 
@@ -62,7 +63,8 @@ void MonteCarlo::writeText(std::FILE* out) const {
   }
   if (fs) writeStatistics(out);
   if (!runsCsv.empty()) {
-    std::fprintf(out, "\nRuns             %zu, one per line: %s\n", runs.size(), runsCsv.c_str());
+    std::fprintf(out, "\nRuns             %zu, one per line: %s\n", runs.size(),
+                 xtal::escaped(runsCsv).c_str());
   }
 }
 

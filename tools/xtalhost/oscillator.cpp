@@ -14,7 +14,7 @@
 #include "circuit_number.h"
 #include "commands.h"
 #include "crystal/crystal.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "host_error.h"
 #include "instance.h"
 #include "oscillator/limiter.h"
@@ -386,7 +386,7 @@ int oscillator(Host& host, const OscillatorOptions& options, View view) {
     }
   }
   emit(result, view);
-  return kDone;
+  return xtal::kDone;
 }
 
 }  // namespace xtalhost

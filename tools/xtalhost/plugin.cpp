@@ -4,6 +4,7 @@
 
 #include "host_error.h"
 #include "system_error.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 
 namespace xtalhost {
@@ -12,7 +13,8 @@ Plugin::Plugin(const std::string& path) {
   const std::wstring widePath = xtal::wideFromUtf8(path);
   HMODULE module = LoadLibraryW(widePath.c_str());
   if (module == nullptr) {
-    throw HostError("cannot load the plug-in " + path + ": " + lastSystemError(widePath));
+    throw HostError("cannot load the plug-in " + xtal::escaped(path) + ": " +
+                    lastSystemError(widePath));
   }
   module_ = module;
   std::string missing;
@@ -28,7 +30,8 @@ Plugin::Plugin(const std::string& path) {
   if (!missing.empty()) {
     FreeLibrary(module);
     module_ = nullptr;
-    throw HostError(path + " is not a complete HepXtal plug-in: it lacks " + missing);
+    throw HostError(xtal::escaped(path) + " is not a complete HepXtal plug-in: it lacks " +
+                    missing);
   }
 }
 

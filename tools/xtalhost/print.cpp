@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "host_error.h"
 #include "plugin_text.h"
 #include "print_result.h"
@@ -57,7 +57,7 @@ int print(Host& host, View view) {
                  "builds them from a listing of at most %d units\n",
                  printable, listed, kPrintListingUnits - 1);
   }
-  return kDone;
+  return xtal::kDone;
 }
 
 }  // namespace xtalhost

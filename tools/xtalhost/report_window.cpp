@@ -8,6 +8,7 @@
 #include "hepxtal.h"
 #include "host_error.h"
 #include "system_error.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 
 namespace xtalhost {
@@ -57,7 +58,7 @@ std::intptr_t ReportWindow::receive(unsigned message, std::uintptr_t wParam) {
       const std::size_t length = wcsnlen(text, buffer_.size());
       std::fflush(stdout);
       std::fprintf(stderr, "HepXtal report: %s\n",
-                   xtal::utf8FromWide(std::wstring(text, length)).c_str());
+                   xtal::escaped(xtal::utf8FromWide(std::wstring(text, length))).c_str());
       std::fflush(stderr);
       return 0;
     }

@@ -34,7 +34,7 @@ LONG CALLBACK endOnRunTimeFailure(EXCEPTION_POINTERS* info) {
   std::fprintf(stderr, "xtalhost: %s raised %s (0x%08lX)\n", activeExport, failure,
                static_cast<unsigned long>(code));
   std::fflush(stderr);
-  ExitProcess(kPluginFailure);
+  ExitProcess(xtal::kPluginFailure);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // handler turns each into one message naming the export, and ends the program.
 #pragma once
 
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 
 namespace xtalhost {
 

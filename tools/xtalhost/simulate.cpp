@@ -9,12 +9,13 @@
 
 #include "circuit_files.h"
 #include "commands.h"
-#include "exit_status.h"
+#include "exit_status/exit_status.h"
 #include "host_error.h"
 #include "instance.h"
 #include "monte_carlo.h"
 #include "resonance.h"
 #include "simulate_result.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 #include "tolerance.h"
 
@@ -96,8 +97,10 @@ void writeFiles(SimulateResult& result, const Instance& instance, const Simulate
     result.sweep = {options.sweep, writeSweep(result.circuit, resonance, options.sweep)};
   }
   if (!options.spice.empty()) {
-    const SpiceBench bench{"HepXtal \"" + xtal::utf8FromWide(instance.entryText()) +
-                               "\" tolerance " + xtal::utf8FromWide(instance.checkedText()),
+    // The title is one line of the deck whatever the texts hold.
+    const SpiceBench bench{"HepXtal \"" + xtal::escaped(xtal::utf8FromWide(instance.entryText())) +
+                               "\" tolerance " +
+                               xtal::escaped(xtal::utf8FromWide(instance.checkedText())),
                            result.entry.name, result.entry.load};
     result.spice = {options.spice, writeSpiceDeck(result.circuit, resonance, bench, options.spice)};
   }
@@ -115,12 +118,13 @@ int simulate(Host& host, const SimulateOptions& options, View view) {
   const Instance::Expansion expansion = instance.expand(result.firstId);
   result.lastId = expansion.lastId;
   result.circuit = expansion.circuit;
-  const std::string where = "entry " + std::to_string(entry + 1) + " \"" + result.entry.name + "\"";
+  const std::string where =
+      "entry " + std::to_string(entry + 1) + " \"" + xtal::shown(result.entry.name) + "\"";
   solveFirstExpansion(result, where);
   if (options.runs > 0) result.runs = monteCarlo(host, entry, instance, options, result, where);
   writeFiles(result, instance, options, where);
   emit(result, view);
-  return kDone;
+  return xtal::kDone;
 }
 
 }  // namespace xtalhost

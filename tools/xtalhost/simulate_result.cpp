@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host.h"
+#include "text/message_text.h"
 #include "text/si_format.h"
 #include "utf8.h"
 
@@ -87,13 +88,15 @@ Json resonanceJson(const ResonanceFigures& figures, double nominal) {
 }  // namespace
 
 void SimulateResult::writeText(std::FILE* out) const {
-  std::fprintf(out, "Instance         entry %d, \"%s\"\n", entry.number, entry.text.c_str());
+  std::fprintf(out, "Instance         entry %d, \"%s\"\n", entry.number,
+               xtal::escaped(entry.text).c_str());
   if (std::isfinite(entry.nominal)) {
     std::fprintf(out, "Fnom             %.3f Hz, %s\n", entry.nominal,
                  loadText(entry.load).c_str());
   }
-  std::fprintf(out, "Tolerance        \"%s;\" checked to \"%s\": %g %%\n", tolerance.typed.c_str(),
-               tolerance.checked.c_str(), tolerance.percent);
+  std::fprintf(out, "Tolerance        \"%s;\" checked to \"%s\": %g %%\n",
+               xtal::escaped(tolerance.typed).c_str(), xtal::escaped(tolerance.checked).c_str(),
+               tolerance.percent);
   std::fprintf(out, "Elements         %zu records, ids %d to %d, %d nodes\n",
                circuit.elements.size(), firstId + 1, lastId, circuit.nodeCount);
   writeElements(circuit, out);
@@ -105,11 +108,11 @@ void SimulateResult::writeText(std::FILE* out) const {
   if (runs) runs->writeText(out);
   if (sweep) {
     std::fprintf(out, "\nSweep            %d points, |Z| and phase: %s\n", sweep->points,
-                 sweep->path.c_str());
+                 xtal::escaped(sweep->path).c_str());
   }
   if (spice) {
-    std::fprintf(out, "SPICE deck       %s (ngspice -b writes %s)\n", spice->path.c_str(),
-                 spice->results.c_str());
+    std::fprintf(out, "SPICE deck       %s (ngspice -b writes %s)\n",
+                 xtal::escaped(spice->path).c_str(), spice->results.c_str());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "host_error.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 
 namespace xtalhost {
@@ -24,7 +25,7 @@ std::string readAsOther(const std::string& typed, double typedValue, double perc
   char text[96];
   std::snprintf(text, sizeof text, "%g %%; write a whole percent%s, e.g. %g", percent,
                 inRange ? "" : " from 0 to 100", example);
-  return "the plug-in reads \"" + typed + "\" as " + text;
+  return "the plug-in reads \"" + xtal::shown(typed) + "\" as " + text;
 }
 
 }  // namespace
@@ -37,8 +38,8 @@ CheckedTolerance checkTolerance(const Host& host, const std::string& typed,
   const double percent = instance.tolerancePercent();
   const bool changed = instance.checkedCell() != typedCell;
   if (changed) {
-    warn("the plug-in's check changed the tolerance \"" + typed + "\" to \"" +
-         xtal::utf8FromWide(instance.checkedCell()) +
+    warn("the plug-in's check changed the tolerance \"" + xtal::shown(typed) + "\" to \"" +
+         xtal::shown(xtal::utf8FromWide(instance.checkedCell())) +
          "\": it takes a whole number of percent from 0 to 100");
     // The value the user meant, read as the value-conversion library reads
     // a cell; a text longer than a cell has none that the cell could hold.
@@ -47,13 +48,15 @@ CheckedTolerance checkTolerance(const Host& host, const std::string& typed,
                                   : std::numeric_limits<double>::quiet_NaN();
     if (!(typedValue == percent)) throw HostError(readAsOther(typed, typedValue, percent));
   } else if (typedCell.size() > kToleranceCellUnits) {
-    throw HostError("the tolerance \"" + typed + "\" has " + std::to_string(typedCell.size()) +
-                    " characters: a parameter cell holds " + std::to_string(kToleranceCellUnits));
+    throw HostError("the tolerance \"" + xtal::shown(typed) + "\" has " +
+                    std::to_string(typedCell.size()) + " characters: a parameter cell holds " +
+                    std::to_string(kToleranceCellUnits));
   }
   if (typedCell != typedText) {
-    warn("the tolerance \"" + typed + "\" holds a \";\": the plug-in checks the parameter text \"" +
-         typed + ";\" and reads the tolerance from its first field, \"" +
-         xtal::utf8FromWide(instance.checkedCell()) + "\"");
+    warn("the tolerance \"" + xtal::shown(typed) +
+         "\" holds a \";\": the plug-in checks the parameter text \"" + xtal::shown(typed + ";") +
+         "\" and reads the tolerance from its first field, \"" +
+         xtal::shown(xtal::utf8FromWide(instance.checkedCell())) + "\"");
   }
   return {typed, checked, percent, changed};
 }

@@ -257,29 +257,27 @@ ClassicEstimate resonancePairEstimate(const WindowData& data, const ResonanceFea
 
 }  // namespace
 
+double conductanceLikeOf(const WindowData& data, Complex m) {
+  const double magnitude = std::max(std::abs(m), 1e-300);
+  if (!data.magnitudeOnly) {
+    return 1.0 / std::max(std::abs(impedanceFromResponse(data.frame, m)), 1e-300);
+  }
+  switch (data.frame.fixture) {
+    case Fixture::Series:
+    case Fixture::Pi:
+      return magnitude;
+    case Fixture::Shunt:
+    case Fixture::Impedance:
+      return 1.0 / magnitude;
+    case Fixture::Reflection:
+      return 1.0 - magnitude;
+  }
+  return magnitude;
+}
+
 std::vector<double> conductanceLike(const WindowData& data) {
   std::vector<double> g(data.measured.size());
-  for (std::size_t i = 0; i < g.size(); ++i) {
-    const Complex m = data.measured[i];
-    const double magnitude = std::max(std::abs(m), 1e-300);
-    if (!data.magnitudeOnly) {
-      g[i] = 1.0 / std::max(std::abs(impedanceFromResponse(data.frame, m)), 1e-300);
-      continue;
-    }
-    switch (data.frame.fixture) {
-      case Fixture::Series:
-      case Fixture::Pi:
-        g[i] = magnitude;
-        break;
-      case Fixture::Shunt:
-      case Fixture::Impedance:
-        g[i] = 1.0 / magnitude;
-        break;
-      case Fixture::Reflection:
-        g[i] = 1.0 - magnitude;
-        break;
-    }
-  }
+  for (std::size_t i = 0; i < g.size(); ++i) g[i] = conductanceLikeOf(data, data.measured[i]);
   return g;
 }
 
@@ -377,6 +375,30 @@ std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeat
     }
   }
   return found;
+}
+
+std::optional<Notch> findNotch(const WindowData& data, const ResonanceFeatures& features) {
+  if (!features.dipIndex) return std::nullopt;
+  const std::vector<double> g = conductanceLike(data);
+  const std::vector<double>& f = data.frequencyHz;
+  const std::size_t n = g.size();
+  std::optional<std::size_t> lowest;
+  for (std::size_t i = features.peakIndex + 1; i + 1 < n; ++i) {
+    if (!data.leftOut[i] && (!lowest || g[i] < g[*lowest])) lowest = i;
+  }
+  if (!lowest || *lowest == 0 || !(g[*lowest] > 0) || !(g[*lowest] < g[n - 1])) {
+    return std::nullopt;
+  }
+  const std::size_t k = *lowest;
+  const double level = std::sqrt(g[k] * g[n - 1]);
+  double first = f[k], last = f[k];
+  for (std::size_t i = features.peakIndex + 1; i + 1 < n; ++i) {
+    if (data.leftOut[i] || !(g[i] <= level)) continue;
+    first = std::min(first, f[i]);
+    last = std::max(last, f[i]);
+  }
+  const double step = 0.5 * (f[k + 1] - f[k - 1]);
+  return Notch{k, f[k], std::max(last - first, step) / std::sqrt(12.0)};
 }
 
 std::vector<ClassicEstimate> classicEstimates(const WindowData& data,

@@ -33,7 +33,9 @@ struct ResonanceFeatures {
   double bandwidthHz = 0;  // -3 dB width of the peak; NaN when an edge is not reached
 };
 
-// The quantity that peaks at fs and dips at fp, at every point.
+// The quantity that peaks at fs and dips at fp, of one value the fixture
+// measures (or a model gives), and at every point of the window.
+double conductanceLikeOf(const WindowData& data, Complex value);
 std::vector<double> conductanceLike(const WindowData& data);
 
 // Throws FitError when the window shows no resonance: its highest point on an
@@ -57,6 +59,19 @@ std::optional<Trail> findTrail(const WindowData& data, const ResonanceFeatures& 
 // noise. Its frequency, when there is one.
 std::optional<double> findSecondPeak(const WindowData& data, const ResonanceFeatures& features,
                                      const std::vector<double>& relativeNoise);
+
+// The notch of the response near fp as measured: the lowest point of the
+// quantity that peaks at fs, above fs, among the points the fit uses, not on
+// the window's edge, when the window shows a dip there. It is known to within
+// the span of the points as low as the geometric mean of it and the level at
+// the window's top (halfway in decibels), or a step of the sweep where that is
+// one point: sigma is that span over sqrt(12).
+struct Notch {
+  std::size_t index = 0;
+  double hz = 0;
+  double sigmaHz = 0;
+};
+std::optional<Notch> findNotch(const WindowData& data, const ResonanceFeatures& features);
 
 // bandwidth_3db, phase_45, fs_fp in this order; NaN where a method cannot tell.
 std::vector<ClassicEstimate> classicEstimates(const WindowData& data,

@@ -87,10 +87,13 @@ Descended descend(const WindowData& data, const Roughness& roughness, const Unkn
   // could be, so that a descent lost on bad data ends on a bound, not in
   // overflow.
   const Model& frame = data.frame;
+  // With fp held, fs stays below it (C0 grows without bound as fs nears it).
+  double highestFs = data.frequencyHz.back();
+  if (map.heldFpHz() > 0) highestFs = std::min(highestFs, map.heldFpHz() * (1.0 - 1e-7));
   Model lowest =
       boundModel(frame, data.frequencyHz.front(), kLowestR1Ohm, kLowestC1F, kLowestC0F, {});
-  Model highest = boundModel(frame, data.frequencyHz.back(), kHighestR1Ohm, kHighestC1F,
-                             kHighestC0F, {kHighestCpF, kHighestRsOhm});
+  Model highest = boundModel(frame, highestFs, kHighestR1Ohm, kHighestC1F, kHighestC0F,
+                             {kHighestCpF, kHighestRsOhm});
   lowest.dwellS = kShortestDwellS;
   highest.dwellS = kLongestDwellS;
   descent.lower = map.unknownsOf(lowest);

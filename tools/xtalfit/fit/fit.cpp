@@ -1,6 +1,6 @@
 // The fit of a crystal's circuit to a sweep: the window, the seed from the
-// classic estimates, the weighted Levenberg-Marquardt descent, the
-// uncertainties and the warnings.
+// classic estimates, the weighted Levenberg-Marquardt descent, C0 and the
+// trail where the data cannot tell them, the uncertainties and the warnings.
 #include "fit.h"
 
 #include <algorithm>
@@ -12,9 +12,14 @@
 #include "crystal/pi.h"
 #include "descent.h"
 #include "fit_checks.h"
+#include "fit_values.h"
+#include "fit_window.h"
 #include "fixture_response.h"
 #include "frequency_text.h"
+#include "held_c0.h"
+#include "stepped_fit.h"
 #include "stepped_sweep.h"
+#include "uncertainty.h"
 #include "unknowns.h"
 
 namespace xtalfit {
@@ -24,20 +29,11 @@ namespace {
 using namespace detail;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-using xtal::kPi;
 using xtal::kTwoPi;
-constexpr std::size_t kMinimumPoints = 10;
 // The largest magnitude a point may have: |S| or |Z| in ohms; and the
 // highest frequency, ten times that of the fastest analysers.
 constexpr double kLargestMeasured = 1e30;
 constexpr double kHighestFrequencyHz = 1e13;
-
-// The automatic window reaches beyond fs and fp by the larger of their gap
-// and this many -3 dB widths of the resonance.
-constexpr double kWindowBandwidths = 20.0;
-// Without phase, C0 known no better than this (as the spread of ln C0) is
-// held.
-constexpr double kUntoldC0 = 0.25;
 // The phase is unusable when the model misses it by this factor more than the
 // magnitude (in the same units), and by more than this many radians.
 constexpr double kPhaseMismatch = 5.0;
@@ -46,24 +42,9 @@ constexpr double kPhaseScatterRad = 0.035;
 // a capacitor's.
 constexpr double kCapacitivePhaseDeg = 45.0;
 constexpr double kPhaseCheckSigmas = 5.0;
-// Times per point scanned for a stepped sweep's start, in units of the time
-// per point at which the sweep crosses the resonance's width as fast as it
-// rings down: this many from the first to the last, logarithmically.
-constexpr double kShortestDwellTried = 0.1, kLongestDwellTried = 30.0;
-constexpr int kDwellsTried = 16;
-// A stepped sweep explains a trail when it leaves its points no more than this
-// many times the residuals elsewhere, fits the rest no worse than this factor
-// over the steady state's fit without the trail, and tells its time per point
-// to this fraction.
-constexpr double kTrailExplained = 2.0;
-constexpr double kRestKept = 1.5;
-constexpr double kDwellTold = 0.25;
-
-struct IndexRange {
-  std::size_t first = 0;
-  std::size_t last = 0;  // inclusive
-  std::size_t size() const { return last - first + 1; }
-};
+// The steps of one fit in a window, of which onStep counts the last as
+// kWindowSteps; the refits over nearby windows follow.
+constexpr int kWindowSteps = 5;
 
 void checkSweep(const Sweep& sweep, const std::vector<Complex>& measured) {
   const std::size_t n = sweep.size();
@@ -102,74 +83,11 @@ void checkSweep(const Sweep& sweep, const std::vector<Complex>& measured) {
   }
 }
 
-IndexRange rangeOf(const std::vector<double>& f, double lowHz, double highHz) {
-  const auto first = std::lower_bound(f.begin(), f.end(), lowHz);
-  const auto end = std::upper_bound(f.begin(), f.end(), highHz);
-  if (first >= end) return {1, 0};
-  return {static_cast<std::size_t>(first - f.begin()),
-          static_cast<std::size_t>(end - f.begin()) - 1};
-}
-
-WindowData sliceOf(const Model& frame, bool magnitudeOnly, const Sweep& sweep,
-                   const std::vector<Complex>& measured, IndexRange range) {
-  WindowData data;
-  data.frame = frame;
-  data.magnitudeOnly = magnitudeOnly;
-  data.frequencyHz.assign(sweep.frequencyHz.begin() + range.first,
-                          sweep.frequencyHz.begin() + range.last + 1);
-  data.measured.assign(measured.begin() + range.first, measured.begin() + range.last + 1);
-  data.leftOut.assign(data.measured.size(), false);
-  return data;
-}
-
-Warning clippedWarning(double wantedLow, double wantedHigh, const Sweep& sweep) {
-  return {"window_clipped",
-          "window clipped by the data: " + frequencyRangeText(wantedLow, wantedHigh) +
-              " wanted, the sweep holds " +
-              frequencyRangeText(sweep.frequencyHz.front(), sweep.frequencyHz.back())};
-}
-
 // The refusal of a window whose best model is no crystal, and why.
 FitError noCrystal(const WindowData& data, const std::string& why) {
   return FitError("no crystal fits the window " +
                   frequencyRangeText(data.frequencyHz.front(), data.frequencyHz.back()) + ": " +
                   why);
-}
-
-// The points to fit: the user's window, or the resonance pair with room on
-// either side.
-IndexRange chooseWindow(const Sweep& sweep, const std::vector<Complex>& measured,
-                        const Model& frame, bool magnitudeOnly, const FitOptions& options,
-                        std::vector<Warning>& warnings) {
-  const std::vector<double>& f = sweep.frequencyHz;
-  const IndexRange all{0, f.size() - 1};
-  if (options.window) {
-    const FrequencyWindow w = *options.window;
-    if (!(w.lowHz < w.highHz) || !std::isfinite(w.lowHz) || !std::isfinite(w.highHz)) {
-      throw FitError("the window must run from a lower to a higher frequency");
-    }
-    const IndexRange range = rangeOf(f, w.lowHz, w.highHz);
-    if (range.first > range.last || range.size() < kMinimumPoints) {
-      throw FitError("the window " + frequencyRangeText(w.lowHz, w.highHz) + " holds " +
-                     std::to_string(range.first > range.last ? 0 : range.size()) +
-                     " points of the sweep (" + frequencyRangeText(f.front(), f.back()) +
-                     "), at least " + std::to_string(kMinimumPoints));
-    }
-    if (w.lowHz < f.front() || w.highHz > f.back()) {
-      warnings.push_back(clippedWarning(w.lowHz, w.highHz, sweep));
-    }
-    return range;
-  }
-
-  const ResonanceFeatures r = findResonance(sliceOf(frame, magnitudeOnly, sweep, measured, all));
-  if (!std::isfinite(r.bandwidthHz)) return all;
-  const double gap = r.dipIndex ? r.dipHz - r.peakHz : 0.0;
-  const double reach = std::max(gap, kWindowBandwidths * r.bandwidthHz);
-  const double top = r.dipIndex ? r.dipHz : r.peakHz;
-  const double low = r.peakHz - reach, high = top + reach;
-  if (low < f.front() || high > f.back()) warnings.push_back(clippedWarning(low, high, sweep));
-  const IndexRange range = rangeOf(f, low, high);
-  return range.size() >= kMinimumPoints ? range : all;
 }
 
 double firstFinite(std::initializer_list<double> values, double otherwise) {
@@ -225,105 +143,6 @@ std::vector<Model> seedModels(const WindowData& data, const ResonanceFeatures& r
   return seeds;
 }
 
-void reportValues(const UnknownsMap& map, const Descended& d, bool strays, FitResult& result) {
-  const Unknowns& p = d.solution.p;
-  const Model model = map.modelOf(p);
-  const Crystal& c = model.crystal;
-  result.model = model;
-  Parameters& v = result.value;
-  v.fsHz = seriesResonanceHz(c);
-  v.fpHz = parallelResonanceHz(c);
-  v.r1Ohm = c.r1Ohm;
-  v.l1H = c.l1H;
-  v.c1F = c.c1F;
-  v.c0F = c.c0F;
-  v.q = qualityFactor(c);
-
-  const double dFs = 1e-6 * map.fsReferenceHz();  // d fs / d unknown
-  const double ratio = c.c1F / c.c0F;
-  const double fpShare = 0.5 * ratio / (1.0 + ratio);
-  auto along = [&](std::initializer_list<std::pair<Unknown, double>> terms) {
-    Unknowns g = Unknowns::Zero();
-    for (const auto& [k, value] : terms) g[k] = value;
-    return sigmaAlong(d.covariance, g);
-  };
-  Parameters& s = result.sigma;
-  s.fsHz = along({{kFs, dFs}});
-  s.fpHz = along({{kFs, v.fpHz / v.fsHz * dFs}, {kC1, v.fpHz * fpShare}, {kC0, -v.fpHz * fpShare}});
-  s.r1Ohm = along({{kR1, v.r1Ohm}});
-  s.l1H = along({{kFs, -2.0 * v.l1H / v.fsHz * dFs}, {kC1, -v.l1H}});
-  s.c1F = along({{kC1, v.c1F}});
-  s.c0F = along({{kC0, v.c0F}});
-  if (!d.free[kC0]) {
-    // Held, not fitted: nothing tells how far off it is, nor fp.
-    s.c0F = kNaN;
-    s.fpHz = kNaN;
-  }
-  s.q = along({{kFs, -v.q / v.fsHz * dFs}, {kR1, -v.q}, {kC1, -v.q}});
-  // An unknown on its bound is where the descent stopped, not a value the
-  // data tells: neither is anything made from it (the checks say which).
-  if (d.solution.atBound[kFs]) s.fsHz = s.fpHz = s.l1H = s.q = kNaN;
-  if (d.solution.atBound[kR1]) s.r1Ohm = s.q = kNaN;
-  if (d.solution.atBound[kC1]) s.c1F = s.l1H = s.fpHz = s.q = kNaN;
-  if (map.stepped()) result.dwellSigmaS = along({{kDwell, model.dwellS}});
-
-  result.straysFitted = strays;
-  if (strays) {
-    result.strays = model.strays;
-    result.straysSigma.rsOhm = d.free[kRs] ? along({{kRs, 1.0}}) : kNaN;
-    result.straysSigma.cpF = d.free[kCp] ? along({{kCp, 1e-12}}) : kNaN;
-  } else {
-    result.model.strays = {};
-  }
-}
-
-double rmsOf(const WindowData& data, const std::vector<Complex>& model) {
-  double sum = 0;
-  std::size_t used = 0;
-  for (std::size_t i = 0; i < model.size(); ++i) {
-    if (data.leftOut[i]) continue;
-    ++used;
-    const Complex m = data.measured[i];
-    double e;
-    if (data.magnitudeOnly) {
-      e = std::abs(model[i]) - std::abs(m);
-    } else {
-      e = std::abs(model[i] - m);
-    }
-    if (data.frame.fixture == Fixture::Impedance) e /= std::abs(m);
-    sum += e * e;
-  }
-  return std::sqrt(sum / static_cast<double>(used));
-}
-
-struct HeldC0 {
-  double valueF;
-  Warning warning;
-};
-
-// Without phase C0 rests on the level off resonance and the place of the dip
-// at fp, which a fixture's loss or a disturbed sweep can leave saying
-// little. When the fit cannot tell it (implausible, on a bound, or known to
-// no better than kUntoldC0), C0 is held at the classic estimate instead.
-std::optional<HeldC0> untoldC0(const UnknownsMap& map, const Descended& d, const Model& seed,
-                               const std::vector<ClassicEstimate>& classic) {
-  const double c0 = map.modelOf(d.solution.p).crystal.c0F;
-  const double spread = std::sqrt(std::max(d.covariance(kC0, kC0), 0.0));  // of ln C0
-  if (plausibleC0(c0) && !d.solution.atBound[kC0] && spread <= kUntoldC0) return std::nullopt;
-  const double pair = classic[2].c0F;
-  const bool fromPair = plausibleC0(pair);
-  const double held =
-      fromPair ? pair
-               : std::clamp(seed.crystal.c0F, plausibleC0Range().low, plausibleC0Range().high);
-  std::string fitted = siText(c0, "F", 3);
-  if (!d.solution.atBound[kC0]) fitted += " +- " + percentText(spread);
-  return HeldC0{held,
-                {"c0_held", "C0 cannot be told from the magnitude alone (the fit gives " + fitted +
-                                "): held at " + siText(held, "F", 3) +
-                                (fromPair ? ", the fs/fp estimate"
-                                          : ", an estimate from the response's shape")}};
-}
-
 bool phaseUnusable(const Scales& s) {
   return s.tangential > kPhaseMismatch * s.radial && s.tangential > kPhaseScatterRad;
 }
@@ -365,235 +184,189 @@ std::optional<std::string> phaseProblem(const WindowData& data, const ResonanceF
   return std::string(text);
 }
 
-// The ring-down time of the resonance the -3 dB width shows.
-double ringDownS(const ResonanceFeatures& features) { return 1.0 / (kPi * features.bandwidthHz); }
-
-const char* trailSide(const ResonanceFeatures& features, const Trail& trail) {
-  return trail.first > features.peakIndex ? "above" : "below";
-}
-
-// What a stepped sweep made of a trail: the fit with the time per point and
-// whether it explains the trail, or why not.
-struct SteppedFit {
-  std::optional<UnknownsMap> map;
-  Descended d;
-  bool explains = false;
-  std::string whyNot;
-};
-
-// RMS of the residuals, in the measured quantity's units as the reported RMS,
-// over the points of the trail and over the others the data uses.
-std::pair<double, double> residualsInAndOut(const WindowData& data, const UnknownsMap& map,
-                                            const Unknowns& p, const Trail& trail) {
-  const std::vector<Complex> model = responsesOf(map, p, data.frequencyHz);
-  double in = 0, out = 0;
-  std::size_t inCount = 0, outCount = 0;
-  for (std::size_t i = 0; i < model.size(); ++i) {
-    const bool inTrail = i >= trail.first && i <= trail.last;
-    if (data.leftOut[i] && !inTrail) continue;
-    const double e = data.magnitudeOnly ? std::abs(model[i]) - std::abs(data.measured[i])
-                                        : std::abs(model[i] - data.measured[i]);
-    (inTrail ? in : out) += e * e;
-    ++(inTrail ? inCount : outCount);
-  }
-  return {std::sqrt(in / static_cast<double>(std::max<std::size_t>(inCount, 1))),
-          std::sqrt(out / static_cast<double>(std::max<std::size_t>(outCount, 1)))};
-}
-
-// Fits the whole window, the trail with it, as the analyser's stepped sweep
-// reads the crystal, from the steady state's fit without the trail and from
-// several times per point; keeps the one that ends lowest, and says whether it
-// explains the trail: its time per point told, no value on a bound, the
-// trail's residuals like the rest's, and the rest fitted about as well as
-// without the trail.
-SteppedFit fitSteppedSweep(const WindowData& trailOut, const Roughness& roughness,
-                           const UnknownsMap& steadyMap, const Descended& steady, bool holdC0,
-                           bool strays, const ResonanceFeatures& features, const Trail& trail) {
-  WindowData data = trailOut;
-  std::fill(data.leftOut.begin(), data.leftOut.end(), false);
-  const std::vector<double>& f = data.frequencyHz;
-  const double step = (f.back() - f.front()) / static_cast<double>(f.size() - 1);
-  // The sweep crosses the width in the ring-down time at this time per point.
-  const double critical = step * ringDownS(features) / features.bandwidthHz;
-  // The start: the steady state's crystal at the time per point that fits the
-  // whole window best, found on a scan (the cost is far from quadratic in it:
-  // the ringing's beats move with it), then one descent of all.
-  Model start = steadyMap.modelOf(steady.solution.p);
-  const NoiseModel noise = initialNoise(data, roughness);
-  double lowestCost = HUGE_VAL;
-  double dwellStart = critical;
-  for (int i = 0; i < kDwellsTried; ++i) {
-    start.dwellS = critical * kShortestDwellTried *
-                   std::pow(kLongestDwellTried / kShortestDwellTried,
-                            static_cast<double>(i) / (kDwellsTried - 1));
-    const UnknownsMap map(start);
-    const double cost = WeightedResiduals(data, map, noise).cost(map.unknownsOf(start));
-    if (cost < lowestCost) {
-      lowestCost = cost;
-      dwellStart = start.dwellS;
-    }
-  }
-  start.dwellS = dwellStart;
-  SteppedFit best;
-  best.map.emplace(start);
-  best.d = descend(data, roughness, *best.map, best.map->unknownsOf(start), strays, holdC0);
-  const Descended& d = best.d;
-  const double dwellS = best.map->modelOf(d.solution.p).dwellS;
-  const auto [in, out] = residualsInAndOut(data, *best.map, d.solution.p, trail);
-  const double steadyOut = residualsInAndOut(trailOut, steadyMap, steady.solution.p, trail).second;
-  const double dwellSpread = std::sqrt(std::max(d.covariance(kDwell, kDwell), 0.0));
-  char text[200];
-  const char* onBound = d.solution.atBound[kFs]   ? "fs"
-                        : d.solution.atBound[kR1] ? "R1"
-                        : d.solution.atBound[kC1] ? "C1"
-                                                  : nullptr;
-  if (d.solution.atBound[kDwell]) {
-    std::snprintf(text, sizeof text, "its best time per point is %s, the steady state's",
-                  dwellS > critical ? "the longest" : "the shortest");
-  } else if (onBound) {
-    std::snprintf(text, sizeof text, "its best fit, %s on each point, puts %s on its bound",
-                  durationText(dwellS).c_str(), onBound);
-  } else if (!(dwellSpread <= kDwellTold)) {  // a spread that is no number tells nothing
-    std::snprintf(text, sizeof text, "it does not tell the time per point (%s +- %s)",
-                  durationText(dwellS).c_str(), percentText(dwellSpread).c_str());
-  } else if (in > kTrailExplained * out) {
-    std::snprintf(text, sizeof text,
-                  "its best fit, %s on each point, leaves the trail %.1f times the residuals "
-                  "elsewhere",
-                  durationText(dwellS).c_str(), in / std::max(out, 1e-300));
-  } else if (out > kRestKept * steadyOut) {
-    std::snprintf(text, sizeof text,
-                  "its best fit, %s on each point, fits the rest %.1f times worse than the "
-                  "steady state without the trail",
-                  durationText(dwellS).c_str(), out / std::max(steadyOut, 1e-300));
-  } else {
-    best.explains = true;
-  }
-  if (!best.explains) best.whyNot = text;
-  return best;
-}
-
-Warning trailModelledWarning(const ResonanceFeatures& features, double dwellS, double dwellSpread) {
-  char text[320];
-  std::snprintf(text, sizeof text,
-                "the sweep was faster than the crystal's ring-down (%s): the fit models the "
-                "analyser's stepped sweep, %s on each point (+- %s), and reports the "
-                "crystal's steady state",
-                durationText(ringDownS(features)).c_str(), durationText(dwellS).c_str(),
-                percentText(dwellSpread).c_str());
-  return {"stepped_sweep", text};
-}
-
-Warning trailWarning(const WindowData& data, const ResonanceFeatures& features, const Trail& trail,
-                     const SteppedFit* stepped) {
-  const std::string why =
-      stepped ? "a stepped sweep faster than the crystal's ring-down (" +
-                    durationText(ringDownS(features)) + ") does not explain it: " + stepped->whyNot
-              : "the sweep may have been faster than the crystal's ring-down (" +
-                    durationText(ringDownS(features)) + ")";
-  char text[560];
-  std::snprintf(text, sizeof text,
-                "the response %s fs trails, and %s; the %zu points from %s to %s were left out "
-                "of the fit and its RMS",
-                trailSide(features, trail), why.c_str(), trail.last - trail.first + 1,
-                frequencyText(data.frequencyHz[trail.first]).c_str(),
-                frequencyText(data.frequencyHz[trail.last]).c_str());
-  return {"trail_left_out", text};
-}
-
 void stepDone(const FitOptions& options, int step) {
   if (options.onStep) options.onStep(step);
 }
 
-// One fit of the sweep, with phase or without. Empty, with the reason, when
-// the phase turns out unusable.
-std::optional<FitResult> fitWith(const Sweep& sweep, const std::vector<Complex>& measured,
-                                 const Model& frame, const FitOptions& options, bool magnitudeOnly,
-                                 std::string& phaseReason) {
-  FitResult result;
-  result.fixture = frame.fixture;
-  result.magnitudeOnly = magnitudeOnly;
+// How a fit was made, so that refits over nearby windows make it the same way.
+struct Choices {
+  bool magnitudeOnly = false;
+  bool steppedSweep = true;  // try a stepped sweep on a trail
+};
+
+// One window's fit on its way: its points and what they show, then the
+// descent.
+struct WindowFit {
+  WindowData data;
+  ResonanceFeatures features;
+  Roughness roughness;
+  std::optional<Trail> trail;
+  std::optional<Notch> notch;
+  std::optional<UnknownsMap> map;
+  Descended d;
+  bool c0Held = false;
+  double heldFpSigmaHz = 0;
+};
+
+// The window's points, what they show and the classic estimates; a trail's
+// points left out.
+WindowFit windowOf(const Sweep& sweep, const std::vector<Complex>& measured, const Model& frame,
+                   const FitOptions& options, bool magnitudeOnly, FitResult& result) {
   const IndexRange range =
       chooseWindow(sweep, measured, frame, magnitudeOnly, options, result.warnings);
-  WindowData data = sliceOf(frame, magnitudeOnly, sweep, measured, range);
-  const ResonanceFeatures features = findResonance(data);
+  WindowFit w;
+  w.data = sliceOf(frame, magnitudeOnly, sweep, measured, range);
+  w.features = findResonance(w.data);
+  result.classic = classicEstimates(w.data, w.features);
+  result.window = {w.data.frequencyHz.front(), w.data.frequencyHz.back()};
+  w.roughness = roughnessOf(w.data);
+  // A stepped sweep faster than the crystal leaves a trail, with phase or
+  // without.
+  w.trail = findTrail(w.data, w.features, w.roughness.radial);
+  if (w.trail) {
+    for (std::size_t i = w.trail->first; i <= w.trail->last; ++i) w.data.leftOut[i] = true;
+  }
+  w.notch = findNotch(w.data, w.features);
+  return w;
+}
+
+// C0 held where the magnitude cannot tell it (at the notch, or an estimate),
+// and the descent made again so.
+void holdUntoldC0(WindowFit& w, const std::vector<Model>& seeds, const FitOptions& options,
+                  FitResult& result) {
+  const std::optional<HeldC0> held = untoldC0(*w.map, w.d, seeds.front(), result.classic, w.notch);
+  if (!held) return;
+  Unknowns start = w.d.solution.p;
+  if (held->notch) {
+    w.map->holdFp(held->notch->hz);
+    w.heldFpSigmaHz = held->notch->sigmaHz;
+  } else {
+    start[kC0] = std::log(held->valueF / seeds.front().crystal.c0F);
+  }
+  w.d = descend(w.data, w.roughness, *w.map, start, options.strays, true);
+  result.warnings.push_back(held->warning);
+  w.c0Held = true;
+}
+
+// A trail is what a stepped sweep faster than the crystal leaves: modelled,
+// its points tell the crystal too. When the model does not explain them,
+// they stay out.
+void settleTrail(WindowFit& w, const Choices& choices, const FitOptions& options,
+                 FitResult& result) {
+  if (!w.trail) return;
+  if (!sweptThroughPorts(w.data.frame.fixture) || !choices.steppedSweep) {
+    result.warnings.push_back(trailWarning(w.data, w.features, *w.trail, nullptr));
+    return;
+  }
+  SteppedFit stepped = fitSteppedSweep(w.data, w.roughness, *w.map, w.d, w.c0Held, options.strays,
+                                       w.features, *w.trail);
+  if (!stepped.explains) {
+    result.warnings.push_back(trailWarning(w.data, w.features, *w.trail, &stepped));
+    return;
+  }
+  std::fill(w.data.leftOut.begin(), w.data.leftOut.end(), false);
+  w.map = std::move(stepped.map);
+  w.d = std::move(stepped.d);
+  result.warnings.push_back(
+      trailModelledWarning(w.features, w.map->modelOf(w.d.solution.p).dwellS,
+                           std::sqrt(std::max(w.d.covariance(kDwell, kDwell), 0.0))));
+}
+
+// The values, residuals and checks of the finished descent.
+void finish(const WindowFit& w, const FitOptions& options, FitResult& result) {
+  reportValues(*w.map, w.d, options.strays, w.heldFpSigmaHz, result);
+  // A descent lost on data with no resonance can end where C1 / C0 is too
+  // small for fp to differ from fs in a double: that is no crystal at all.
+  if (!(result.value.fpHz > result.value.fsHz) || !std::isfinite(result.value.fpHz)) {
+    throw noCrystal(w.data, "the best model has no parallel resonance above its series one");
+  }
+  const std::vector<Complex> model = responsesOf(*w.map, w.d.solution.p, w.data.frequencyHz);
+  reportResiduals(w.data, model, result);
+  if (!std::isfinite(result.rms) || !std::isfinite(result.rmsFitted)) {
+    throw noCrystal(w.data, "the best model's residuals are not finite numbers");
+  }
+  result.notchHz = w.notch ? w.notch->hz : kNaN;
+  result.notchSigmaHz = w.notch ? w.notch->sigmaHz : kNaN;
+  for (Warning& warning : checkFit({w.data, w.d, model, w.features, result})) {
+    result.warnings.push_back(std::move(warning));
+  }
+}
+
+// One fit of one window of the sweep, with phase or without. Empty, with the
+// reason, when the phase turns out unusable.
+std::optional<FitResult> fitWindow(const Sweep& sweep, const std::vector<Complex>& measured,
+                                   const Model& frame, const FitOptions& options,
+                                   const Choices& choices, std::string& phaseReason) {
+  FitResult result;
+  result.fixture = frame.fixture;
+  result.magnitudeOnly = choices.magnitudeOnly;
+  WindowFit w = windowOf(sweep, measured, frame, options, choices.magnitudeOnly, result);
   stepDone(options, 1);
-  if (!magnitudeOnly) {
-    if (auto problem = phaseProblem(data, features)) {
+  if (!choices.magnitudeOnly) {
+    if (auto problem = phaseProblem(w.data, w.features)) {
       phaseReason = *problem;
       return std::nullopt;
     }
   }
-  result.classic = classicEstimates(data, features);
-  result.window = {data.frequencyHz.front(), data.frequencyHz.back()};
-  const Roughness roughness = roughnessOf(data);
-  // A stepped sweep faster than the crystal leaves a trail, with phase or
-  // without.
-  const std::optional<Trail> trail = findTrail(data, features, roughness.radial);
-  if (trail) {
-    for (std::size_t i = trail->first; i <= trail->last; ++i) data.leftOut[i] = true;
-  }
   stepDone(options, 2);
-
-  const std::vector<Model> seeds = seedModels(data, features, result.classic);
-  std::optional<UnknownsMap> map(seeds.front());
-  Descended d = descendFromBest(data, roughness, *map, seeds, options.strays);
-  if (!magnitudeOnly && phaseUnusable(d.noise.scale)) {
+  const std::vector<Model> seeds = seedModels(w.data, w.features, result.classic);
+  w.map.emplace(seeds.front());
+  w.d = descendFromBest(w.data, w.roughness, *w.map, seeds, options.strays);
+  if (!choices.magnitudeOnly && phaseUnusable(w.d.noise.scale)) {
     char text[80];
     std::snprintf(text, sizeof text, "the model misses it by %.1f degrees",
-                  xtal::degreesFromRadians(d.noise.scale.tangential));
+                  xtal::degreesFromRadians(w.d.noise.scale.tangential));
     phaseReason = text;
     return std::nullopt;
   }
   stepDone(options, 3);
-  bool c0Held = false;
-  if (magnitudeOnly) {
-    if (auto held = untoldC0(*map, d, seeds.front(), result.classic)) {
-      Unknowns start = d.solution.p;
-      start[kC0] = std::log(held->valueF / seeds.front().crystal.c0F);
-      d = descend(data, roughness, *map, start, options.strays, true);
-      result.warnings.push_back(held->warning);
-      c0Held = true;
-    }
-  }
-  // A trail is what a stepped sweep faster than the crystal leaves: modelled,
-  // its points tell the crystal too. When the model does not explain them,
-  // they stay out.
-  if (trail && sweptThroughPorts(frame.fixture)) {
-    SteppedFit stepped =
-        fitSteppedSweep(data, roughness, *map, d, c0Held, options.strays, features, *trail);
-    if (stepped.explains) {
-      std::fill(data.leftOut.begin(), data.leftOut.end(), false);
-      map = std::move(stepped.map);
-      d = std::move(stepped.d);
-      result.warnings.push_back(
-          trailModelledWarning(features, map->modelOf(d.solution.p).dwellS,
-                               std::sqrt(std::max(d.covariance(kDwell, kDwell), 0.0))));
-    } else {
-      result.warnings.push_back(trailWarning(data, features, *trail, &stepped));
-    }
-  } else if (trail) {
-    result.warnings.push_back(trailWarning(data, features, *trail, nullptr));
-  }
+  if (choices.magnitudeOnly) holdUntoldC0(w, seeds, options, result);
+  settleTrail(w, choices, options, result);
   stepDone(options, 4);
-  result.pointsUsed =
-      static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
-  reportValues(*map, d, options.strays, result);
-  // A descent lost on data with no resonance can end where C1 / C0 is too
-  // small for fp to differ from fs in a double: that is no crystal at all.
-  if (!(result.value.fpHz > result.value.fsHz) || !std::isfinite(result.value.fpHz)) {
-    throw noCrystal(data, "the best model has no parallel resonance above its series one");
-  }
-  const std::vector<Complex> model = responsesOf(*map, d.solution.p, data.frequencyHz);
-  result.rms = rmsOf(data, model);
-  if (!std::isfinite(result.rms)) {
-    throw noCrystal(data, "the best model's residuals are not finite numbers");
-  }
-  for (Warning& warning : checkFit({data, d, model, features, result})) {
-    result.warnings.push_back(std::move(warning));
-  }
-  stepDone(options, 5);
+  finish(w, options, result);
+  stepDone(options, kWindowSteps);
   return result;
+}
+
+// Whether the fit itself shows that the model does not hold: residuals far
+// above the data's scatter, points it had to leave out, residuals that do
+// not follow the noise model.
+bool modelMisses(const FitResult& r) {
+  for (const char* code : {"poor_fit", "trail_left_out", "noise_model"}) {
+    if (hasWarning(r.warnings, code)) return true;
+  }
+  return false;
+}
+
+// The uncertainty of each value: the noise's sigma and, where the model
+// misses, what refits over nearby windows made the same way change.
+void addUncertainty(const Sweep& sweep, const std::vector<Complex>& measured, const Model& frame,
+                    const FitOptions& options, FitResult& result) {
+  const Parameters notMeasured{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+  result.systematic = notMeasured;
+  if (options.systematic && modelMisses(result)) {
+    const Parameters& v = result.value;
+    const double top = v.fpHz < result.window.highHz ? v.fpHz : v.fsHz;
+    const Choices choices{result.magnitudeOnly, result.model.dwellS > 0};
+    FitOptions refit = options;
+    refit.onStep = nullptr;
+    std::vector<Parameters> refits;
+    int step = kWindowSteps;
+    for (const FrequencyWindow& nearby : nearbyWindows(result.window, v.fsHz, top)) {
+      refit.window = nearby;
+      std::string reason;
+      try {
+        if (auto r = fitWindow(sweep, measured, frame, refit, choices, reason)) {
+          refits.push_back(r->value);
+        }
+      } catch (const FitError&) {
+        // A window that holds no crystal tells nothing of the model's error.
+      }
+      stepDone(options, ++step);
+    }
+    result.systematic = systematicOf(v, refits);
+  }
+  result.uncertainty = combined(result.sigma, result.systematic);
 }
 
 }  // namespace
@@ -619,11 +392,10 @@ FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   // A scalar analyser measured no phase: its sweep is fitted by |S21| as it is.
   const bool magnitudeOnly = options.magnitudeOnly || sweep.kind == Sweep::Kind::Scalar;
   std::string reason;
+  std::optional<FitResult> result;
   if (!magnitudeOnly) {
     try {
-      if (auto withPhase = fitWith(sweep, measured, frame, options, false, reason)) {
-        return *withPhase;
-      }
+      result = fitWindow(sweep, measured, frame, options, {false, true}, reason);
     } catch (const FitError& e) {
       reason = e.what();
     }
@@ -631,15 +403,19 @@ FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   // Without phase, asked for or because the phase fits no crystal (scattered,
   // or turned by a fixture the calibration left in): the magnitude alone may
   // still tell.
-  FitResult result = *fitWith(sweep, measured, frame, options, true, reason);
-  if (!magnitudeOnly) {
-    const char* quantity = measuredName(fixture);
-    result.warnings.insert(
-        result.warnings.begin(),
-        Warning{"phase_unusable", std::string("the phase of ") + quantity + " is not usable (" +
-                                      reason + "): |" + quantity + "| alone fitted"});
+  if (!result) {
+    result = fitWindow(sweep, measured, frame, options, {true, true}, reason);
+    if (!magnitudeOnly) {
+      const char* quantity = measuredName(fixture);
+      result->warnings.insert(
+          result->warnings.begin(),
+          Warning{"phase_unusable", std::string("the phase of ") + quantity + " is not usable (" +
+                                        reason + "): |" + quantity + "| alone fitted"});
+    }
   }
-  return result;
+  addUncertainty(sweep, measured, frame, options, *result);
+  stepDone(options, kFitSteps);
+  return *result;
 }
 
 }  // namespace xtalfit

@@ -37,8 +37,9 @@ struct FrequencyWindow {
   double highHz = 0;
 };
 
-// The steps of one fit that FitOptions::onStep counts.
-constexpr int kFitSteps = 5;
+// The steps of one fit that FitOptions::onStep counts: those in its window
+// and the refits over nearby windows that measure the systematic part.
+constexpr int kFitSteps = 13;
 
 struct FitOptions {
   std::optional<Fixture> fixture;             // empty: defaultFixture(sweep)
@@ -46,15 +47,18 @@ struct FitOptions {
   bool magnitudeOnly = false;                 // fit |S21|, |S11| or |Z| only
   bool strays = false;                        // fit Cp and Rs as well
   std::optional<FrequencyWindow> window;      // empty: chosen around fs and fp
+  // Where the fit shows that its model does not hold, refit over nearby
+  // windows to measure the systematic part of the uncertainty; false: the
+  // noise's sigma alone.
+  bool systematic = true;
   // Called on the fitting thread with the number of steps done, 1 to
   // kFitSteps, as the fit passes each; a step may come again when the fit
   // starts over without the phase. May be empty.
   std::function<void(int)> onStep;
 };
 
-// The reported values, SI units. In FitResult::sigma each is its 1-sigma
-// uncertainty, NaN for a value the fit held (C0 the magnitude cannot tell,
-// and fp with it).
+// The reported values, SI units; in FitResult::sigma, systematic and
+// uncertainty, the parts of each value's uncertainty.
 struct Parameters {
   double fsHz = 0;
   double fpHz = 0;
@@ -70,7 +74,24 @@ struct FitResult {
   bool magnitudeOnly = false;  // only magnitudes fitted: asked for, or the phase was unusable
   Model model;                 // the fitted circuit in its fixture, for responseOf
   Parameters value;
+  // The 1 sigma the noise of the points fitted leaves each value; NaN for a
+  // value the fit held (C0 at an estimate, and fp with it) or that ended on a
+  // bound, and for what is made from it.
   Parameters sigma;
+  // What the model's error adds, measured where the fit shows that the model
+  // does not hold (a poor fit, points left out, residuals that do not follow
+  // the noise model): the largest change of each value among refits over
+  // the windows a user might pick instead, each side of the window reaching
+  // 30 % less or further beyond the resonance. NaN where not measured.
+  Parameters systematic;
+  // sqrt(sigma^2 + systematic^2): sigma alone where systematic is NaN, NaN
+  // where sigma is.
+  Parameters uncertainty;
+  // The notch of the response near fp as measured, and how closely the points
+  // place it; NaN when the window shows none. Where the magnitude cannot tell
+  // C0, fp is held on it.
+  double notchHz = std::numeric_limits<double>::quiet_NaN();
+  double notchSigmaHz = std::numeric_limits<double>::quiet_NaN();
   // The time on each point of the stepped sweep the fit modelled (model.dwellS)
   // and its 1 sigma; NaN when the fit read every point in its steady state.
   double dwellSigmaS = std::numeric_limits<double>::quiet_NaN();
@@ -78,10 +99,14 @@ struct FitResult {
   Strays strays;       // as fitted; zero unless straysFitted
   Strays straysSigma;  // 1 sigma of each, NaN where held
   // Root mean square of the difference between the measured quantity and the
-  // model over the points used, linear: of the complex S-parameter (of |S|
-  // when only magnitudes are fitted), relative to |Z| for an impedance.
+  // model, linear: of the complex S-parameter (of |S| when only magnitudes
+  // are fitted), relative to |Z| for an impedance; over every point of the
+  // window, and over the points fitted.
   double rms = 0;
+  double rmsFitted = 0;
+  std::size_t pointsInWindow = 0;
   std::size_t pointsUsed = 0;            // the window's points less those left out (a trail)
+  std::vector<FrequencyWindow> leftOut;  // the spans of the window's points left out
   FrequencyWindow window;                // the frequencies fitted
   std::vector<Warning> warnings;         // empty when all is well
   std::vector<ClassicEstimate> classic;  // bandwidth_3db, phase_45, fs_fp in this order

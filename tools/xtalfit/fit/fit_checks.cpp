@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frequency_text.h"
+#include "held_c0.h"
 
 namespace xtalfit::detail {
 
@@ -24,6 +25,17 @@ constexpr double kPoorFit = 4.0;
 constexpr double kWeakResonance = 10.0;
 // Relative roughness above which a point is lost in noise.
 constexpr double kLostInNoise = 0.3;
+// The model's peak may differ from the measured one by this share, and by
+// this many times the noise there.
+constexpr double kPeakHeight = 0.03;
+constexpr double kPeakSigmas = 3.0;
+// The residuals follow the noise model unless, in groups of the points by the
+// noise the model expects of them (when that varies this much at least),
+// their scale relative to it differs by more than this factor.
+constexpr int kNoiseGroups = 4;
+constexpr std::size_t kPointsPerNoiseGroup = 25;
+constexpr double kNoiseVaries = 2.0;
+constexpr double kNoiseModelMissed = 3.0;
 
 using Said = std::optional<std::string>;
 
@@ -164,6 +176,123 @@ Said noiseFloorAtFp(const FitFacts& f) {
          "| there is lost in noise, fp and C0 rest on the response around it";
 }
 
+// The model's fp against the notch the points show.
+Said fpOffNotch(const FitFacts& f) {
+  if (!std::isfinite(f.result.notchHz)) return std::nullopt;
+  const Notch notch{0, f.result.notchHz, f.result.notchSigmaHz};
+  const std::optional<double> fp = fpMissesNotch(f.result.model, notch);
+  if (!fp) return std::nullopt;
+  const double gap = *fp - f.result.value.fsHz;
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "the model's fp, %s, misses the measured notch at %s +- %s by %s (%.0f %% of fp - "
+                "fs): C0 or a stray across the crystal is not what the model makes of it",
+                frequencyText(*fp).c_str(), frequencyText(notch.hz).c_str(),
+                siText(notch.sigmaHz, "Hz", 2).c_str(), siText(*fp - notch.hz, "Hz", 3).c_str(),
+                100.0 * std::fabs(*fp - notch.hz) / gap);
+  return std::string(text);
+}
+
+// How the quantity that peaks at fs is named.
+std::string peakQuantity(const WindowData& data) {
+  const std::string measured = measuredName(data.frame.fixture);
+  if (!data.magnitudeOnly) return "|Y|";
+  switch (data.frame.fixture) {
+    case Fixture::Shunt:
+    case Fixture::Impedance:
+      return "1 / |" + measured + "|";
+    case Fixture::Reflection:
+      return "1 - |" + measured + "|";
+    default:
+      return "|" + measured + "|";
+  }
+}
+
+// The height of the model's peak against the measured one, on the same
+// points.
+Said peakHeight(const FitFacts& f) {
+  const double measured = f.features.peakValue;
+  double modelled = 0;
+  for (const Complex& value : f.model)
+    modelled = std::max(modelled, conductanceLikeOf(f.data, value));
+  const double noise = relativeRoughness(conductanceLike(f.data))[f.features.peakIndex] * measured;
+  const double apart = modelled - measured;
+  if (!(std::fabs(apart) > kPeakHeight * measured && std::fabs(apart) > kPeakSigmas * noise)) {
+    return std::nullopt;
+  }
+  char text[240];
+  std::snprintf(text, sizeof text, "the model's peak of %s, %.4g, is %.1f %% %s the measured %.4g",
+                peakQuantity(f.data).c_str(), modelled, 100.0 * std::fabs(apart) / measured,
+                apart > 0 ? "above" : "below", measured);
+  std::string said = text;
+  const double r1FromPeak = f.result.classic.empty() ? NAN : f.result.classic[0].r1Ohm;
+  if (std::isfinite(r1FromPeak)) {
+    said += ": R1 from the measured peak would be " + siText(r1FromPeak, "ohm", 3) +
+            ", the fit's is " + siText(f.result.value.r1Ohm, "ohm", 3);
+  }
+  return said;
+}
+
+// Each point the fit weighs: the noise the model expects of it relative to
+// its value, and its residuals in units of that noise.
+struct Weighed {
+  double expected;
+  double residual;
+};
+
+std::vector<Weighed> weighedPoints(const FitFacts& f) {
+  const WindowData& data = f.data;
+  const NoiseModel& noise = f.d.noise;
+  std::vector<Weighed> points;
+  for (std::size_t i = 0; i < f.model.size(); ++i) {
+    const double size = std::max(std::abs(f.model[i]), 1e-300);
+    const double expected = noise.radialSigma[i] / size;
+    if (data.leftOut[i] || !(expected <= kLostInNoise)) continue;
+    if (data.magnitudeOnly) {
+      points.push_back(
+          {expected, (std::abs(f.model[i]) - std::abs(data.measured[i])) / noise.radialSigma[i]});
+      continue;
+    }
+    const Complex across =
+        std::conj(data.measured[i]) / std::max(std::abs(data.measured[i]), 1e-300);
+    const Complex d = (f.model[i] - data.measured[i]) * across;
+    points.push_back({expected, d.real() / noise.radialSigma[i]});
+    points.push_back({expected, d.imag() / noise.tangentialSigma[i]});
+  }
+  return points;
+}
+
+// The residuals against the noise model that weighs them: in groups of the
+// points by the noise expected of them, their scale relative to it should be
+// the same.
+Said noiseModelMissed(const FitFacts& f) {
+  std::vector<Weighed> points = weighedPoints(f);
+  if (points.size() < kNoiseGroups * kPointsPerNoiseGroup) return std::nullopt;
+  std::sort(points.begin(), points.end(),
+            [](const Weighed& a, const Weighed& b) { return a.expected < b.expected; });
+  if (!(points.back().expected > kNoiseVaries * points.front().expected)) return std::nullopt;
+  double lowest = HUGE_VAL, highest = 0, quietest = 0, loudest = 0;
+  for (int g = 0; g < kNoiseGroups; ++g) {
+    const std::size_t first = g * points.size() / kNoiseGroups;
+    const std::size_t end = (g + 1) * points.size() / kNoiseGroups;
+    std::vector<double> residuals;
+    for (std::size_t i = first; i < end; ++i) residuals.push_back(points[i].residual);
+    const double scale = robustScale(residuals);
+    const double expected = points[(first + end) / 2].expected;
+    if (scale < lowest) lowest = scale, quietest = expected;
+    if (scale > highest) highest = scale, loudest = expected;
+  }
+  if (!(highest > kNoiseModelMissed * lowest)) return std::nullopt;
+  char text[280];
+  std::snprintf(text, sizeof text,
+                "the residuals do not follow the noise model: against it they are %.1f times "
+                "larger where it expects %s of the value than where it expects %s; the "
+                "uncertainties measure that",
+                highest / std::max(lowest, 1e-300), percentText(loudest).c_str(),
+                percentText(quietest).c_str());
+  return std::string(text);
+}
+
 Said poorFit(const FitFacts& f) {
   const Descended& d = f.d;
   const double missRadial = d.noise.scale.radial / d.roughness.typical.radial;
@@ -203,6 +332,9 @@ constexpr Check kChecks[] = {
     {"r1_mirror", reflectionMirror},
     {"second_resonance", secondResonance},
     {"noise_floor_at_fp", noiseFloorAtFp},
+    {"fp_off_notch", fpOffNotch},
+    {"peak_height", peakHeight},
+    {"noise_model", noiseModelMissed},
     {"poor_fit", poorFit},
 };
 

@@ -133,6 +133,90 @@ NoiseModel initialNoise(const WindowData& data, const Roughness& roughness) {
   return noise;
 }
 
+namespace {
+
+// An impedance's noise, relative to |Z|, sqrt(a^2 + (b g)^2) with
+// g = |Z - Z0| |Z + Z0| / (2 Z0 |Z|): a the part relative to |Z| (an
+// impedance analyser's), b that of a reflection's trace noise carried through
+// Z = Z0 (1 + G) / (1 - G), whose size dZ = |Z + Z0|^2 / (2 Z0) dG grows as
+// |Z|^2 far above Z0. Both from the residuals, in bins of g.
+constexpr std::size_t kNoiseBins = 8;
+constexpr std::size_t kPointsPerNoiseBin = 20;
+// The median of |r|^2 / sigma^2 for r complex normal.
+constexpr double kMedianOfComplexSquare = 1.3862943611198906;  // 2 ln 2
+// Where the noise expected is above this share of |Z|, an impedance converted
+// from a reflection is biased by about its square (the conversion is not
+// linear over the noise): those points weigh nothing.
+constexpr double kImpedanceLostInNoise = 0.15;
+constexpr double kWeightless = 1e6;
+
+double reflectionGain(Complex z, double z0) {
+  return std::abs(z - z0) * std::abs(z + z0) / (2.0 * z0 * std::max(std::abs(z), 1e-300));
+}
+
+// a^2 and b^2 >= 0 that best give each bin's variance s (relatively).
+std::pair<double, double> varianceTerms(const std::vector<double>& g2,
+                                        const std::vector<double>& s) {
+  // Least squares of (A + B g^2) / s = 1, then with either term alone when
+  // the other comes out negative.
+  double s11 = 0, s12 = 0, s22 = 0, r1 = 0, r2 = 0;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    const double u = 1.0 / s[k], v = g2[k] / s[k];
+    s11 += u * u, s12 += u * v, s22 += v * v, r1 += u, r2 += v;
+  }
+  const double det = s11 * s22 - s12 * s12;
+  double a = det > 0 ? (r1 * s22 - r2 * s12) / det : -1,
+         b = det > 0 ? (r2 * s11 - r1 * s12) / det : -1;
+  if (a >= 0 && b >= 0) return {a, b};
+  const double aAlone = s11 > 0 ? r1 / s11 : 0, bAlone = s22 > 0 ? r2 / s22 : 0;
+  double costA = 0, costB = 0;
+  for (std::size_t k = 0; k < s.size(); ++k) {
+    costA += std::pow(aAlone / s[k] - 1.0, 2);
+    costB += std::pow(bAlone * g2[k] / s[k] - 1.0, 2);
+  }
+  return costA <= costB ? std::pair{aAlone, 0.0} : std::pair{0.0, bAlone};
+}
+
+// Each point's sigma of an impedance fitted by `model`, from its residuals;
+// empty when too few points to tell the two terms apart.
+std::vector<double> impedanceSigma(const WindowData& data, const std::vector<Complex>& model) {
+  const std::size_t n = data.measured.size();
+  const double z0 = data.frame.z0Ohm;
+  std::vector<std::pair<double, double>> points;  // g^2, relative |r|^2
+  for (std::size_t i = 0; i < n; ++i) {
+    if (data.leftOut[i]) continue;
+    const double size = std::max(std::abs(model[i]), 1e-300);
+    const double r = data.magnitudeOnly ? std::abs(data.measured[i]) - size
+                                        : std::abs(data.measured[i] - model[i]);
+    points.emplace_back(std::pow(reflectionGain(model[i], z0), 2), std::pow(r / size, 2));
+  }
+  const std::size_t bins = std::min(kNoiseBins, points.size() / kPointsPerNoiseBin);
+  if (bins < 2) return {};
+  std::sort(points.begin(), points.end());
+  std::vector<double> g2(bins), s(bins);
+  const double toVariance = data.magnitudeOnly ? kMedianOfSquare : kMedianOfComplexSquare;
+  for (std::size_t k = 0; k < bins; ++k) {
+    const std::size_t first = k * points.size() / bins, end = (k + 1) * points.size() / bins;
+    std::vector<double> gs, rs;
+    for (std::size_t i = first; i < end; ++i) {
+      gs.push_back(points[i].first);
+      rs.push_back(points[i].second);
+    }
+    g2[k] = median(gs);
+    s[k] = std::max(median(rs) / toVariance, 1e-300);
+  }
+  const auto [a, b] = varianceTerms(g2, s);
+  std::vector<double> sigma(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double size = std::abs(model[i]), g = reflectionGain(model[i], z0);
+    const double relative = std::sqrt(a + b * g * g);
+    sigma[i] = std::max(size * (relative > kImpedanceLostInNoise ? kWeightless : relative), 1e-300);
+  }
+  return sigma;
+}
+
+}  // namespace
+
 NoiseModel noiseFromResiduals(const WindowData& data, const Roughness& roughness,
                               const std::vector<Complex>& model) {
   const std::size_t n = data.measured.size();
@@ -167,6 +251,13 @@ NoiseModel noiseFromResiduals(const WindowData& data, const Roughness& roughness
   if (!data.magnitudeOnly) {
     noise.scale.tangential = robustScale(usedTangential);
     noise.tangentialSigma = sigmaOf(magnitude, roughness.tangential, roughness.typical.tangential);
+  }
+  if (data.frame.fixture == Fixture::Impedance) {
+    std::vector<double> sigma = impedanceSigma(data, model);
+    if (!sigma.empty()) {
+      if (!data.magnitudeOnly) noise.tangentialSigma = sigma;
+      noise.radialSigma = std::move(sigma);
+    }
   }
   return noise;
 }

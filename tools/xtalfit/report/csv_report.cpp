@@ -25,11 +25,19 @@ std::string cell(const std::string& raw) {
   return out + "\"";
 }
 
+// Each value with its 1 sigma, systematic part and uncertainty.
 constexpr const char* kHeader =
-    "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
-    "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,cl_f,fl_hz,fl_sigma_hz,nominal_hz,"
-    "offset_ppm,trim_ppm_per_pf,trim_first_order_ppm_per_pf,cl_for_nominal_f,warning_codes,"
-    "warnings,error";
+    "file,fixture,points_in_window,points_used,fs_hz,fs_sigma_hz,fs_systematic_hz,"
+    "fs_uncertainty_hz,fp_hz,fp_sigma_hz,fp_systematic_hz,fp_uncertainty_hz,r1_ohm,r1_sigma_ohm,"
+    "r1_systematic_ohm,r1_uncertainty_ohm,l1_h,l1_sigma_h,l1_systematic_h,l1_uncertainty_h,c1_f,"
+    "c1_sigma_f,c1_systematic_f,c1_uncertainty_f,c0_f,c0_sigma_f,c0_systematic_f,"
+    "c0_uncertainty_f,q,q_sigma,q_systematic,q_uncertainty,notch_hz,notch_sigma_hz,rms,"
+    "rms_fitted,cl_f,fl_hz,fl_sigma_hz,nominal_hz,offset_ppm,trim_ppm_per_pf,"
+    "trim_first_order_ppm_per_pf,cl_for_nominal_f,warning_codes,warnings,error";
+
+constexpr double Parameters::*kValues[] = {&Parameters::fsHz, &Parameters::fpHz, &Parameters::r1Ohm,
+                                           &Parameters::l1H,  &Parameters::c1F,  &Parameters::c0F,
+                                           &Parameters::q};
 // A file not fitted has only its first and last cell: every separator of the
 // header between them.
 std::string rowNotFitted(const FittedFile& fit) {
@@ -54,17 +62,19 @@ std::string loadCells(const std::optional<LoadFigures>& load) {
 std::string rowOf(const FittedFile& fit) {
   if (!fit.fitted()) return rowNotFitted(fit);
   const FitResult& r = fit.result;
-  const Parameters& v = r.value;
-  const Parameters& s = r.sigma;
   std::string codes, warnings;
   for (const Warning& warning : fit.warnings) {
     codes += (codes.empty() ? "" : " ") + warning.code;
     warnings += (warnings.empty() ? "" : "; ") + warning.text;
   }
-  std::string row =
-      cell(fit.file) + "," + fixtureName(r.fixture) + "," + std::to_string(r.pointsUsed);
-  for (double value : {v.fsHz, s.fsHz, v.fpHz, s.fpHz, v.r1Ohm, s.r1Ohm, v.l1H, s.l1H, v.c1F, s.c1F,
-                       v.c0F, s.c0F, v.q, s.q, r.rms}) {
+  std::string row = cell(fit.file) + "," + fixtureName(r.fixture) + "," +
+                    std::to_string(r.pointsInWindow) + "," + std::to_string(r.pointsUsed);
+  for (double Parameters::*value : kValues) {
+    for (const Parameters* p : {&r.value, &r.sigma, &r.systematic, &r.uncertainty}) {
+      row += "," + exactNumber(p->*value);
+    }
+  }
+  for (double value : {r.notchHz, r.notchSigmaHz, r.rms, r.rmsFitted}) {
     row += "," + exactNumber(value);
   }
   return row + loadCells(fit.load) + "," + codes + "," + cell(warnings) + ",\n";

@@ -40,11 +40,22 @@ Json objectOf(const FittedFile& fit, Json object = Json::object()) {
   }
   const FitResult& r = fit.result;
   object["fixture"] = fixtureName(r.fixture);
+  object["points_in_window"] = r.pointsInWindow;
   object["points_used"] = r.pointsUsed;
+  Json leftOut = Json::array();
+  for (const FrequencyWindow& span : r.leftOut) {
+    leftOut.push_back({{"low_hz", number(span.lowHz)}, {"high_hz", number(span.highHz)}});
+  }
+  object["left_out"] = leftOut;
   const Json values = parameters(r.value);
   for (const auto& [key, value] : values.items()) object[key] = value;
   object["sigma"] = parameters(r.sigma);
+  object["systematic"] = parameters(r.systematic);
+  object["uncertainty"] = parameters(r.uncertainty);
+  object["notch_hz"] = number(r.notchHz);
+  object["notch_sigma_hz"] = number(r.notchSigmaHz);
   object["rms"] = number(r.rms);
+  object["rms_fitted"] = number(r.rmsFitted);
   Json classic = Json::object();
   for (const ClassicEstimate& estimate : r.classic) {
     classic[estimate.method] = {{"fs_hz", number(estimate.fsHz)},

@@ -1,5 +1,6 @@
 #include "plot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -38,6 +39,21 @@ std::string titleString(std::string text) {
   return gnuplotString(text);
 }
 
+// The measured points of a column of $data: those fitted, and those left out
+// of the fit in their own colour.
+std::string measuredPoints(int column, bool anyLeftOut) {
+  const std::string c = std::to_string(column);
+  std::string plot = "$data using 1:($7 == 0 ? $" + c +
+                     " : 1/0) with points pointtype 7 pointsize 0.3 linecolor 'gray40' title "
+                     "'measured'";
+  if (anyLeftOut) {
+    plot += ", \\\n     $data using 1:($7 == 1 ? $" + c +
+            " : 1/0) with points pointtype 7 pointsize 0.4 linecolor 'dark-magenta' title 'left "
+            "out of the fit'";
+  }
+  return plot;
+}
+
 }  // namespace
 
 std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::string& outputPath) {
@@ -53,7 +69,7 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
             " font 'sans,10'\n";
   script += "set output " + gnuplotString(outputPath) + "\n";
   // Columns: f - fs, measured and fitted magnitude, measured and fitted phase
-  // in degrees, residual.
+  // in degrees, residual, 1 for a point left out of the fit.
   script += "$data << EOD\n";
   char row[256];
   // The model over the window as the sweep read it (a stepped sweep's
@@ -71,14 +87,23 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
     const Complex model = modelled[next++];
     double residual = r.magnitudeOnly ? std::abs(m) - std::abs(model) : std::abs(m - model);
     if (impedance) residual /= std::abs(model);
-    std::snprintf(row, sizeof row, "%.6f %.9g %.9g %.6g %.6g %.6g\n", f - fs, std::abs(m),
+    const bool leftOut = std::any_of(r.leftOut.begin(), r.leftOut.end(), [&](const auto& span) {
+      return f >= span.lowHz && f <= span.highHz;
+    });
+    std::snprintf(row, sizeof row, "%.6f %.9g %.9g %.6g %.6g %.6g %d\n", f - fs, std::abs(m),
                   std::abs(model), xtal::degreesFromRadians(std::arg(m)),
-                  xtal::degreesFromRadians(std::arg(model)), residual);
+                  xtal::degreesFromRadians(std::arg(model)), residual, leftOut ? 1 : 0);
     script += row;
   }
   script += "EOD\n";
   char summary[128];
-  std::snprintf(summary, sizeof summary, ", Q %.0f, rms %.3g", r.value.q, r.rms);
+  if (r.leftOut.empty()) {
+    std::snprintf(summary, sizeof summary, ", Q %.0f, rms %.3g", r.value.q, r.rms);
+  } else {
+    std::snprintf(summary, sizeof summary, ", Q %.0f, rms %.3g (%.3g over the points fitted)",
+                  r.value.q, r.rms, r.rmsFitted);
+  }
+  const bool anyLeftOut = !r.leftOut.empty();
   script += "set multiplot layout " + std::string(phase ? "3" : "2") + ",1 title " +
             titleString(fit.file + ": " + fixtureName(r.fixture) + " fixture, fs " + hertz(fs) +
                         summary) +
@@ -86,17 +111,14 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
   script += "set grid\nset key top right\nset xlabel 'frequency - fs (Hz)'\n";
   script += "set ylabel '|" + measured + "|" + std::string(impedance ? " (ohm)" : "") + "'\n";
   if (impedance) script += "set logscale y\n";
-  script +=
-      "plot $data using 1:2 with points pointtype 7 pointsize 0.3 linecolor 'gray40' title "
-      "'measured', \\\n     $data using 1:3 with lines linewidth 2 linecolor 'navy' title "
-      "'fit'\n";
+  script += "plot " + measuredPoints(2, anyLeftOut) +
+            ", \\\n     $data using 1:3 with lines linewidth 2 linecolor 'navy' title 'fit'\n";
   if (impedance) script += "unset logscale y\n";
   if (phase) {
     script += "set ylabel 'phase of " + measured + " (deg)'\n";
-    script +=
-        "plot $data using 1:4 with points pointtype 7 pointsize 0.3 linecolor 'gray40' "
-        "title 'measured', \\\n     $data using 1:5 with lines linewidth 2 linecolor "
-        "'dark-orange' title 'fit'\n";
+    script += "plot " + measuredPoints(4, anyLeftOut) +
+              ", \\\n     $data using 1:5 with lines linewidth 2 linecolor 'dark-orange' "
+              "title 'fit'\n";
   }
   const std::string residual = r.magnitudeOnly ? "|measured| - |fit|" : "|measured - fit|";
   script += "set ylabel '" + residual + std::string(impedance ? " / |fit|" : "") + "'\n";

@@ -95,49 +95,64 @@ void appendFile(std::string& out, const FittedFile& fit) {
   const std::string measured = r.magnitudeOnly
                                    ? std::string("|") + measuredName(r.fixture) + "| only"
                                    : std::string(measuredName(r.fixture));
-  std::snprintf(line, sizeof line, "  %s fixture, %s; %zu points from %s to %s; rms %.3g\n",
-                fixtureName(r.fixture), measured.c_str(), r.pointsUsed,
-                hertz(r.window.lowHz).c_str(), hertz(r.window.highHz).c_str(), r.rms);
+  std::snprintf(line, sizeof line, "  %s fixture, %s; %zu points from %s to %s",
+                fixtureName(r.fixture), measured.c_str(), r.pointsInWindow,
+                hertz(r.window.lowHz).c_str(), hertz(r.window.highHz).c_str());
+  out += line;
+  const std::size_t leftOut = r.pointsInWindow - r.pointsUsed;
+  if (leftOut > 0) {
+    std::snprintf(line, sizeof line,
+                  ", %zu of them left out of the fit; rms %.3g over every point, %.3g over the "
+                  "%zu fitted\n",
+                  leftOut, r.rms, r.rmsFitted, r.pointsUsed);
+  } else {
+    std::snprintf(line, sizeof line, "; rms %.3g\n", r.rms);
+  }
   out += std::string(line) + "\n";
 
   std::vector<ClassicColumn> classic;
   for (const ClassicEstimate& estimate : r.classic) classic.push_back(columnOf(estimate));
-  std::string heading =
-      "  " + padded("", 4) + padded("fit", 20) + padded("1 sigma", 13) + padded("relative", 12);
+  std::string heading = "  " + padded("", 4) + padded("fit", 20) + padded("1 sigma", 13) +
+                        padded("systematic", 13) + padded("uncertainty", 13) +
+                        padded("relative", 12);
   for (const ClassicColumn& column : classic) heading += padded(column.heading, 20);
   while (!heading.empty() && heading.back() == ' ') heading.pop_back();
   out += heading + "\n";
 
   struct Row {
     const char* name;
-    double value, sigma;
+    double Parameters::*value;
     bool frequency;
     const char* unit;
     double ClassicColumn::*classic;
   };
   const Row rows[] = {
-      {"fs", r.value.fsHz, r.sigma.fsHz, true, "Hz", &ClassicColumn::fsHz},
-      {"fp", r.value.fpHz, r.sigma.fpHz, true, "Hz", &ClassicColumn::fpHz},
-      {"R1", r.value.r1Ohm, r.sigma.r1Ohm, false, "ohm", &ClassicColumn::r1Ohm},
-      {"L1", r.value.l1H, r.sigma.l1H, false, "H", &ClassicColumn::l1H},
-      {"C1", r.value.c1F, r.sigma.c1F, false, "F", &ClassicColumn::c1F},
-      {"C0", r.value.c0F, r.sigma.c0F, false, "F", &ClassicColumn::c0F},
-      {"Q", r.value.q, r.sigma.q, false, "", &ClassicColumn::q},
+      {"fs", &Parameters::fsHz, true, "Hz", &ClassicColumn::fsHz},
+      {"fp", &Parameters::fpHz, true, "Hz", &ClassicColumn::fpHz},
+      {"R1", &Parameters::r1Ohm, false, "ohm", &ClassicColumn::r1Ohm},
+      {"L1", &Parameters::l1H, false, "H", &ClassicColumn::l1H},
+      {"C1", &Parameters::c1F, false, "F", &ClassicColumn::c1F},
+      {"C0", &Parameters::c0F, false, "F", &ClassicColumn::c0F},
+      {"Q", &Parameters::q, false, "", &ClassicColumn::q},
   };
   for (const Row& row : rows) {
     const bool isQ = row.unit[0] == '\0';
+    const double value = r.value.*row.value;
+    auto spread = [&](double s) { return isQ ? plain(s) : engineering(s, row.unit, 2); };
     std::string text = "  " + padded(row.name, 4);
-    text += padded(row.frequency ? hertz(row.value)
-                   : isQ         ? plain(row.value)
-                                 : engineering(row.value, row.unit),
+    text += padded(row.frequency ? hertz(value)
+                   : isQ         ? plain(value)
+                                 : engineering(value, row.unit),
                    20);
-    text += padded(isQ ? plain(row.sigma) : engineering(row.sigma, row.unit, 2), 13);
-    text += padded(relative(row.sigma, row.value, row.frequency), 12);
+    text += padded(spread(r.sigma.*row.value), 13);
+    text += padded(spread(r.systematic.*row.value), 13);
+    text += padded(spread(r.uncertainty.*row.value), 13);
+    text += padded(relative(r.uncertainty.*row.value, value, row.frequency), 12);
     for (const ClassicColumn& column : classic) {
-      const double value = column.*(row.classic);
-      text += padded(row.frequency ? hertz(value)
-                     : isQ         ? plain(value)
-                                   : engineering(value, row.unit),
+      const double estimate = column.*(row.classic);
+      text += padded(row.frequency ? hertz(estimate)
+                     : isQ         ? plain(estimate)
+                                   : engineering(estimate, row.unit),
                      20);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -155,6 +170,7 @@ void appendFile(std::string& out, const FittedFile& fit) {
     for (const auto& stray : strays) {
       std::string text = "  " + padded(stray.name, 4) +
                          padded(engineeringLike(stray.value, stray.like, stray.unit), 20) +
+                         padded(engineering(stray.sigma, stray.unit, 2), 13) + padded("-", 13) +
                          padded(engineering(stray.sigma, stray.unit, 2), 13) +
                          relative(stray.sigma, stray.value, false);
       out += text + "\n";

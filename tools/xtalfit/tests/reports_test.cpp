@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -24,11 +25,14 @@ FittedFile fitOf(const std::string& file, double fsHz) {
   fit.file = file;
   FitResult& r = fit.result;
   r.fixture = Fixture::Series;
+  r.pointsInWindow = 1201;
   r.pointsUsed = 1201;
   r.window = {fsHz - 1000, fsHz + 1700};
   r.value = {fsHz, fsHz + 1500.25, 42.46, 0.26511, 9.55e-16, 8.36e-12, 392654.5};
   r.sigma = {0.0123, 0.5, 0.12, 2.5e-4, 9e-19, kNaN, 1100};
-  r.rms = 0.0123;
+  r.systematic = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};  // not measured: a good fit
+  r.uncertainty = r.sigma;
+  r.rms = r.rmsFitted = 0.0123;
   r.classic = {{kClassicBandwidth3Db, fsHz + 3, 41.9, 0.262, 9.6e-16, kNaN},
                {kClassicPhase45, kNaN, kNaN, kNaN, kNaN, kNaN},
                {kClassicFsFp, fsHz - 2, kNaN, 0.27, 9.4e-16, 8.5e-12}};
@@ -52,11 +56,18 @@ TEST(JsonReport, HasExactlyTheKeysInTheirOrder) {
   ASSERT_TRUE(json.is_object());
   const std::vector<std::string> parameters = {"fs_hz", "fp_hz", "r1_ohm", "l1_h",
                                                "c1_f",  "c0_f",  "q"};
-  std::vector<std::string> expected = {"file", "fixture", "points_used"};
+  std::vector<std::string> expected = {"file", "fixture", "points_in_window", "points_used",
+                                       "left_out"};
   expected.insert(expected.end(), parameters.begin(), parameters.end());
-  for (const char* key : {"sigma", "rms", "classic", "load", "warnings"}) expected.push_back(key);
+  for (const char* key : {"sigma", "systematic", "uncertainty", "notch_hz", "notch_sigma_hz", "rms",
+                          "rms_fitted", "classic", "load", "warnings"}) {
+    expected.push_back(key);
+  }
   EXPECT_EQ(keysOf(json), expected);
-  EXPECT_EQ(keysOf(json["sigma"]), parameters);
+  for (const char* part : {"sigma", "systematic", "uncertainty"}) {
+    EXPECT_EQ(keysOf(json[part]), parameters) << part;
+  }
+  EXPECT_TRUE(json["left_out"].is_array() && json["left_out"].empty());
   EXPECT_EQ(keysOf(json["classic"]),
             (std::vector<std::string>{"bandwidth_3db", "phase_45", "fs_fp"}));
   for (const auto& [method, values] : json["classic"].items()) {
@@ -141,15 +152,19 @@ TEST(CsvReport, OneRowPerFileSortedByFs) {
   const std::vector<std::string> lines = linesOf(csvReport(fits));
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
-            "file,fixture,points_used,fs_hz,fs_sigma_hz,fp_hz,fp_sigma_hz,r1_ohm,r1_sigma_ohm,l1_h,"
-            "l1_sigma_h,c1_f,c1_sigma_f,c0_f,c0_sigma_f,q,q_sigma,rms,cl_f,fl_hz,fl_sigma_hz,"
-            "nominal_hz,offset_ppm,trim_ppm_per_pf,trim_first_order_ppm_per_pf,cl_for_nominal_f,"
-            "warning_codes,warnings,error");
-  EXPECT_EQ(
-      lines[1],
-      "\"a, \"\"x\"\".s2p\",series,1201,1e+07,0.0123,10001500.25,0.5,42.46,0.12,0.26511,"
-      "0.00025,9.55e-16,9e-19,8.36e-12,,392654.5,1100,0.0123,,,,,,,,,c0_held poor_fit,one; two,");
-  EXPECT_EQ(lines[2].substr(0, 24), "b.s2p,series,1201,100001");
+            "file,fixture,points_in_window,points_used,fs_hz,fs_sigma_hz,fs_systematic_hz,"
+            "fs_uncertainty_hz,fp_hz,fp_sigma_hz,fp_systematic_hz,fp_uncertainty_hz,r1_ohm,"
+            "r1_sigma_ohm,r1_systematic_ohm,r1_uncertainty_ohm,l1_h,l1_sigma_h,l1_systematic_h,"
+            "l1_uncertainty_h,c1_f,c1_sigma_f,c1_systematic_f,c1_uncertainty_f,c0_f,c0_sigma_f,"
+            "c0_systematic_f,c0_uncertainty_f,q,q_sigma,q_systematic,q_uncertainty,notch_hz,"
+            "notch_sigma_hz,rms,rms_fitted,cl_f,fl_hz,fl_sigma_hz,nominal_hz,offset_ppm,"
+            "trim_ppm_per_pf,trim_first_order_ppm_per_pf,cl_for_nominal_f,warning_codes,"
+            "warnings,error");
+  EXPECT_EQ(lines[1],
+            "\"a, \"\"x\"\".s2p\",series,1201,1201,1e+07,0.0123,,0.0123,10001500.25,0.5,,0.5,"
+            "42.46,0.12,,0.12,0.26511,0.00025,,0.00025,9.55e-16,9e-19,,9e-19,8.36e-12,,,,"
+            "392654.5,1100,,1100,,,0.0123,0.0123,,,,,,,,,c0_held poor_fit,one; two,");
+  EXPECT_EQ(lines[2].substr(0, 29), "b.s2p,series,1201,1201,100001");
 
   const std::vector<std::string> grouped = linesOf(csvReport(fits, groupByFs(fits, 50)));
   ASSERT_EQ(grouped.size(), 3u);
@@ -338,6 +353,61 @@ TEST(QuantityText, EngineeringPrefixes) {
   EXPECT_EQ(hertz(10003950.1234), "10003950.123 Hz");
   EXPECT_EQ(exactNumber(0.1), "0.1");
   EXPECT_EQ(exactNumber(kNaN), "");
+}
+
+// A poor fit with points left out: the residual over every point beside the
+// one over the points fitted, the count left out on the same line, and each
+// value's 1 sigma, systematic part and uncertainty, in every view.
+TEST(Reports, ShowTheSystematicPartAndEveryPointsResidual) {
+  FittedFile fit = fitOf("a.s2p", 10003950.123);
+  FitResult& r = fit.result;
+  r.pointsInWindow = 734;
+  r.pointsUsed = 668;
+  r.leftOut = {{10004043.75, 10004348.4375}};
+  r.rms = 0.0586;
+  r.rmsFitted = 0.0223;
+  r.systematic = {0.14, 0.0, 0.44, 0.0057, 8.4e-18, 6.5e-14, 27000};
+  r.uncertainty = {0.1856, 0.5, 0.4560, 0.005705, 8.45e-18, kNaN, 27022};
+  r.notchHz = 10004653.125;
+  r.notchSigmaHz = 17.6;
+
+  const std::string table = tableReport({fit});
+  for (const char* part :
+       {"734 points from 10002950.123 Hz to 10005650.123 Hz, 66 of them left out of the fit; "
+        "rms 0.0586 over every point, 0.0223 over the 668 fitted\n",
+        "1 sigma      systematic   uncertainty  relative",
+        "L1  265.110 mH          250 uH       5.7 mH       5.7 mH       2.2 %"}) {
+    EXPECT_NE(table.find(part), std::string::npos) << "no \"" << part << "\" in\n" << table;
+  }
+
+  const auto json = nlohmann::ordered_json::parse(jsonReport({fit}))[0];
+  EXPECT_EQ(json["points_in_window"], 734);
+  EXPECT_EQ(json["points_used"], 668);
+  EXPECT_EQ(
+      json["left_out"],
+      (nlohmann::ordered_json::parse(R"([{"low_hz": 10004043.75, "high_hz": 10004348.4375}])")));
+  EXPECT_EQ(json["systematic"]["l1_h"].get<double>(), 0.0057);
+  EXPECT_EQ(json["uncertainty"]["l1_h"].get<double>(), 0.005705);
+  EXPECT_TRUE(json["uncertainty"]["c0_f"].is_null());
+  EXPECT_EQ(json["notch_hz"].get<double>(), 10004653.125);
+  EXPECT_EQ(json["rms"].get<double>(), 0.0586);
+  EXPECT_EQ(json["rms_fitted"].get<double>(), 0.0223);
+
+  const std::vector<std::string> lines = linesOf(csvReport({fit}));
+  const std::vector<std::string> header = cellsOf(lines[0]), row = cellsOf(lines[1]);
+  ASSERT_EQ(row.size(), header.size());
+  const struct {
+    const char* column;
+    const char* cell;
+  } cells[] = {{"points_in_window", "734"},   {"points_used", "668"},
+               {"l1_systematic_h", "0.0057"}, {"l1_uncertainty_h", "0.005705"},
+               {"c0_uncertainty_f", ""},      {"rms", "0.0586"},
+               {"rms_fitted", "0.0223"},      {"notch_sigma_hz", "17.6"}};
+  for (const auto& expected : cells) {
+    const auto at = std::find(header.begin(), header.end(), expected.column);
+    ASSERT_NE(at, header.end()) << expected.column;
+    EXPECT_EQ(row[static_cast<std::size_t>(at - header.begin())], expected.cell) << expected.column;
+  }
 }
 
 }  // namespace

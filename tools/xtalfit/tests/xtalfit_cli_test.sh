@@ -189,8 +189,9 @@ expect "batch: groups with a bad file" 1 "not fitted: .*bad\.s2p:3:11" --match 1
 expect "table" 0 "fs +10003[0-9]{3}\.[0-9]{3} Hz" "$sweep"
 run --json "$sweep" >"$work/fit.json" 2>"$work/fit.err"
 check "json exits 0" test $? -eq 0
-for key in file fixture points_used fs_hz fp_hz r1_ohm l1_h c1_f c0_f q sigma rms classic \
-  warnings bandwidth_3db phase_45 fs_fp; do
+for key in file fixture points_in_window points_used left_out fs_hz fp_hz r1_ohm l1_h c1_f c0_f \
+  q sigma systematic uncertainty notch_hz rms rms_fitted classic warnings bandwidth_3db \
+  phase_45 fs_fp; do
   check "json key $key" grep -q "\"$key\":" "$work/fit.json"
 done
 check "json names the series fixture" grep -q '"fixture": "series"' "$work/fit.json"
@@ -199,7 +200,7 @@ check "json names the series fixture" grep -q '"fixture": "series"' "$work/fit.j
 for i in 1 2 3; do cp "$sweep" "$work/copy$i.s2p"; done
 run --csv "$work/copy3.s2p" "$work/copy1.s2p" "$work/copy2.s2p" >"$work/all.csv"
 check "csv of three files" test "$(wc -l <"$work/all.csv")" -eq 4
-check "csv header" grep -q "^file,fixture,points_used,fs_hz," "$work/all.csv"
+check "csv header" grep -q "^file,fixture,points_in_window,points_used,fs_hz," "$work/all.csv"
 expect "match groups the copies" 0 "^1 group of crystals.*within 1\.000 Hz" \
   --match 1 "$work/copy1.s2p" "$work/copy2.s2p"
 run --csv -o "$work/report.csv" "$work/copy1.s2p" >"$work/stdout.txt"
@@ -235,7 +236,7 @@ check "entry written" grep -q 'name="fitted 10 MHz"' "$work/DBXtal.xml"
 check "source names the file and the fit" grep -q \
   'source="xtalfit: fitted to crystal-10MHz-25C.s2p (series fixture' "$work/DBXtal.xml"
 check "source says what the fit held and warned" grep -q -E \
-  'source="[^"]*C0 held at [0-9.e-]+ F, 668 points from [0-9.]+ to [0-9.]+ Hz, rms [0-9.]+; warned: [a-z0-9_, ]*poor_fit' \
+  'source="[^"]*C0 held at [0-9.e-]+ F, 734 points from [0-9.]+ to [0-9.]+ Hz, 66 of them left out, rms [0-9.]+; warned: [a-z0-9_, ]*poor_fit' \
   "$work/DBXtal.xml"
 cp "$work/DBXtal.xml" "$work/added.xml"
 expect "existing name refused" 1 "is there already \(--replace replaces it\)" \

@@ -25,7 +25,7 @@ const NamedCrystal kCrystals[] = {
 // The crystal's four element records as the plug-in links them, decoded.
 Circuit circuitOf(const NamedCrystal& named) {
   const xtal::Crystal& crystal = named.crystal;
-  HostArray array(ElemRec::size, 4);
+  HostArray array(TElemRec::size, 4);
   struct Row {
     ElementKind kind;
     int id;
@@ -40,17 +40,17 @@ Circuit circuitOf(const NamedCrystal& named) {
   };
   for (std::size_t i = 0; i < 4; ++i) {
     std::byte* record = array.record(i);
-    writeAt(record, ElemRec::marker, kElementMarker);
-    writeAt(record, ElemRec::kind, static_cast<std::uint16_t>(rows[i].kind));
-    writeAt(record, ElemRec::id, static_cast<std::uint16_t>(rows[i].id));
-    writeAt(record, ElemRec::terminalCount, std::uint16_t{2});
+    put(record, TElemRec::marker, kElementMarker);
+    put(record, TElemRec::kind, static_cast<std::uint16_t>(rows[i].kind));
+    put(record, TElemRec::id, static_cast<std::uint16_t>(rows[i].id));
+    put(record, TElemRec::terminalCount, std::uint16_t{2});
     for (std::size_t t = 0; t < 2; ++t) {
-      writeAt(record, ElemRec::terminalMarker[t], kElementMarker);
-      writeAt(record, ElemRec::terminalPin[t], static_cast<std::int16_t>(rows[i].pins[t]));
-      writeAt(record, ElemRec::terminalLinkId[t], static_cast<std::uint16_t>(rows[i].links[t]));
-      writeAt(record, ElemRec::terminalLinkSide[t], static_cast<std::uint8_t>(rows[i].sides[t]));
+      put(record, TElemRec::terminal[t].marker, kElementMarker);
+      put(record, TElemRec::terminal[t].pin, static_cast<std::int16_t>(rows[i].pins[t]));
+      put(record, TElemRec::terminal[t].linkId, static_cast<std::uint16_t>(rows[i].links[t]));
+      put(record, TElemRec::terminal[t].linkSide, static_cast<std::uint8_t>(rows[i].sides[t]));
     }
-    writeAt(record, ElemRec::values, rows[i].value);
+    put(record, TElemRec::values.unit(0), rows[i].value);
   }
   return decodeElements(array, 0, 3);
 }

@@ -24,18 +24,18 @@ struct Terminal {
 void writeElement(HostArray& array, std::size_t index, ElementKind kind, int id, double value,
                   Terminal first, Terminal second) {
   std::byte* record = array.record(index);
-  writeAt(record, ElemRec::marker, kElementMarker);
-  writeAt(record, ElemRec::kind, static_cast<std::uint16_t>(kind));
-  writeAt(record, ElemRec::id, static_cast<std::uint16_t>(id));
-  writeAt(record, ElemRec::terminalCount, std::uint16_t{2});
+  put(record, TElemRec::marker, kElementMarker);
+  put(record, TElemRec::kind, static_cast<std::uint16_t>(kind));
+  put(record, TElemRec::id, static_cast<std::uint16_t>(id));
+  put(record, TElemRec::terminalCount, std::uint16_t{2});
   const Terminal terminals[2] = {first, second};
   for (std::size_t t = 0; t < 2; ++t) {
-    writeAt(record, ElemRec::terminalMarker[t], kElementMarker);
-    writeAt(record, ElemRec::terminalPin[t], static_cast<std::int16_t>(terminals[t].pin));
-    writeAt(record, ElemRec::terminalLinkId[t], static_cast<std::uint16_t>(terminals[t].linkId));
-    writeAt(record, ElemRec::terminalLinkSide[t], static_cast<std::uint8_t>(terminals[t].linkSide));
+    put(record, TElemRec::terminal[t].marker, kElementMarker);
+    put(record, TElemRec::terminal[t].pin, static_cast<std::int16_t>(terminals[t].pin));
+    put(record, TElemRec::terminal[t].linkId, static_cast<std::uint16_t>(terminals[t].linkId));
+    put(record, TElemRec::terminal[t].linkSide, static_cast<std::uint8_t>(terminals[t].linkSide));
   }
-  writeAt(record, ElemRec::values, value);
+  put(record, TElemRec::values.unit(0), value);
 }
 
 // The 8 MHz HC-49 crystal (R1 8 ohm, C1 27 fF, C0 5.57 pF, L1 14.7 mH) as the
@@ -58,7 +58,7 @@ const Element& withId(const Circuit& circuit, int id) {
 }
 
 TEST(CircuitTest, NodesComeFromPinsAndLinks) {
-  HostArray array(ElemRec::size, 6);
+  HostArray array(TElemRec::size, 6);
   writeCrystal(array);
   const Circuit circuit = decodeElements(array, 1, 4);
   ASSERT_EQ(circuit.elements.size(), 4u);
@@ -80,7 +80,7 @@ TEST(CircuitTest, NodesComeFromPinsAndLinks) {
 }
 
 TEST(CircuitTest, NodalSolveMeetsTheClosedForm) {
-  HostArray array(ElemRec::size, 6);
+  HostArray array(TElemRec::size, 6);
   writeCrystal(array);
   const Circuit circuit = decodeElements(array, 1, 4);
   // The elements of the crystal's form, each in its place.
@@ -121,7 +121,7 @@ TEST(CircuitTest, NodalSolveMeetsTheClosedForm) {
 }
 
 TEST(CircuitTest, LoadResonanceMeetsTheClosedForm) {
-  HostArray array(ElemRec::size, 6);
+  HostArray array(TElemRec::size, 6);
   writeCrystal(array);
   const Circuit circuit = decodeElements(array, 1, 4);
   const Resonance solved = findResonance(circuit);
@@ -155,7 +155,7 @@ TEST(CircuitTest, AResonanceThatCannotBeFoundIsAnError) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    HostArray array(ElemRec::size, 6);
+    HostArray array(TElemRec::size, 6);
     writeElement(array, 1, ElementKind::Capacitor, 104, row.c1, {-1, 103, 1}, {-1, 101, 1});
     writeElement(array, 2, ElementKind::Inductor, 103, row.l1, {-1, 102, 1}, {-1, 104, 0});
     writeElement(array, 3, ElementKind::Capacitor, 101, row.c0, {0, 102, 0}, {1, 104, 1});
@@ -181,7 +181,7 @@ TEST(CircuitTest, ExtremeDrawsStillResonate) {
   };
   for (const auto& factor : factors) {
     SCOPED_TRACE(::testing::PrintToString(std::vector<double>(factor, factor + 4)));
-    HostArray array(ElemRec::size, 6);
+    HostArray array(TElemRec::size, 6);
     writeElement(array, 1, ElementKind::Capacitor, 104, kC1 * factor[1], {-1, 103, 1},
                  {-1, 101, 1});
     writeElement(array, 2, ElementKind::Inductor, 103, kL1 * factor[3], {-1, 102, 1}, {-1, 104, 0});
@@ -208,7 +208,7 @@ TEST(CircuitTest, ExtremeDrawsStillResonate) {
 TEST(CircuitTest, ACircuitOfAnotherFormHasNoClosedForm) {
   // C0 across the pins and R1, L1 in series beside it: a parallel resonance
   // with no series resonance below it.
-  HostArray array(ElemRec::size, 3);
+  HostArray array(TElemRec::size, 3);
   writeElement(array, 0, ElementKind::Capacitor, 1, kC0, {0, 2, 0}, {1, 3, 1});
   writeElement(array, 1, ElementKind::Resistor, 2, kR1, {-1, 1, 0}, {-1, 3, 0});
   writeElement(array, 2, ElementKind::Inductor, 3, kL1, {-1, 2, 1}, {-1, 1, 1});
@@ -227,39 +227,38 @@ TEST(CircuitTest, RecordsASimulatorWouldRejectAreReported) {
   // A record is named as the element table shows it, by id and kind (C0 is
   // element 101 in record 3); a record without the element marker by its place.
   const Case cases[] = {
-      {"marker", [](std::byte* r) { writeAt(r, ElemRec::marker, std::uint32_t{0}); },
+      {"marker", [](std::byte* r) { put(r, TElemRec::marker, std::uint32_t{0}); },
        "element record 3 of the array: no element marker"},
-      {"kind 7", [](std::byte* r) { writeAt(r, ElemRec::kind, std::uint16_t{7}); },
+      {"kind 7", [](std::byte* r) { put(r, TElemRec::kind, std::uint16_t{7}); },
        "element 101: element kind 7"},
-      {"terminal count", [](std::byte* r) { writeAt(r, ElemRec::terminalCount, std::uint16_t{3}); },
+      {"terminal count", [](std::byte* r) { put(r, TElemRec::terminalCount, std::uint16_t{3}); },
        "element 101 (capacitor): an element needs two terminals"},
-      {"value 0", [](std::byte* r) { writeAt(r, ElemRec::values, 0.0); },
+      {"value 0", [](std::byte* r) { put(r, TElemRec::values.unit(0), 0.0); },
        "element 101 (capacitor): value 0 is not a positive number"},
-      {"value NaN", [](std::byte* r) { writeAt(r, ElemRec::values, std::nan("")); },
+      {"value NaN", [](std::byte* r) { put(r, TElemRec::values.unit(0), std::nan("")); },
        "element 101 (capacitor): value nan is not a positive"},
-      {"value below 0", [](std::byte* r) { writeAt(r, ElemRec::values, -2.5e-21); },
+      {"value below 0", [](std::byte* r) { put(r, TElemRec::values.unit(0), -2.5e-21); },
        "value -2.5e-21 is not a positive"},
       {"link to nowhere",
-       [](std::byte* r) { writeAt(r, ElemRec::terminalLinkId[0], std::uint16_t{7}); }, "id 7"},
-      {"link side 2",
-       [](std::byte* r) { writeAt(r, ElemRec::terminalLinkSide[1], std::uint8_t{2}); },
+       [](std::byte* r) { put(r, TElemRec::terminal[0].linkId, std::uint16_t{7}); }, "id 7"},
+      {"link side 2", [](std::byte* r) { put(r, TElemRec::terminal[1].linkSide, std::uint8_t{2}); },
        "leads to no element"},
-      {"pin 2", [](std::byte* r) { writeAt(r, ElemRec::terminalPin[1], std::int16_t{2}); },
+      {"pin 2", [](std::byte* r) { put(r, TElemRec::terminal[1].pin, std::int16_t{2}); },
        "no such pin"},
       {"pins joined",
        [](std::byte* r) {
-         writeAt(r, ElemRec::terminalLinkId[1], std::uint16_t{102});
-         writeAt(r, ElemRec::terminalLinkSide[1], std::uint8_t{0});
+         put(r, TElemRec::terminal[1].linkId, std::uint16_t{102});
+         put(r, TElemRec::terminal[1].linkSide, std::uint8_t{0});
        },
        "pin 0 to pin 1"},
       {"pin 1 on no terminal",
-       [](std::byte* r) { writeAt(r, ElemRec::terminalPin[1], std::int16_t{-1}); }, "pin 1"},
-      {"id twice", [](std::byte* r) { writeAt(r, ElemRec::id, std::uint16_t{102}); },
+       [](std::byte* r) { put(r, TElemRec::terminal[1].pin, std::int16_t{-1}); }, "pin 1"},
+      {"id twice", [](std::byte* r) { put(r, TElemRec::id, std::uint16_t{102}); },
        "element 102 (resistor): id 102 is taken twice"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    HostArray array(ElemRec::size, 6);
+    HostArray array(TElemRec::size, 6);
     writeCrystal(array);
     row.spoil(array.record(3));
     try {
@@ -270,7 +269,7 @@ TEST(CircuitTest, RecordsASimulatorWouldRejectAreReported) {
           << "got \"" << error.what() << "\", expected it to mention \"" << row.message << "\"";
     }
   }
-  HostArray array(ElemRec::size, 6);
+  HostArray array(TElemRec::size, 6);
   EXPECT_THROW(decodeElements(array, 4, 6), HostError) << "records beyond the array";
 }
 

@@ -30,15 +30,18 @@ report() {  # NAME OK DETAIL OUTPUT
 }
 
 # expect NAME STATUS PATTERN ARGS...: the exit status and an extended regular
-# expression that the output (stdout and stderr) must match.
+# expression that the output (stdout and stderr) must match. Nothing printed
+# holds a raw ESC or BEL, which a terminal would act on.
 expect() {
   local name=$1 status=$2 pattern=$3 output got
   shift 3
   output=$(run "$@")
   got=$?
   local ok=no
-  [ "$got" -eq "$status" ] && grep -q -E -- "$pattern" <<<"$output" && ok=yes
-  report "$name" $ok "status $got, expected $status; output must match: $pattern" "$output"
+  [ "$got" -eq "$status" ] && grep -q -E -- "$pattern" <<<"$output" &&
+    ! LC_ALL=C grep -q $'[\a\e]' <<<"$output" && ok=yes
+  report "$name" $ok "status $got, expected $status, no raw ESC or BEL; output must match: $pattern" \
+    "$output"
 }
 
 # refute NAME PATTERN ARGS...: the output must not match.
@@ -98,7 +101,7 @@ expect "help" 0 "Usage: xtalhost \[OPTIONS\] SUBCOMMAND" --help
 expect "short help" 0 "Usage: xtalhost" -h
 expect "command help shows defaults" 0 "--tolerance TEXT=0" simulate --help
 expect "version" 0 "^xtalhost [0-9]+\.[0-9]+" --version
-expect "unknown command" 2 "unknown command frobnicate" frobnicate
+expect "unknown command" 2 "unknown command \"frobnicate\"" frobnicate
 expect "no command" 2 "A subcommand is required" --lang 9
 expect "unknown option" 2 "not expected: --no-such-option" describe --no-such-option
 expect "option without its value" 2 "--runs" simulate 1 --runs
@@ -128,6 +131,30 @@ fi
 expect "unknown entry" 1 "no catalogue entry \"No such crystal\" \(10 entries" \
   simulate "No such crystal"
 expect "entry number beyond the catalogue" 1 "no catalogue entry \"11\"" simulate 11
+# Names and values from outside, as messages and tables show them: a long one
+# cut with its length said, control characters written out.
+expect "a long entry name, cut with its length" 1 \
+  "no catalogue entry \"x{32}\.\.\. \(30000 characters\)\" \(10 entries" \
+  simulate "$(head -c 30000 /dev/zero | tr '\0' x)"
+expect "control characters of an entry name written out" 1 \
+  'no catalogue entry "\\x1B\[31mred\\x07" \(10 entries' simulate $'\e[31mred\a'
+expect "control characters of a tolerance written out" 1 \
+  'the plug-in reads "5\\x07" as 0 %' simulate 5 --tolerance $'5\a'
+expect "control characters of an unknown command written out" 2 \
+  'unknown command "\\x1B\[31mX"' $'\e[31mX'
+expect "control characters of an argument CLI11 refuses written out" 2 \
+  'not expected: \\x1B\[31mX\\x07' describe $'\e[31mX\a'
+expect "control characters of a path written out" 1 \
+  'no catalogue file or folder "/nowhere/\\x1B": ' --catalogue $'/nowhere/\e' describe
+expect "control characters of an output file's name written out" 1 \
+  "^xtalhost: cannot write .*/deck\\\\x07\.cir: " simulate 5 --spice "$work/deck"$'\a'".cir"
+expect "the deck's title is one line whatever the tolerance holds" 0 "tolerance" \
+  simulate 5 --tolerance $'5;\n.control\necho INJECTED\n.endc' --spice "$work/title.cir"
+ok=no
+if [ "$(grep -c -i -x -e '.control' -e 'echo injected' "$work/title.cir")" = 1 ] &&
+  head -n 1 "$work/title.cir" | grep -q -F '5;\n.control\necho INJECTED\n.endc;'; then ok=yes; fi
+report "the deck's title holds the tolerance written out, and no line of it" $ok \
+  "a line of the text became a line of the deck" "$(head -n 3 "$work/title.cir" 2>&1)"
 
 # The tolerance: every form the plug-in's check keeps means the same number
 # here; a text it changes is shown and warned about. A change of the value
@@ -212,8 +239,9 @@ if [[ $fs0 == 7988763.9* && $fnom == 8000000.000000 && $fl == 800000[12].* ]] &&
 report "the runs' file: fs at tolerance 0, Fnom and fL, each run against fs at tolerance 0" $ok \
   "got fs0 '$fs0', fnom '$fnom', fl '$fl'" "$(head -5 "$runs" 2>&1)"
 if command -v gnuplot >/dev/null; then
-  plot=$(gnuplot -e "csv='$runs'; png='/dev/stdout'; title='runs'; terminal='dumb size 160,40'; fs0=$fs0; fnom=$fnom; fl=$fl" \
-    "$(dirname "$0")/../histogram.gp" 2>&1)
+  rm -f "$work/histogram.txt"
+  plot=$(gnuplot -e "csv='$runs'; png='$work/histogram.txt'; title='runs'; terminal='dumb size 160,40'; fs0=$fs0; fnom=$fnom; fl=$fl" \
+    "$(dirname "$0")/../histogram.gp" 2>&1 && cat "$work/histogram.txt")
   for label in "fs − fs at tolerance 0 \(%\)" "Fnom 8000000\.000 Hz" "fL 800000[12]\.[0-9]{3} Hz"; do
     ok=no
     grep -q -E "$label" <<<"$plot" && ok=yes

@@ -59,15 +59,15 @@ Sweep syntheticSweep() {
 // Each iteration: the floor (the fitted model evaluated once at every point),
 // then the fit. The iteration time is the fit's; the counters are the floor's
 // time and the ratio of the two.
-void fitAgainstFloor(benchmark::State& state, const Sweep& sweep) {
-  const FitResult shape = fitSweep(sweep);
+void fitAgainstFloor(benchmark::State& state, const Sweep& sweep, const FitOptions& options = {}) {
+  const FitResult shape = fitSweep(sweep, options);
   double floorSeconds = 0, fitSeconds = 0;
   for (auto _ : state) {
     auto start = Clock::now();
     benchmark::DoNotOptimize(responseOf(shape.model, sweep.frequencyHz));
     floorSeconds += secondsSince(start);
     start = Clock::now();
-    benchmark::DoNotOptimize(fitSweep(sweep));
+    benchmark::DoNotOptimize(fitSweep(sweep, options));
     const double one = secondsSince(start);
     fitSeconds += one;
     state.SetIterationTime(one);
@@ -76,12 +76,21 @@ void fitAgainstFloor(benchmark::State& state, const Sweep& sweep) {
   state.counters["model_pass_us"] = 1e6 * floorSeconds / n;
   state.counters["ratio_to_model_pass"] = fitSeconds / floorSeconds;
   state.counters["points"] = static_cast<double>(sweep.size());
+  state.counters["systematic"] = std::isnan(shape.systematic.fsHz) ? 0 : 1;
 }
 
 void BM_FitMeasuredSweep(benchmark::State& state) {
   fitAgainstFloor(state, readSweepFile(kMeasured));
 }
 BENCHMARK(BM_FitMeasuredSweep)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same without the systematic part: the one fit in the window.
+void BM_FitMeasuredSweepWithoutSystematic(benchmark::State& state) {
+  FitOptions options;
+  options.systematic = false;
+  fitAgainstFloor(state, readSweepFile(kMeasured), options);
+}
+BENCHMARK(BM_FitMeasuredSweepWithoutSystematic)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FitSyntheticSweepWithPhase(benchmark::State& state) {
   fitAgainstFloor(state, syntheticSweep());

@@ -412,8 +412,52 @@ TEST(Parallel, ManySweepsAtOnceMatchOneByOne) {
   }
 }
 
-// The fit counts its steps for a progress line: from 1 up to kFitSteps, the
-// last one last, also when it starts over without the phase.
+// An impedance CSV made from a reflection sweep (R = Z0 Re((1 + G) / (1 - G)),
+// X likewise) carries the analyser's noise through the conversion: far from
+// relative to |Z|, growing as |Z|^2 near fp and off resonance. Fitted, it
+// tells what the reflection told: in every seed the truth lies within 3.5 of
+// its uncertainties (the reflection's own fit needs 3 for the same noise)
+// and the two fits agree within twice their combined uncertainty, with no
+// word that the residuals miss the noise model.
+TEST(Fit, AnImpedanceMadeFromAReflectionIsFittedWithItsNoise) {
+  Model m;
+  m.fixture = Fixture::Reflection;
+  const double omega = xtal::kTwoPi * 10e6, l1 = 0.012665;
+  m.crystal = testing::crystalOf(10.0, l1, 1.0 / (omega * omega * l1), 4e-12);
+  const double fs = seriesResonanceHz(m.crystal), gap = parallelResonanceHz(m.crystal) - fs;
+  const std::vector<double> grid =
+      testing::mergedGrids(testing::uniformGrid(fs - 1.5 * gap, fs + 2.5 * gap, 3001),
+                           testing::uniformGrid(fs - 5e3, fs + 5e3, 1001));
+  const Parameters truth = {fs, 0, 10.0, l1, m.crystal.c1F, 4e-12, 0};
+  const struct {
+    const char* name;
+    double Parameters::*value;
+  } values[] = {{"fs", &Parameters::fsHz},
+                {"R1", &Parameters::r1Ohm},
+                {"L1", &Parameters::l1H},
+                {"C1", &Parameters::c1F},
+                {"C0", &Parameters::c0F}};
+  for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+    const Sweep reflection = testing::sweepOf(m, grid, {0.02, 0.2}, seed);
+    Sweep impedance;
+    impedance.kind = Sweep::Kind::Impedance;
+    impedance.frequencyHz = reflection.frequencyHz;
+    for (const Complex g : reflection.s11) impedance.zOhm.push_back(50.0 * (1.0 + g) / (1.0 - g));
+    const FitResult s11 = fitSweep(reflection), z = fitSweep(impedance);
+    EXPECT_FALSE(hasWarning(z.warnings, "noise_model")) << "seed " << seed;
+    for (const auto& v : values) {
+      SCOPED_TRACE(std::string(v.name) + ", seed " + std::to_string(seed));
+      const double error = z.value.*v.value - truth.*v.value;
+      EXPECT_LT(std::fabs(error), 3.5 * z.uncertainty.*v.value)
+          << error / z.uncertainty.*v.value << " uncertainties off";
+      EXPECT_LT(std::fabs(z.value.*v.value - s11.value.*v.value),
+                2 * std::hypot(z.uncertainty.*v.value, s11.uncertainty.*v.value));
+    }
+  }
+}
+
+// The fit counts its steps for a progress line: rising from 1 to kFitSteps,
+// the last one last, also when it starts over without the phase.
 TEST(Fit, CountsItsStepsToTheLast) {
   Model m = modelIn(Fixture::Series, kTenMegahertz);
   Sweep turned = testing::sweepOf(m, gridAround(kTenMegahertz), {0.02, 0.2}, 4);
@@ -435,7 +479,7 @@ TEST(Fit, CountsItsStepsToTheLast) {
     EXPECT_EQ(steps.front(), 1);
     EXPECT_EQ(steps.back(), kFitSteps);
     for (std::size_t i = 1; i < steps.size(); ++i) {
-      EXPECT_TRUE(steps[i] == steps[i - 1] + 1 || steps[i] == 1) << steps[i - 1] << " " << steps[i];
+      EXPECT_TRUE(steps[i] > steps[i - 1] || steps[i] == 1) << steps[i - 1] << " " << steps[i];
     }
     EXPECT_EQ(r.magnitudeOnly, std::string(row.name) == "phase unusable");
   }

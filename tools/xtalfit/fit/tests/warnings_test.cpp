@@ -8,6 +8,7 @@
 
 #include "crystal/pi.h"
 #include "fit.h"
+#include "held_c0.h"
 #include "read_sweep.h"
 #include "synthetic_sweep.h"
 
@@ -129,6 +130,11 @@ std::vector<Case> cases() {
   c.push_back({"spurious mode above fs", withSpuriousMode(0.6), {}, "second_resonance"});
   c.push_back({"spurious mode below fs", withSpuriousMode(-0.6), {}, "second_resonance"});
   c.push_back({"noise floor", withNoiseFloor(), {}, "noise_floor_at_fp"});
+  // A noise of fixed size beside the trace's, relative to the value.
+  c.push_back({"noise floor against a relative noise", withNoiseFloor(), {}, "noise_model"});
+  Sweep gained = cleanSweep();
+  for (Complex& v : gained.s21) v *= 1.1;
+  c.push_back({"a gain left in", gained, {}, "peak_height"});
   c.push_back({"uncalibrated phase", withUncalibratedPhase(), {}, "phase_unusable"});
   c.push_back({"tilted gain", withTilt(), {}, "poor_fit"});
   c.push_back({"ring-down", withRingDown(), magnitude, "trail_left_out"});
@@ -201,17 +207,67 @@ TEST(Warnings, HeldC0HasNoSigma) {
   EXPECT_LE(r.value.c0F, 100e-12);
 }
 
-// A sweep scrambled until its fit puts R1 on the descent's lower bound: the
-// value is where the descent stopped, so it and Q carry no 1 sigma, and a
-// warning says so (in a unit that reads as the value rounds).
+// The model's fp misses the measured notch when it lies more than 5 % of
+// fp - fs from it and more than three of the notch's sigma.
+TEST(Warnings, FpOffTheNotchBeyondFivePercentOfTheGap) {
+  Model m;
+  m.crystal = kTenMegahertz;
+  const struct {
+    const char* name;
+    double offset;  // of the notch from fp, in fp - fs
+    double sigma;   // of the notch, in fp - fs
+    bool misses;
+  } rows[] = {{"on fp", 0.0, 1e-4, false},
+              {"4 % below", -0.04, 1e-4, false},
+              {"6 % below", -0.06, 1e-4, true},
+              {"6 % above", 0.06, 1e-4, true},
+              {"6 % off, 3 sigma wide", 0.06, 0.03, false},
+              {"30 % off", -0.3, 0.05, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const detail::Notch notch{0, kFp + row.offset * kGap, row.sigma * kGap};
+    const std::optional<double> fp = detail::fpMissesNotch(m, notch);
+    EXPECT_EQ(fp.has_value(), row.misses);
+    if (fp) EXPECT_NEAR(*fp, kFp, 1e-6);
+  }
+}
+
+// A value on its bound is where the descent stopped, not one the data tells:
+// it and what is made from it carry no 1 sigma (nor an uncertainty), a
+// warning says so in a unit that reads as the value rounds, and the values
+// off their bounds keep theirs.
 TEST(Warnings, AValueOnItsBoundHasNoSigma) {
-  const Sweep sweep = readSweepFile(XTALFIT_TEST_DATA "/r1-on-its-bound.s2p");
-  const FitResult r = fitSweep(sweep);
+  // |S21| 10 % above what any crystal between the ports gives (a gain the
+  // calibration left in): R1 ends on its lower bound, C1 does not.
+  Sweep gained = cleanSweep();
+  for (Complex& v : gained.s21) v *= 1.1;
+  FitOptions magnitude;
+  magnitude.magnitudeOnly = true;
+  const FitResult r = fitSweep(gained, magnitude);
   ASSERT_EQ(textOf(r, "r1_on_bound").rfind("R1 = 1 mohm is at the fit's limit", 0), 0u)
       << listed(r);
   EXPECT_TRUE(std::isnan(r.sigma.r1Ohm)) << r.sigma.r1Ohm;
   EXPECT_TRUE(std::isnan(r.sigma.q)) << r.sigma.q;
+  EXPECT_TRUE(std::isnan(r.uncertainty.r1Ohm)) << r.uncertainty.r1Ohm;
   EXPECT_FALSE(std::isnan(r.sigma.c1F)) << "C1 is not on its bound";
+  EXPECT_FALSE(std::isnan(r.sigma.fsHz)) << "fs is not on its bound";
+
+  // A sweep scrambled by the fuzz target until its fit ends on bounds:
+  // every value warned of is without its sigma.
+  const FitResult scrambled = fitSweep(readSweepFile(XTALFIT_TEST_DATA "/r1-on-its-bound.s2p"));
+  const struct {
+    const char* code;
+    double sigma;
+  } bounds[] = {{"fs_on_window_edge", scrambled.sigma.fsHz},
+                {"r1_on_bound", scrambled.sigma.r1Ohm},
+                {"c1_on_bound", scrambled.sigma.c1F}};
+  int onBound = 0;
+  for (const auto& bound : bounds) {
+    if (!has(scrambled, bound.code)) continue;
+    ++onBound;
+    EXPECT_TRUE(std::isnan(bound.sigma)) << bound.code << ": " << bound.sigma;
+  }
+  EXPECT_GT(onBound, 0) << listed(scrambled);
 }
 
 // A sweep scrambled until the points the fit keeps do not depend on the
