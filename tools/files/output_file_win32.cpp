@@ -1,13 +1,11 @@
-// OutputFile on Windows.
+// OutputFile's permissions and streams on Windows.
 #include <windows.h>
 
-#include <io.h>
+#include <aclapi.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "bounds.h"
 #include "output_file.h"
 #include "system_reason.h"
 #include "windows_path.h"
@@ -16,51 +14,94 @@ namespace xtal {
 
 namespace {
 
-// One name per output file of this process.
-std::atomic<unsigned> temporaryCount{0};
+struct Handle {
+  HANDLE handle;
+  ~Handle() {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+// Every byte to a pipe opened for overlapped writes, each wait bounded.
+void writeToPipe(HANDLE pipe, const char* bytes, DWORD size, const std::string& shown,
+                 std::chrono::milliseconds wait) {
+  const Handle event{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  for (DWORD done = 0; done < size;) {
+    OVERLAPPED writing{};
+    writing.hEvent = event.handle;
+    DWORD put = 0;
+    if (!WriteFile(pipe, bytes + done, size - done, nullptr, &writing)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
+        throw FileError("write", shown, "its reader went away");
+      }
+      if (error != ERROR_IO_PENDING) throw FileError("write", shown, systemReason(error));
+      if (WaitForSingleObject(event.handle, static_cast<DWORD>(wait.count())) != WAIT_OBJECT_0) {
+        CancelIo(pipe);
+        GetOverlappedResult(pipe, &writing, &put, TRUE);
+        throw FileError("write", shown, "its reader took nothing for " + seconds(wait));
+      }
+    }
+    if (!GetOverlappedResult(pipe, &writing, &put, FALSE)) {
+      throw FileError("write", shown, systemReason(GetLastError()));
+    }
+    done += put;
+  }
+}
+
+void writeToDevice(HANDLE device, const char* bytes, DWORD size, const std::string& shown) {
+  for (DWORD done = 0; done < size;) {
+    DWORD put = 0;
+    if (!WriteFile(device, bytes + done, size - done, &put, nullptr) || put == 0) {
+      throw FileError("write", shown, systemReason(GetLastError()));
+    }
+    done += put;
+  }
+}
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
-  temporary_ = path_ + ".partial-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(temporaryCount++);
-  // "x": fails rather than opening a file that is already there.
-  file_ = _wfopen(widePath(temporary_).c_str(), L"wbx");
-  if (file_ == nullptr) {
-    const std::string why = std::strerror(errno);
-    temporary_.clear();
-    throw FileError("write", path_, why);
+void OutputFile::keepPermissions(const std::string& of) {
+  // A file that replaces another takes its rules as it is moved
+  // (ReplaceFileW); one that takes another's rules, a backup, gets them here.
+  if (of.empty() || options_.permissionsOf.empty()) return;
+  PACL rules = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(widePath(of).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, &rules, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
   }
+  std::wstring staged = widePath(staged_->path());
+  SetNamedSecurityInfoW(staged.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                        rules, nullptr);
+  LocalFree(descriptor);
 }
 
-OutputFile::~OutputFile() {
-  if (file_ != nullptr) std::fclose(file_);
-  if (!committed_ && !temporary_.empty()) DeleteFileW(widePath(temporary_).c_str());
-}
-
-void OutputFile::write(std::string_view bytes) {
-  if (file_ == nullptr || failed_) return;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
-}
-
-void OutputFile::finish() {
-  if (file_ == nullptr) return;
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_)));
-  const bool flushed =
-      !failed_ && std::ferror(file_) == 0 && std::fflush(file_) == 0 && FlushFileBuffers(handle);
-  const std::string why = flushed ? "" : systemReason(GetLastError());
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!flushed || !closed) throw FileError("write", path_, flushed ? "close failed" : why);
-}
-
-void OutputFile::commit() {
-  finish();
-  if (!MoveFileExW(widePath(temporary_).c_str(), widePath(path_).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+void OutputFile::writeToStream() {
+  staged_->close();
+  const Handle staged{CreateFileW(widePath(staged_->path()).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr)};
+  if (staged.handle == INVALID_HANDLE_VALUE) {
     throw FileError("write", path_, systemReason(GetLastError()));
   }
-  committed_ = true;
+  const Handle stream{CreateFileW(widePath(target_.path).c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  target_.pipe ? FILE_FLAG_OVERLAPPED : 0, nullptr)};
+  if (stream.handle == INVALID_HANDLE_VALUE) {
+    throw FileError("write", path_, systemReason(GetLastError()));
+  }
+  char piece[1 << 16];
+  while (true) {
+    DWORD got = 0;
+    if (!ReadFile(staged.handle, piece, sizeof piece, &got, nullptr)) {
+      throw FileError("write", path_, systemReason(GetLastError()));
+    }
+    if (got == 0) break;
+    if (target_.pipe) {
+      writeToPipe(stream.handle, piece, got, path_, options_.streamWait);
+    } else {
+      writeToDevice(stream.handle, piece, got, path_);
+    }
+  }
 }
 
 }  // namespace xtal

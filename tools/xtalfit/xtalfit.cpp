@@ -81,7 +81,15 @@ void requireSeparateOutputs(const CommandLine& line) {
     if (!line.addTo.empty() && (path == line.addTo || xtal::sameFile(path, line.addTo))) {
       throw xtal::FileError(std::string(option) + " " + path + " is the catalogue");
     }
+    // Each output is asked what it names now, so that one that cannot be
+    // written is refused before the work; streams (/dev/null, a terminal)
+    // may take several outputs.
+    const bool stream = xtal::outputTarget(path).kind == xtal::OutputTarget::Kind::Stream;
     for (std::size_t j = 0; j < i; ++j) {
+      if (stream &&
+          xtal::outputTarget(outputs[j].second).kind == xtal::OutputTarget::Kind::Stream) {
+        continue;
+      }
       if (path == outputs[j].second || xtal::sameFile(path, outputs[j].second)) {
         throw xtal::FileError(std::string(option) + " and " + outputs[j].first + " name one file");
       }

@@ -309,6 +309,9 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
   try {
     update.step(UpdateStep::Read);
     update.oldBytes_ = readOld(update.path_);
+    // The file a link leads to is the one replaced, and its backup lies
+    // beside it; one this user may not write is refused before any work.
+    update.file_ = xtal::outputTarget(update.path_).path;
     update.step(UpdateStep::Load);
     const xtal::Catalogue old = loadOld(update.oldBytes_);
     update.step(UpdateStep::CheckName);
@@ -339,7 +342,10 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
 void CatalogueUpdate::commit() {
   try {
     step(UpdateStep::WriteBackup);
-    xtal::OutputFile backup(path_ + ".bak");
+    // The backup holds the catalogue's bytes: it takes its mode and owner.
+    xtal::OutputOptions options;
+    options.permissionsOf = file_;
+    xtal::OutputFile backup(file_ + ".bak", options);
     backup.write(oldBytes_);
     backup.commit();
 

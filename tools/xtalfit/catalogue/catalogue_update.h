@@ -39,7 +39,7 @@ enum class UpdateStep {
   Build,           // the new document's text
   WriteTemporary,  // beside the catalogue, flushed to the disk
   LoadBack,        // the temporary file, compared with what was meant
-  WriteBackup,     // the old file's bytes as CATALOGUE.bak
+  WriteBackup,     // the old file's bytes as CATALOGUE.bak, beside the file a link leads to
   Replace,         // the temporary file moved over the catalogue
 };
 const char* updateStepName(UpdateStep step);
@@ -69,6 +69,7 @@ class CatalogueUpdate {
   CatalogueUpdateError failure(const std::string& why) const;
 
   std::string path_;
+  std::string file_;  // path_ with every link followed
   std::string oldBytes_;
   std::unique_ptr<xtal::OutputFile> staged_;
   std::vector<std::string> notes_;

@@ -12,6 +12,7 @@
 #include "quantity_text.h"
 #include "read_file.h"
 #include "run_program.h"
+#include "temporary_file.h"
 
 namespace xtalfit {
 
@@ -131,10 +132,12 @@ std::unique_ptr<xtal::OutputFile> drawPlot(const FittedFile& fit, const Sweep& s
                                            const std::string& pngPath) {
   auto png = std::make_unique<xtal::OutputFile>(pngPath);
   png->finish();
-  xtal::OutputFile script(pngPath + ".gp");
-  script.write(plotScript(fit, sweep, png->temporaryPath()));
-  script.finish();
-  const int status = xtal::runProgram("gnuplot", {script.temporaryPath()});
+  // The script is gnuplot's alone: it lies in the temporary folder.
+  xtal::TemporaryFile script("", xtal::nameOf(pngPath) + ".gp", pngPath);
+  const std::string text = plotScript(fit, sweep, png->temporaryPath());
+  if (std::fwrite(text.data(), 1, text.size(), script.stream()) != text.size()) script.markFailed();
+  script.close();
+  const int status = xtal::runProgram("gnuplot", {script.path()});
   if (status != 0) {
     throw xtal::FileError("cannot draw " + pngPath + ": gnuplot ended with status " +
                           std::to_string(status));

@@ -300,6 +300,112 @@ expect "catalogue in another field order" 1 "fields 0 to 3 are declared L1, C0, 
 check "catalogue in another order untouched" cmp -s "$work/order.xml" "$work/order-before.xml"
 check "no backup of a refused catalogue" test ! -e "$work/order.xml.bak"
 
+# Special files as outputs, for each option that writes one: a link is
+# written through (the link stays, the file it leads to gets the bytes), a
+# FIFO or a device node is written as a stream and never replaced.
+special=$work/special
+mkdir -p "$special"
+run --csv "$sweep" >"$special/report.csv" 2>/dev/null
+# kind OPTION: what the option writes, checked by its first bytes.
+options=(-o --spice)
+[ "$native" = 1 ] && options+=(--plot)
+for option in "${options[@]}"; do
+  named=()
+  case $option in
+    -o) start=$(head -c 8 "$special/report.csv") ;;
+    --spice) start="* " named=(--name fitted) ;;
+    --plot) start=$'\x89PNG' ;;
+  esac
+  starts() { [ "$(head -c ${#start} "$1" 2>/dev/null)" = "$start" ]; }
+  name=${option#-}
+  name=${name#-}
+  echo old >"$special/$name-target"
+  ln -s "$name-target" "$special/$name-link"
+  run --csv "$option" "$special/$name-link" "${named[@]}" "$sweep" >/dev/null 2>&1
+  check "$option through a link: the link stays" test -L "$special/$name-link"
+  check "$option through a link: its file written" starts "$special/$name-target"
+  mkfifo "$special/$name-fifo"
+  timeout 60 cat "$special/$name-fifo" >"$special/$name-taken" &
+  reader=$!
+  run --csv "$option" "$special/$name-fifo" "${named[@]}" "$sweep" >/dev/null 2>&1
+  wait "$reader"
+  check "$option to a FIFO: written as a stream" starts "$special/$name-taken"
+  check "$option to a FIFO: the FIFO stays" test -p "$special/$name-fifo"
+  if mknod "$special/$name-null" c 1 3 2>/dev/null; then
+    expect "$option to a device node" 0 "" --csv "$option" "$special/$name-null" "${named[@]}" \
+      "$sweep"
+    check "$option to a device node: the node stays" test -c "$special/$name-null"
+  fi
+done
+if [ -c "$special/o-null" ]; then
+  expect "two outputs to one device node" 0 "" --csv -o "$special/o-null" \
+    --spice "$special/o-null" --name fitted "$sweep"
+fi
+ln -s /dev/null "$special/dev.xml"
+expect "a device as the catalogue" 1 "dev\.xml: cannot read: a device, not a file" \
+  --add-to "$special/dev.xml" --name never "$sweep"
+if [ "$native" = 1 ]; then
+  # A link to nothing yet makes its file; /dev/stdout is the descriptor as the
+  # shell gave it: a pipe stays a pipe, `>>` appends.
+  ln -s made.csv "$special/dangling.csv"
+  run --csv -o "$special/dangling.csv" "$sweep" 2>/dev/null
+  check "-o through a link to nothing: the link stays" test -L "$special/dangling.csv"
+  check "-o through a link to nothing: its file made" cmp -s "$special/made.csv" "$special/report.csv"
+  check "-o /dev/stdout into a pipe" cmp -s <(run --csv -o /dev/stdout "$sweep" 2>/dev/null | cat) \
+    "$special/report.csv"
+  cp "$special/report.csv" "$special/appended.csv"
+  run --csv -o /dev/stdout "$sweep" >>"$special/appended.csv" 2>/dev/null
+  check "-o /dev/stdout appends under >>" cmp -s "$special/appended.csv" \
+    <(cat "$special/report.csv" "$special/report.csv")
+fi
+check "no temporary file left by special outputs" test -z "$(find "$special" -name '*.partial-*')"
+
+# What replacing keeps. The catalogue a link leads to is the one updated,
+# with its backup beside it, and the link stays; a catalogue keeps its mode
+# and owner (the backup takes them too); a read-only catalogue, and one this
+# user may not write, is refused with nothing written.
+keep=$work/keep
+mkdir -p "$keep/real"
+cp "$catalogue" "$keep/real/DBXtal.xml"
+ln -s real/DBXtal.xml "$keep/link.xml"
+expect "a catalogue behind a link" 0 "fs" --add-to "$keep/link.xml" --name "linked" "$sweep"
+check "the link to the catalogue stays" test -L "$keep/link.xml"
+check "the catalogue behind the link is updated" grep -q 'name="linked"' "$keep/real/DBXtal.xml"
+check "its backup lies beside it" cmp -s "$catalogue" "$keep/real/DBXtal.xml.bak"
+check "no backup beside the link" test ! -e "$keep/link.xml.bak"
+cp "$catalogue" "$keep/read-only.xml"
+chmod 444 "$keep/read-only.xml"
+expect "a read-only catalogue refused" 1 "read-only\.xml: it is read-only" \
+  --add-to "$keep/read-only.xml" --name never "$sweep"
+check "the read-only catalogue untouched" cmp -s "$catalogue" "$keep/read-only.xml"
+check "no backup of the read-only catalogue" test ! -e "$keep/read-only.xml.bak"
+if [ "$native" = 1 ]; then
+  # Wine's files get the mode Wine gives them: the modes are checked natively.
+  for mode in 640 600; do
+    cp "$catalogue" "$keep/mode-$mode.xml"
+    chmod "$mode" "$keep/mode-$mode.xml"
+    [ "$(id -u)" = 0 ] && chown 65534:65534 "$keep/mode-$mode.xml"
+    before=$(stat -c '%a %u %g' "$keep/mode-$mode.xml")
+    run --add-to "$keep/mode-$mode.xml" --name "mode $mode" "$sweep" >/dev/null 2>&1
+    check "a $mode catalogue keeps mode and owner ($before)" \
+      test "$(stat -c '%a %u %g' "$keep/mode-$mode.xml")" = "$before"
+    check "the backup of a $mode catalogue takes them" \
+      test "$(stat -c '%a %u %g' "$keep/mode-$mode.xml.bak" 2>&1)" = "$before"
+  done
+  if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    mkdir -p "$keep/shared"
+    chmod 777 "$keep/shared"
+    cp "$catalogue" "$keep/shared/DBXtal.xml"
+    chmod 644 "$keep/shared/DBXtal.xml"
+    as_nobody=$(timeout "$limit" setpriv --reuid=65534 --regid=65534 --clear-groups \
+      "$xtalfit" --add-to "$keep/shared/DBXtal.xml" --name never "$sweep" 2>&1)
+    check "a catalogue this user may not write refused" grep -q \
+      "shared/DBXtal\.xml: Permission denied: you may not write it" <<<"$as_nobody"
+    check "nothing written by the user who may not" test -z \
+      "$(find "$keep/shared" -newer "$keep/shared/DBXtal.xml" -o -name '*.partial-*')"
+  fi
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"
   exit 1

@@ -459,5 +459,43 @@ expect "long names: print says where its lines stop" 0 \
   "print lines stop after entry 1167 of 1200: the plug-in builds them from a listing of at most 299999 units" \
   --catalogue "$long" print
 
+# Special files as outputs, for each option that writes one: a link is
+# written through (the link stays, the file it leads to gets the bytes), a
+# FIFO with a reader and a device node get the bytes as a stream and stay.
+special=$work/special
+rm -rf "$special"
+mkdir -p "$special"
+holds() {  # NAME CONDITION...: a shell test
+  local name=$1
+  shift
+  if "$@"; then report "$name" yes "" ""; else report "$name" no "does not hold" ""; fi
+}
+for option in --runs-csv --sweep --spice; do
+  case $option in
+    --runs-csv) start="# fs_at_tolerance_0_hz" ;;
+    --sweep) start="# fs" ;;
+    --spice) start="* " ;;
+  esac
+  starts() { [ "$(head -c ${#start} "$1" 2>/dev/null)" = "$start" ]; }
+  name=${option#--}
+  echo old >"$special/$name-target"
+  ln -s "$name-target" "$special/$name-link"
+  run simulate 5 --runs 3 "$option" "$special/$name-link" >/dev/null
+  holds "$option through a link: the link stays" test -L "$special/$name-link"
+  holds "$option through a link: its file written" starts "$special/$name-target"
+  mkfifo "$special/$name-fifo"
+  timeout 60 cat "$special/$name-fifo" >"$special/$name-taken" &
+  reader=$!
+  run simulate 5 --runs 3 "$option" "$special/$name-fifo" >/dev/null
+  wait "$reader"
+  holds "$option to a FIFO: written as a stream" starts "$special/$name-taken"
+  holds "$option to a FIFO: the FIFO stays" test -p "$special/$name-fifo"
+  if mknod "$special/$name-null" c 1 3 2>/dev/null; then
+    expect "$option to a device node" 0 "" simulate 5 --runs 3 "$option" "$special/$name-null"
+    holds "$option to a device node: the node stays" test -c "$special/$name-null"
+  fi
+done
+holds "no temporary file left by special outputs" test -z "$(find "$special" -name '*.partial-*')"
+
 echo "$failures failures"
 [ "$failures" -eq 0 ]
