@@ -176,16 +176,19 @@ void writeFile(const std::wstring& path, const std::string& bytes) {
 std::string entryName(int entry) { return "HC49U-" + std::to_string(100000 + entry); }
 
 // A folder holding DBXtal.xml with `entries` entries named like part numbers,
-// each with the figures of an 8 MHz HC-49 crystal.
-std::wstring writeCatalogue(const std::wstring& root, int entries) {
+// each with the figures of an 8 MHz HC-49 crystal, and with `commented` a
+// comment of one line before each.
+std::wstring writeCatalogue(const std::wstring& root, int entries, bool commented = false) {
   CreateDirectoryW(root.c_str(), nullptr);
-  const std::wstring folder = root + L"\\" + std::to_wstring(entries);
+  const std::wstring folder =
+      root + L"\\" + std::to_wstring(entries) + (commented ? L"-commented" : L"");
   CreateDirectoryW(folder.c_str(), nullptr);
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<catalogue>\n"
       "  <field name=\"R1\" unit=\"ohm\"/>\n  <field name=\"C1\" unit=\"F\"/>\n"
       "  <field name=\"C0\" unit=\"F\"/>\n  <field name=\"L1\" unit=\"H\"/>\n";
   for (int entry = 1; entry <= entries; ++entry) {
+    if (commented) xml += "  <!-- " + entryName(entry) + ": datasheet figures, typical -->\n";
     xml += "  <entry name=\"" + entryName(entry) +
            "\"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>\n";
   }
@@ -491,7 +494,8 @@ void speedUpRow(const char* name, const Figure& before, const Figure& after, con
 
 // LoadDB + CloseDB of the sample, InitParCompo on it, GetCompo and the print
 // lines of 10 000 entries, with each library; then the first read of a
-// catalogue of 100 000 entries against XmlLite reading it alone.
+// catalogue of 100 000 entries against XmlLite reading it alone, and of the
+// same with a comment before each entry against the first read without.
 void catalogueFigures(const Plugin& plugin, const CatalogueLibrary& cached, HMODULE numconv,
                       StrHepToFloatFn* strHepToFloat, const std::wstring& tools,
                       const std::wstring& folder10000, const std::wstring& catalogues,
@@ -499,6 +503,7 @@ void catalogueFigures(const Plugin& plugin, const CatalogueLibrary& cached, HMOD
   const CatalogueLibrary uncached(load(tools + L"\\catalg_uncached.dll"));
   const std::wstring sample = tools + L"\\DBXtal.xml";
   const std::wstring folder100000 = writeCatalogue(catalogues, 100000);
+  const std::wstring commented100000 = writeCatalogue(catalogues, 100000, true);
   settleCatalogues();
 
   std::printf(
@@ -579,6 +584,17 @@ void catalogueFigures(const Plugin& plugin, const CatalogueLibrary& cached, HMOD
   row("  per entry beyond the sample", perEntry, "<= 0.5 us");
   std::printf("| %-34s | %11s | %11s | %6s | %-10s |\n", "  the library's own, per entry",
               duration(perEntry.call - perEntry.floor).c_str(), "", "", "");
+  // The same entries with a comment before each, against the file without.
+  const Figure commented = againstFloor(
+      [&] {
+        uncached.setFolder(folder100000.c_str());
+        loadAndClose(uncached);
+      },
+      [&] {
+        uncached.setFolder(commented100000.c_str());
+        loadAndClose(uncached);
+      });
+  row("  with a comment before each", commented);
   if (xmlLite.nodes(largeBytes) < 100000 || xmlLite.nodes(sampleBytes) < 10)
     fail("XmlLite did not read a catalogue");
   cached.use(nullptr);

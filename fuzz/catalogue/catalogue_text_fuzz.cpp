@@ -1,6 +1,7 @@
 // The checked text of a catalogue file: whatever bytes come, either a clean
-// UTF-8 text that XML allows character by character, or a refusal with a
-// place inside the file. Checked against a reference decoder written for it.
+// UTF-8 text that XML allows character by character, whose places stand for
+// the right places of the file, or a refusal with a place inside the file.
+// Checked against a reference decoder written for it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "catalogue_text.h"
+#include "text_places.h"
 
 namespace {
 
@@ -89,6 +91,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was accepted is accepted again as it is.
     const xtal::CatalogueText again = xtal::checkCatalogueText(utf8);
     if (again.utf8() != utf8) wrong("the checked text changes when checked again");
+    // Each tag of the text is where the file has it: its "<" is found again
+    // at the place in the file that its place in the text stands for.
+    if (!looksUtf16) {
+      std::size_t tags = 0;
+      for (std::size_t at = utf8.find('<'); at != std::string_view::npos && tags < 64;
+           at = utf8.find('<', at + 1), ++tags) {
+        const xtal::TextPosition inFile = text.inFile(xtal::placeOf(utf8, at));
+        const std::size_t offset = xtal::offsetOf(body, inFile);
+        if (offset >= body.size() || body[offset] != '<')
+          wrong("a tag placed elsewhere in the file");
+      }
+    }
   } catch (const xtal::CatalogueError& error) {
     const xtal::TextPosition at = error.position();
     if (error.reason().empty() || error.reason().size() > 200) wrong("a reason empty or too long");

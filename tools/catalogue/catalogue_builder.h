@@ -38,7 +38,6 @@ class XmlPosition {
 enum class XmlText {
   kWhitespace,  // character data that is only XML whitespace
   kText,
-  kCData,
 };
 
 class CatalogueBuilder {

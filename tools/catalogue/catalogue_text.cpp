@@ -2,28 +2,23 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include "catalogue_markup.h"
+#include "text_places.h"
+#include "xml_characters.h"
 
 namespace xtal {
 namespace {
 
 enum class Encoding { kUtf8, kUtf16LittleEndian, kUtf16BigEndian };
 
-// How far an XML declaration may run before its end is looked for no more.
-constexpr std::size_t kLongestDeclaration = 512;
-
 [[noreturn]] void refuse(std::u16string reason, TextPosition at) {
   throw CatalogueError(std::move(reason), at);
-}
-
-std::u16string codePoint(std::uint32_t code) {
-  static const char16_t digits[] = u"0123456789ABCDEF";
-  std::u16string hex;
-  for (int shift = 20; shift >= 0; shift -= 4) {
-    if ((code >> shift) != 0 || shift < 16) hex.push_back(digits[(code >> shift) & 0xF]);
-  }
-  return u"U+" + hex;
 }
 
 std::u16string hexBytes(std::string_view bytes) {
@@ -35,33 +30,6 @@ std::u16string hexBytes(std::string_view bytes) {
     hex.push_back(digits[byte & 0xF]);
   }
   return hex;
-}
-
-// The characters XML allows in a document.
-bool isXmlChar(std::uint32_t code) {
-  if (code < 0x20) return code == 0x9 || code == 0xA || code == 0xD;
-  if (code < 0xD800) return true;
-  if (code < 0xE000) return false;
-  if (code < 0x10000) return code != 0xFFFE && code != 0xFFFF;
-  return code <= 0x10FFFF;
-}
-
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Line and column of byte `offset` of UTF-8 text that is valid before it.
-// Line ends are line feeds, carriage returns, and the two as a pair.
-TextPosition positionInUtf8(std::string_view text, std::size_t offset) {
-  TextPosition at{1, 1};
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte == '\r' || (byte == '\n' && (i == 0 || text[i - 1] != '\r'))) {
-      ++at.line;
-      at.column = 1;
-    } else if (byte != '\n' && !isContinuation(byte)) {
-      ++at.column;
-    }
-  }
-  return at;
 }
 
 TextPosition positionInUtf16(std::u16string_view units, std::size_t index) {
@@ -105,7 +73,7 @@ Utf8Character decodedAt(std::string_view text, std::size_t at) {
   if (decoded.fault != Utf8Fault::None) {
     refuse(u"the bytes " + hexBytes(text.substr(at, decoded.length)) + u" are not valid UTF-8 (" +
                faultText(decoded.fault) + u")",
-           positionInUtf8(text, at));
+           placeOf(text, at));
   }
   return decoded;
 }
@@ -127,42 +95,6 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   return utf8FromUtf16(units);
 }
 
-bool isXmlSpace(char byte) { return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r'; }
-
-struct Reference {
-  std::size_t length = 0;  // bytes, from "&#" to ";"
-  std::uint32_t code = 0;  // saturated at 0x110000
-};
-
-// A character reference "&#digits;" or "&#xhex;" at `at`; none when the text
-// there is not one (the XML reader judges it then).
-std::optional<Reference> referenceAt(std::string_view text, std::size_t at) {
-  std::size_t i = at + 2;
-  if (i > text.size() || text.compare(at, 2, "&#") != 0) return std::nullopt;
-  const bool hex = i < text.size() && text[i] == 'x';
-  if (hex) ++i;
-  Reference reference;
-  std::size_t digits = 0;
-  for (; i < text.size(); ++i, ++digits) {
-    const char c = text[i];
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) break;
-    reference.code = std::min<std::uint32_t>(reference.code * (hex ? 16 : 10) + digit, 0x110000);
-  }
-  if (digits == 0 || i >= text.size() || text[i] != ';') return std::nullopt;
-  reference.length = i + 1 - at;
-  return reference;
-}
-
-// What the first pass over the UTF-8 text found.
-struct Scan {
-  bool hasDocument = false;   // something besides whitespace
-  bool needsRewrite = false;  // a carriage return or a reference above U+FFFF
-};
-
 // What each byte asks of the scan: nothing (printable ASCII), to be seen as
 // whitespace, or a closer look.
 enum ByteKind : unsigned char { kPlain, kSpace, kSpecial };
@@ -172,8 +104,8 @@ const ByteKind* byteKinds() {
     ByteKind kinds[256];
     Table() : kinds() {
       for (int byte = 0; byte < 256; ++byte) {
-        const bool special = byte >= 0x80 || byte == '&' || byte == '\r' ||
-                             (byte < 0x20 && byte != '\t' && byte != '\n');
+        const bool special =
+            byte >= 0x80 || byte == '\r' || (byte < 0x20 && byte != '\t' && byte != '\n');
         kinds[byte] = special                                       ? kSpecial
                       : byte == ' ' || byte == '\t' || byte == '\n' ? kSpace
                                                                     : kPlain;
@@ -183,103 +115,63 @@ const ByteKind* byteKinds() {
   return table.kinds;
 }
 
-// Checks every character and every character reference of UTF-8 text.
-Scan scanUtf8(std::string_view text) {
+// Checks every character of UTF-8 text; answers whether it holds anything
+// besides whitespace.
+bool scanUtf8(std::string_view text) {
   const ByteKind* kinds = byteKinds();
-  Scan scan;
+  bool hasDocument = false;
   for (std::size_t i = 0; i < text.size();) {
+    // Once there is a document, eight bytes of printable ASCII at a time.
+    if (hasDocument && i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      constexpr std::uint64_t kHigh = 0x8080808080808080u;
+      const std::uint64_t belowSpace = (word - 0x2020202020202020u) & ~word & kHigh;
+      if (((word & kHigh) | belowSpace) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto byte = static_cast<unsigned char>(text[i]);
     const ByteKind kind = kinds[byte];
     if (kind != kSpecial) {
-      if (kind == kPlain) scan.hasDocument = true;
+      if (kind == kPlain) hasDocument = true;
       ++i;
       continue;
     }
-    if (byte != '\r') scan.hasDocument = true;  // a line end is whitespace
-    if (byte >= 0x80) {
-      const Utf8Character decoded = decodedAt(text, i);
-      if (!isXmlChar(decoded.code))
-        refuse(u"the character " + codePoint(decoded.code) + u" is not allowed in XML",
-               positionInUtf8(text, i));
-      i += decoded.length;
+    if (byte == '\r') {  // a line end is whitespace
+      ++i;
       continue;
     }
-    if (byte == '&') {
-      if (const std::optional<Reference> reference = referenceAt(text, i)) {
-        if (!isXmlChar(reference->code)) {
-          refuse(reference->code > 0x10FFFF
-                     ? std::u16string(u"a character reference beyond U+10FFFF")
-                     : u"a character reference to " + codePoint(reference->code) +
-                           u", which XML does not allow",
-                 positionInUtf8(text, i));
-        }
-        if (reference->code > 0xFFFF) scan.needsRewrite = true;
-      }
-    } else if (byte == '\r') {
-      scan.needsRewrite = true;
-    } else {
-      refuse(u"the character " + codePoint(byte) + u" is not allowed in XML",
-             positionInUtf8(text, i));
-    }
-    ++i;
+    hasDocument = true;
+    if (byte < 0x80)
+      refuse(u"the character " + codePointName(byte) + u" is not allowed in XML", placeOf(text, i));
+    const Utf8Character decoded = decodedAt(text, i);
+    if (!isXmlChar(decoded.code))
+      refuse(u"the character " + codePointName(decoded.code) + u" is not allowed in XML",
+             placeOf(text, i));
+    i += decoded.length;
   }
-  return scan;
+  return hasDocument;
 }
 
-bool equalsIgnoringCase(std::string_view text, std::string_view upper) {
-  if (text.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
-  }
-  return true;
-}
-
-// The encoding an XML declaration at the start of the text names, and where
-// the name stands; none without a declaration or without an encoding in it.
-struct Declared {
-  std::string_view name;
-  std::size_t at;
-};
-
-std::optional<Declared> declaredEncoding(std::string_view text) {
-  if (text.size() < 6 || text.compare(0, 5, "<?xml") != 0 || !isXmlSpace(text[5]))
-    return std::nullopt;
-  const std::size_t end = text.find("?>");
-  if (end == std::string_view::npos || end > kLongestDeclaration) return std::nullopt;
-  const std::string_view declaration = text.substr(0, end);
-  std::size_t i = declaration.find("encoding");
-  if (i == std::string_view::npos) return std::nullopt;
-  i += 8;
-  while (i < declaration.size() && isXmlSpace(declaration[i])) ++i;
-  if (i >= declaration.size() || declaration[i] != '=') return std::nullopt;
-  ++i;
-  while (i < declaration.size() && isXmlSpace(declaration[i])) ++i;
-  if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
-    return std::nullopt;
-  const char quote = declaration[i++];
-  const std::size_t close = declaration.find(quote, i);
-  if (close == std::string_view::npos) return std::nullopt;
-  return Declared{declaration.substr(i, close - i), i};
-}
-
-void checkDeclaration(std::string_view text, Encoding encoding) {
-  const std::optional<Declared> declared = declaredEncoding(text);
-  if (!declared) return;
-  const std::string_view name = declared->name;
+// The encoding a declaration names must be the file's.
+void checkDeclaredEncoding(std::string_view text, Encoding encoding) {
+  const std::optional<XmlDeclaration> declaration = xmlDeclaration(text);
+  if (!declaration || !declaration->encoding) return;
+  const std::string_view name = *declaration->encoding;
   const std::u16string written = excerpt(utf16FromUtf8(name));
-  const bool utf8 = equalsIgnoringCase(name, "UTF-8");
+  const bool utf8 = equalsIgnoringCase(name, "utf-8");
   const bool utf16 =
-      equalsIgnoringCase(name, "UTF-16") ||
-      (encoding == Encoding::kUtf16LittleEndian && equalsIgnoringCase(name, "UTF-16LE")) ||
-      (encoding == Encoding::kUtf16BigEndian && equalsIgnoringCase(name, "UTF-16BE"));
+      equalsIgnoringCase(name, "utf-16") ||
+      (encoding == Encoding::kUtf16LittleEndian && equalsIgnoringCase(name, "utf-16le")) ||
+      (encoding == Encoding::kUtf16BigEndian && equalsIgnoringCase(name, "utf-16be"));
   const bool isUtf8 = encoding == Encoding::kUtf8;
   if ((isUtf8 && utf8) || (!isUtf8 && utf16)) return;
-  const TextPosition at = positionInUtf8(text, declared->at);
-  const bool otherUtf16 = equalsIgnoringCase(name, "UTF-16") ||
-                          equalsIgnoringCase(name, "UTF-16LE") ||
-                          equalsIgnoringCase(name, "UTF-16BE");
+  const TextPosition at = placeOf(text, declaration->encodingAt);
+  const bool otherUtf16 = equalsIgnoringCase(name, "utf-16") ||
+                          equalsIgnoringCase(name, "utf-16le") ||
+                          equalsIgnoringCase(name, "utf-16be");
   if (isUtf8 && otherUtf16)
     refuse(u"the file declares encoding \"" + written +
                u"\" but is UTF-8: a UTF-16 file starts with its byte-order mark",
@@ -288,31 +180,34 @@ void checkDeclaration(std::string_view text, Encoding encoding) {
   refuse(u"encoding \"" + written + u"\" is not supported: a catalogue is UTF-8 or UTF-16", at);
 }
 
-// The text of a UTF-16 file is handed on as UTF-8: its declaration says so,
-// padded with spaces inside the declaration so that no column moves.
-void nameUtf8InDeclaration(std::string& text) {
-  const std::optional<Declared> declared = declaredEncoding(text);
-  if (!declared) return;
-  const std::size_t at = declared->at;
-  const std::size_t length = declared->name.size();
-  std::string replacement = "UTF-8";
-  replacement.push_back(text[at + length]);  // the closing quote
-  replacement.append(length - 5, ' ');
-  text.replace(at, length + 1, replacement);
-}
-
 }  // namespace
 
-TextPosition CatalogueText::inFile(TextPosition inText) const {
-  // A reader that stops at the line feed after the text stops at its end.
-  const TextPosition end = positionInUtf8(utf8(), utf8().size());
-  if (inText.line > end.line || (inText.line == end.line && inText.column > end.column))
-    inText = end;
-  TextPosition at = inText;
-  for (const ColumnShift& shift : shifts_) {
-    if (shift.line == inText.line && shift.column <= inText.column) at.column += shift.by;
+std::string_view CatalogueText::original() const {
+  return utf16_ ? std::string_view(decoded_) : original_;
+}
+
+std::vector<TextPosition> CatalogueText::inFile(const std::vector<TextPosition>& inText) const {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < inText.size(); ++i) {
+    if (inText[i].line != 0) order.push_back(i);
   }
-  return at;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return inText[a].line != inText[b].line ? inText[a].line < inText[b].line
+                                            : inText[a].column < inText[b].column;
+  });
+  std::vector<std::size_t> offsets;
+  offsets.reserve(order.size());
+  OffsetCounter offsetInText(utf8());
+  for (const std::size_t i : order) offsets.push_back(offsetInText.at(inText[i]));
+  if (rewritten_) offsets = offsetsBeforeRewrite(original(), std::move(offsets));
+  std::vector<TextPosition> places = inText;
+  PlaceCounter placeInFile(original());
+  for (std::size_t k = 0; k < order.size(); ++k) places[order[k]] = placeInFile.at(offsets[k]);
+  return places;
+}
+
+TextPosition CatalogueText::inFile(TextPosition inText) const {
+  return inFile(std::vector<TextPosition>{inText}).front();
 }
 
 CatalogueText checkCatalogueText(std::string_view bytes) {
@@ -334,65 +229,25 @@ CatalogueText checkCatalogueText(std::string_view bytes) {
   }
 
   CatalogueText text;
-  std::string decoded;
   if (encoding == Encoding::kUtf8) {
-    checkDeclaration(body, encoding);  // before the bytes: it may explain them
+    checkDeclaredEncoding(body, encoding);  // before the bytes: it may explain them
     text.original_ = body;
   } else {
-    decoded = utf16ToUtf8(body, encoding == Encoding::kUtf16BigEndian);
-    text.original_ = decoded;
+    text.decoded_ = utf16ToUtf8(body, encoding == Encoding::kUtf16BigEndian);
+    text.utf16_ = true;
   }
+  const std::string_view original = text.original();
   // XML readers take a U+FEFF at the start for a byte-order mark; a second
   // one would be dropped as well.
-  if (text.original_.substr(0, 3) == "\xEF\xBB\xBF")
+  if (original.substr(0, 3) == "\xEF\xBB\xBF")
     refuse(u"the file starts with a second byte-order mark", TextPosition{1, 1});
-  const Scan scan = scanUtf8(text.original_);
-  if (!scan.hasDocument) refuse(u"the file holds no document", TextPosition{1, 1});
-  if (encoding != Encoding::kUtf8) {
-    checkDeclaration(text.original_, encoding);
-    nameUtf8InDeclaration(decoded);
-  }
+  if (!scanUtf8(original)) refuse(u"the file holds no document", TextPosition{1, 1});
+  if (encoding != Encoding::kUtf8) checkDeclaredEncoding(original, encoding);
 
-  if (!scan.needsRewrite) {
-    if (!decoded.empty()) {
-      text.storage_ = std::move(decoded);
-      text.rewritten_ = true;
-    }
-    return text;
+  if (std::optional<std::string> rewritten = rewriteMarkup(original)) {
+    text.storage_ = std::move(*rewritten);
+    text.rewritten_ = true;
   }
-
-  // Line ends as XML reads them (one line feed each), and references above
-  // U+FFFF as their characters, which every XML reader then reads alike.
-  const std::string_view source = text.original_;
-  std::string out;
-  out.reserve(source.size());
-  TextPosition at{1, 1};
-  for (std::size_t i = 0; i < source.size();) {
-    const char c = source[i];
-    if (c == '\r' || c == '\n') {
-      out.push_back('\n');
-      i += c == '\r' && i + 1 < source.size() && source[i + 1] == '\n' ? 2 : 1;
-      ++at.line;
-      at.column = 1;
-      continue;
-    }
-    if (c == '&') {
-      const std::optional<Reference> reference = referenceAt(source, i);
-      if (reference && reference->code > 0xFFFF) {
-        appendUtf8(out, reference->code);
-        ++at.column;
-        text.shifts_.push_back(
-            {at.line, at.column, static_cast<std::uint32_t>(reference->length - 1)});
-        i += reference->length;
-        continue;
-      }
-    }
-    out.push_back(c);
-    if (!isContinuation(static_cast<unsigned char>(c))) ++at.column;
-    ++i;
-  }
-  text.storage_ = std::move(out);
-  text.rewritten_ = true;
   return text;
 }
 

@@ -13,38 +13,10 @@
 #include "catalogue_builder.h"
 #include "catalogue_text.h"
 #include "catalogue_xml.h"
+#include "text_places.h"
 
 namespace xtal {
 namespace {
-
-// The line and column of byte offsets of the text, walking forward from the
-// last offset asked. Line ends are line feeds only: the text is checked.
-class LineCounter {
- public:
-  explicit LineCounter(std::string_view text) : text_(text) {}
-
-  TextPosition at(std::size_t offset) {
-    if (offset < offset_) {
-      offset_ = 0;
-      at_ = {1, 1};
-    }
-    for (; offset_ < offset && offset_ < text_.size(); ++offset_) {
-      const auto byte = static_cast<unsigned char>(text_[offset_]);
-      if (byte == '\n') {
-        ++at_.line;
-        at_.column = 1;
-      } else if ((byte & 0xC0) != 0x80) {
-        ++at_.column;
-      }
-    }
-    return at_;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t offset_ = 0;
-  TextPosition at_{1, 1};
-};
 
 std::u16string describe(const xmlError& error) {
   switch (error.code) {
@@ -76,11 +48,11 @@ bool isXmlSpace(xmlChar c) { return c == ' ' || c == '\t' || c == '\n' || c == '
 
 class OffsetPosition final : public XmlPosition {
  public:
-  OffsetPosition(LineCounter& lines, std::size_t offset) : lines_(lines), offset_(offset) {}
-  TextPosition position() const override { return lines_.at(offset_); }
+  OffsetPosition(PlaceCounter& places, std::size_t offset) : places_(places), offset_(offset) {}
+  TextPosition position() const override { return places_.at(offset_); }
 
  private:
-  LineCounter& lines_;
+  PlaceCounter& places_;
   std::size_t offset_;
 };
 
@@ -113,7 +85,7 @@ class SaxAttributes final : public XmlAttributes {
 class SaxReader {
  public:
   SaxReader(std::string_view text, std::vector<UnreadValue>* unread)
-      : text_(text), lines_(text), builder_(unread) {}
+      : text_(text), places_(text), builder_(unread) {}
 
   Catalogue read() {
     static const bool initialised = (xmlInitParser(), true);
@@ -136,9 +108,6 @@ class SaxReader {
     handler->endElementNs = &SaxReader::onEndElement;
     handler->characters = &SaxReader::onCharacters;
     handler->ignorableWhitespace = &SaxReader::onCharacters;
-    handler->cdataBlock = &SaxReader::onCData;
-    handler->comment = &SaxReader::onComment;
-    handler->processingInstruction = &SaxReader::onProcessingInstruction;
     handler->internalSubset = &SaxReader::onDocumentType;
     handler->serror = &SaxReader::onError;
     xmlFree(context->sax);
@@ -153,8 +122,8 @@ class SaxReader {
     context_ = nullptr;
     if (fault_) throw *fault_;
     if (!wellFormed)
-      throw CatalogueError(u"the file is not well-formed XML", lines_.at(text_.size()));
-    return builder_.finish(lines_.at(text_.size()));
+      throw CatalogueError(u"the file is not well-formed XML", places_.at(text_.size()));
+    return builder_.finish(places_.at(text_.size()));
   }
 
  private:
@@ -197,7 +166,7 @@ class SaxReader {
     SaxReader& reader = of(context);
     reader.report([&] {
       const std::size_t start = reader.tagStart();
-      const OffsetPosition at(reader.lines_, start + 1);  // where the name begins
+      const OffsetPosition at(reader.places_, start + 1);  // where the name begins
       const SaxAttributes found(attributes, attributeCount);
       reader.builder_.startElement(utf16FromUtf8(reinterpret_cast<const char*>(localName)), found,
                                    at);
@@ -219,7 +188,7 @@ class SaxReader {
     reader.report([&] {
       bool whitespace = true;
       for (int i = 0; i < length && whitespace; ++i) whitespace = isXmlSpace(text[i]);
-      const OffsetPosition at(reader.lines_, reader.lastEnd_);
+      const OffsetPosition at(reader.places_, reader.lastEnd_);
       reader.builder_.characters(utf16FromUtf8(std::string_view(reinterpret_cast<const char*>(text),
                                                                 static_cast<std::size_t>(length))),
                                  whitespace ? XmlText::kWhitespace : XmlText::kText, at);
@@ -227,31 +196,10 @@ class SaxReader {
     });
   }
 
-  static void onCData(void* context, const xmlChar* text, int length) {
-    SaxReader& reader = of(context);
-    reader.report([&] {
-      const OffsetPosition at(reader.lines_, reader.lastEnd_);
-      reader.builder_.characters(utf16FromUtf8(std::string_view(reinterpret_cast<const char*>(text),
-                                                                static_cast<std::size_t>(length))),
-                                 XmlText::kCData, at);
-      reader.lastEnd_ = reader.here();
-    });
-  }
-
-  static void onComment(void* context, const xmlChar*) {
-    SaxReader& reader = of(context);
-    reader.lastEnd_ = reader.here();
-  }
-
-  static void onProcessingInstruction(void* context, const xmlChar*, const xmlChar*) {
-    SaxReader& reader = of(context);
-    reader.lastEnd_ = reader.here();
-  }
-
   static void onDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
     SaxReader& reader = of(context);
     reader.stop(CatalogueError(u"a document type declaration is not allowed",
-                               reader.lines_.at(reader.tagStart())));
+                               reader.places_.at(reader.tagStart())));
   }
 
   static void onError(void* context, xmlErrorPtr error) {
@@ -263,7 +211,7 @@ class SaxReader {
   }
 
   std::string_view text_;
-  LineCounter lines_;
+  PlaceCounter places_;
   xmlParserCtxtPtr context_ = nullptr;
   CatalogueBuilder builder_;
   std::size_t lastEnd_ = 0;

@@ -1,8 +1,11 @@
 // The catalogue's XML read with XmlLite, Windows' own XML reader, loaded
-// from the system folder. The reader is given checked UTF-8 and a line feed
-// after it: Wine's XmlLite ends the process on some inputs that stop right
-// after an XML declaration or a byte-order mark, and answers the same node
-// for ever on some that are cut short, so every read must move on.
+// from the system folder. The reader is given the checked text, rewritten
+// so that it holds no XML declaration, comment, processing instruction or
+// CDATA section (Wine's XmlLite misreads them where they cross its buffers),
+// and a line feed after it: Wine's XmlLite ends the process on some inputs
+// that stop right after an XML declaration or a byte-order mark, and answers
+// the same node for ever on some that are cut short, so every read must move
+// on.
 #include <windows.h>
 #include <xmllite.h>
 
@@ -238,14 +241,13 @@ class XmlLiteReader final : public XmlPosition, public XmlAttributes {
       case XmlNodeType_EndElement:
         return builder_.endElement();
       case XmlNodeType_Text:
+      case XmlNodeType_CDATA:  // the text holds none; read as text should one come
         return builder_.characters(value(), XmlText::kText, *this);
-      case XmlNodeType_CDATA:
-        return builder_.characters(value(), XmlText::kCData, *this);
       case XmlNodeType_Whitespace:
         if (!builder_.readsWhitespace()) return;
         return builder_.characters(value(), XmlText::kWhitespace, *this);
       default:
-        return;  // the XML declaration, comments, processing instructions
+        return;  // none other comes: the text holds no declaration, comment or instruction
     }
   }
 

@@ -8,11 +8,17 @@ Catalogue loadCatalogue(std::string_view bytes, std::vector<UnreadValue>* unread
   if (bytes.size() > kLargestCatalogueFile) throw CatalogueError(u"larger than 16 MiB");
   const CatalogueText text = checkCatalogueText(bytes);
   const std::size_t first = unread == nullptr ? 0 : unread->size();
-  // Positions in the checked text become positions in the file.
+  // Positions in the checked text become positions in the file, all in one
+  // pass over the text.
   const auto placeUnread = [&] {
-    for (std::size_t i = first; unread != nullptr && i < unread->size(); ++i) {
+    if (unread == nullptr) return;
+    std::vector<TextPosition> places;
+    for (std::size_t i = first; i < unread->size(); ++i)
+      places.push_back((*unread)[i].error.position());
+    places = text.inFile(places);
+    for (std::size_t i = first; i < unread->size(); ++i) {
       UnreadValue& value = (*unread)[i];
-      value.error = value.error.at(text.inFile(value.error.position()));
+      value.error = value.error.at(places[i - first]);
     }
   };
   try {

@@ -1,5 +1,7 @@
 #include "bounds.h"
 
+#include <thread>
+
 #include "file_error.h"
 
 namespace xtal {
@@ -17,6 +19,24 @@ std::string seconds(std::chrono::milliseconds wait) {
   std::string text = std::to_string(count / 1000);
   if (count % 1000 != 0) text += "." + std::to_string(count % 1000 / 100);
   return text + " s";
+}
+
+PolledWait::PolledWait(std::chrono::milliseconds limit, std::chrono::milliseconds notice,
+                       std::function<void()> noticed)
+    : start_(std::chrono::steady_clock::now()),
+      limit_(limit),
+      notice_(notice),
+      noticed_(std::move(noticed)) {}
+
+bool PolledWait::pause() {
+  const auto waited = std::chrono::steady_clock::now() - start_;
+  if (waited >= limit_) return false;
+  if (noticed_ && waited >= notice_) {
+    noticed_();
+    noticed_ = nullptr;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return true;
 }
 
 StreamBytes::Room StreamBytes::room() {

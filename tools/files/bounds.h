@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,22 @@ std::string largerThan(std::size_t limit);
 
 // "10 s", "0.2 s": a bounded wait in a message.
 std::string seconds(std::chrono::milliseconds wait);
+
+// A wait for what another program holds, polled: pause() sleeps a poll's
+// time and answers true until the limit is past; after notice, noticed() is
+// called once.
+class PolledWait {
+ public:
+  PolledWait(std::chrono::milliseconds limit, std::chrono::milliseconds notice,
+             std::function<void()> noticed);
+  bool pause();
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::milliseconds limit_;
+  std::chrono::milliseconds notice_;
+  std::function<void()> noticed_;
+};
 
 // The bytes of a stream, gathered in pieces of at most kPiece bytes, so that
 // nothing is copied while they come; refused once they pass the limit.

@@ -198,6 +198,10 @@ CatalogueAddition additionOf(const CommandLine& line, const FittedFile& fit) {
   addition.nominalHz = line.nominalHz.value_or(
       xtal::loadResonanceHz(fit.result.model.crystal, addition.loadCapacitanceF));
   addition.source = sourceOf(line, fit);
+  addition.lockWait.noticed = [catalogue = line.addTo, limit = addition.lockWait.limit] {
+    printError("note: another program is changing the catalogue " + catalogue + "; waiting up to " +
+               std::to_string(limit.count() / 1000) + " s for it");
+  };
   return addition;
 }
 
@@ -260,11 +264,6 @@ void writeOutputs(const CommandLine& line, const std::vector<FittedFile>& fits,
                   const Sweep& firstSweep) {
   const std::string report = reportOf(line, fits);
   const bool oneFitted = fits.size() == 1 && fits.front().fitted();
-  std::optional<CatalogueUpdate> catalogue;
-  if (!line.addTo.empty() && oneFitted) {
-    catalogue = CatalogueUpdate::prepare(additionOf(line, fits.front()));
-    for (const std::string& note : catalogue->notes()) printError("note: " + note);
-  }
   std::vector<std::unique_ptr<xtal::OutputFile>> staged;
   if (!line.plot.empty() && oneFitted) {
     staged.push_back(drawPlot(fits.front(), firstSweep, line.plot));
@@ -273,6 +272,12 @@ void writeOutputs(const CommandLine& line, const std::vector<FittedFile>& fits,
     staged.push_back(stagedFile(line.spice, spiceDeck(fits.front(), line.name)));
   }
   if (!line.output.empty()) staged.push_back(stagedFile(line.output, report));
+  // The catalogue last: its lock is held from its read to its rename only.
+  std::optional<CatalogueUpdate> catalogue;
+  if (!line.addTo.empty() && oneFitted) {
+    catalogue = CatalogueUpdate::prepare(additionOf(line, fits.front()));
+    for (const std::string& note : catalogue->notes()) printError("note: " + note);
+  }
   for (const auto& file : staged) file->commit();
   if (catalogue) catalogue->commit();
   if (line.output.empty()) printReport(report);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "load_catalogue.h"
+#include "text/message_text.h"
 #include "text/utf.h"
 #include "utf8.h"
 
@@ -35,9 +36,9 @@ class FileCatalogue final : public CatalogueSource {
     for (const xtal::UnreadValue& value : unread) {
       const xtal::TextPosition at = value.error.position();
       unread_[value.entry].push_back(
-          {static_cast<int>(value.field), "line " + std::to_string(at.line) + ", column " +
-                                              std::to_string(at.column) + ": " +
-                                              xtal::utf8FromWide(wideOf(value.error.reason()))});
+          {static_cast<int>(value.field),
+           "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " +
+               xtal::controlsEscaped(xtal::utf8FromWide(wideOf(value.error.reason())))});
     }
   }
 

@@ -128,6 +128,21 @@ bool checkValues(const std::vector<double>& values,
   return positive;
 }
 
+// fL with the entry's CL against its Fnom, where it gives both.
+void checkNominal(const xtal::Crystal& crystal, CheckedEntry& entry) {
+  const double nominal = entry.nominal, load = entry.load;
+  if (!(nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 && std::isfinite(load))) return;
+  const double fL = xtal::loadResonanceHz(crystal, load);
+  const double offset = (fL / nominal - 1.0) * 1e6;
+  entry.loadResonance = CheckedEntry::LoadResonance{fL, offset};
+  if (!(std::abs(offset) <= kNominalOffsetPpm)) {
+    entry.faults.push_back({"off nominal", "fL " + figure(fL) + " Hz is " + figure(offset) +
+                                               " ppm from the nominal " + figure(nominal) +
+                                               " Hz (more than " + figure(kNominalOffsetPpm, 0) +
+                                               ")"});
+  }
+}
+
 // The figures of four positive values against what a quartz crystal can be,
 // and fL against Fnom.
 void checkFigures(CheckedEntry& entry) {
@@ -151,21 +166,7 @@ void checkFigures(CheckedEntry& entry) {
                                                outside(CrystalFigure::CapacitanceRatio) + " (fp " +
                                                figure(fp) + " Hz)"});
   }
-  const double nominal = entry.nominal, load = entry.load;
-  const bool plausible = xtal::plausible(CrystalFigure::SeriesResonance, fs) && fp > fs;
-  if (!(plausible && nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 &&
-        std::isfinite(load))) {
-    return;
-  }
-  const double fL = xtal::loadResonanceHz(crystal, load);
-  const double offset = (fL / nominal - 1.0) * 1e6;
-  entry.loadResonance = CheckedEntry::LoadResonance{fL, offset};
-  if (!(std::abs(offset) <= kNominalOffsetPpm)) {
-    entry.faults.push_back({"off nominal", "fL " + figure(fL) + " Hz is " + figure(offset) +
-                                               " ppm from the nominal " + figure(nominal) +
-                                               " Hz (more than " + figure(kNominalOffsetPpm, 0) +
-                                               ")"});
-  }
+  if (xtal::plausible(CrystalFigure::SeriesResonance, fs) && fp > fs) checkNominal(crystal, entry);
 }
 
 // The listing the plug-in builds its print lines from: "PQuartz;" in English,
@@ -254,8 +255,8 @@ std::string checkedFile(const CatalogueLocation& location) {
 // "line L, column C: REASON" of a fault of the file.
 std::string placed(const xtal::CatalogueError& fault) {
   const xtal::TextPosition at = fault.position();
-  const std::string reason =
-      xtal::utf8FromWide(std::wstring(fault.reason().begin(), fault.reason().end()));
+  const std::string reason = xtal::controlsEscaped(
+      xtal::utf8FromWide(std::wstring(fault.reason().begin(), fault.reason().end())));
   if (at.line == 0) return reason;
   return "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " +
          reason;

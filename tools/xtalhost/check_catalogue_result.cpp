@@ -22,7 +22,7 @@ std::string upper(const char* text) {
 
 void writeEntry(const CheckedEntry& entry, int width, std::FILE* out) {
   const std::string indent(static_cast<std::size_t>(width) + 2, ' ');
-  std::fprintf(out, "%*d  %s\n", width, entry.number, xtal::escaped(entry.name).c_str());
+  std::fprintf(out, "%*d  %s\n", width, entry.number, xtal::controlsEscaped(entry.name).c_str());
   if (entry.figures) {
     std::fprintf(out, "%s", indent.c_str());
     for (std::size_t i = 0; i < xtal::kCrystalFieldCount; ++i) {
@@ -78,7 +78,7 @@ int CatalogueCheck::faultyEntries() const {
 
 void CatalogueCheck::writeText(std::FILE* out) const {
   std::fprintf(out, "Catalogue %s: %d entries, %d numeric fields each\n",
-               xtal::escaped(file).c_str(), entryCount, numericFields);
+               xtal::controlsEscaped(file).c_str(), entryCount, numericFields);
   for (const std::string& fault : catalogueFaults) {
     std::fprintf(out, "  CATALOGUE: %s\n", fault.c_str());
   }

@@ -9,7 +9,7 @@ namespace xtalhost {
 void DescribeResult::writeText(std::FILE* out) const {
   std::fprintf(out, "Identity\n");
   for (const auto& [label, value] : identity) {
-    std::fprintf(out, "  %-8s %s\n", label.c_str(), xtal::escaped(value).c_str());
+    std::fprintf(out, "  %-8s %s\n", label.c_str(), xtal::controlsEscaped(value).c_str());
   }
   std::fprintf(out, "Type code        %u\n", typeCode);
   std::fprintf(out, "Elements         %d per instance\n", elementsPerInstance);
@@ -37,7 +37,7 @@ void DescribeResult::writeText(std::FILE* out) const {
                entries.size());
   const int width = std::max(3, static_cast<int>(std::to_string(entries.size()).size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::fprintf(out, "  %*zu  %s\n", width, i + 1, xtal::escaped(entries[i]).c_str());
+    std::fprintf(out, "  %*zu  %s\n", width, i + 1, xtal::controlsEscaped(entries[i]).c_str());
   }
 }
 

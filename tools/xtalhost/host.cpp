@@ -33,7 +33,7 @@ CatalogueLocation locateCatalogue(const std::string& given) {
   const std::wstring path = xtal::wideFromUtf8(given);
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    throw HostError("no catalogue file or folder \"" + xtal::escaped(given) +
+    throw HostError("no catalogue file or folder \"" + xtal::controlsEscaped(given) +
                     "\": " + lastSystemError(path));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {path, kCatalogueFile};
@@ -50,7 +50,7 @@ Host::Host(const Options& options, bool forChecking)
       numconv_(options.numconv, "the value-conversion library") {
   if (options.catalogueGiven) location_ = locateCatalogue(options.catalogue);
   if (!forChecking && !sameFileName(location_.file, kCatalogueFile)) {
-    throw HostError("--catalogue \"" + xtal::escaped(options.catalogue) +
+    throw HostError("--catalogue \"" + xtal::controlsEscaped(options.catalogue) +
                     "\": the plug-in reads its catalogue only as DBXtal.xml; give a file of "
                     "that name or its folder");
   }

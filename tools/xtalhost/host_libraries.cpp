@@ -41,7 +41,7 @@ Library::Library(const std::string& path, const char* what) : what_(what) {
   const std::wstring widePath = xtal::wideFromUtf8(path);
   module_ = LoadLibraryW(widePath.c_str());
   if (module_ == nullptr) {
-    throw HostError(std::string("cannot load ") + what + " " + xtal::escaped(path) + ": " +
+    throw HostError(std::string("cannot load ") + what + " " + xtal::controlsEscaped(path) + ": " +
                     lastSystemError(widePath));
   }
 }
@@ -67,7 +67,7 @@ void* Library::entry(const char* name) const {
 
 void setCatalogueFolder(const Library& library, const std::wstring& folder) {
   if (library.required<SetCatalogFolderFn>("SetCatalogFolder")(folder.c_str()) == 0) {
-    throw HostError("catalogue folder \"" + xtal::escaped(xtal::utf8FromWide(folder)) +
+    throw HostError("catalogue folder \"" + xtal::controlsEscaped(xtal::utf8FromWide(folder)) +
                     "\" does not exist");
   }
 }
@@ -87,7 +87,7 @@ Catalogue::Catalogue(const Library& library, const std::wstring& file) : library
   auto* loadError = library.required<LoadErrorDBFn>("LoadErrorDB");
   const std::wstring reason = wholeText(
       [&](wchar_t* buffer, std::int32_t capacity) { return loadError(buffer, capacity); });
-  if (!reason.empty()) throw CatalogueRefusal(xtal::utf8FromWide(reason));
+  if (!reason.empty()) throw CatalogueRefusal(xtal::controlsEscaped(xtal::utf8FromWide(reason)));
   records_ = std::max(records, 0);
   fields_ = std::max(fields, 0);
 }

@@ -227,7 +227,7 @@ std::optional<int> parseArguments(CLI::App& app, int argc, wchar_t** argv) {
     const std::vector<std::string> rest = app.remaining();
     return usageError(app.get_subcommands().empty() && !rest.empty()
                           ? "unknown command \"" + xtal::shown(rest.front()) + "\""
-                          : xtal::escaped(error.what()));
+                          : xtal::controlsEscaped(error.what()));
   }
   return std::nullopt;
 }
@@ -319,7 +319,7 @@ int wmain(int argc, wchar_t** argv) {
   } catch (const xtal::FileError& error) {  // an output file that cannot be written
     // The path as the user gave it, its control characters written out.
     if (error.path().empty()) return badInput(error.what());
-    return badInput("cannot " + error.verb() + " " + xtal::escaped(error.path()) + ": " +
+    return badInput("cannot " + error.verb() + " " + xtal::controlsEscaped(error.path()) + ": " +
                     error.why());
   }
 }

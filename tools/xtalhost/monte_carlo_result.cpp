@@ -64,7 +64,7 @@ void MonteCarlo::writeText(std::FILE* out) const {
   if (fs) writeStatistics(out);
   if (!runsCsv.empty()) {
     std::fprintf(out, "\nRuns             %zu, one per line: %s\n", runs.size(),
-                 xtal::escaped(runsCsv).c_str());
+                 xtal::controlsEscaped(runsCsv).c_str());
   }
 }
 

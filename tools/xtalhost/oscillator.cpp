@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <limits>
 
-#include "circuit_number.h"
 #include "commands.h"
 #include "crystal/crystal.h"
 #include "exit_status/exit_status.h"
@@ -24,6 +23,7 @@
 #include "progress.h"
 #include "terminal.h"
 #include "text/si_format.h"
+#include "text/si_parse.h"
 #include "text/utf.h"
 #include "utf8.h"
 
@@ -39,10 +39,11 @@ constexpr double kDefaultAmplitudeV = 0.5;  // the deck's limiter without --vpp:
 
 double ppm(double value, double reference) { return (value / reference - 1.0) * 1e6; }
 
-// A value as the user typed it, with SI prefixes as SPICE writes them.
-double valueOf(const std::string& option, const std::string& text) {
-  const std::wstring units = xtal::wideFromUtf8(text);
-  const double value = xtal::circuitNumber(std::u16string(units.begin(), units.end()));
+// A value as the user typed it, with SI prefixes as SPICE writes them and
+// optionally its unit ("18p", "18pF", "1meg").
+double valueOf(const std::string& option, const std::string& text, const char* unit) {
+  const std::optional<double> read = xtal::readQuantity(text, unit, xtal::ScaleLetters::Spice);
+  const double value = read.value_or(kNaN);
   if (!std::isfinite(value)) {
     throw HostError(option + " \"" + text +
                     "\" is not a number (SI prefixes as SPICE writes them: 17m is milli, "
@@ -51,14 +52,14 @@ double valueOf(const std::string& option, const std::string& text) {
   return value;
 }
 
-double positive(const std::string& option, const std::string& text) {
-  const double value = valueOf(option, text);
+double positive(const std::string& option, const std::string& text, const char* unit) {
+  const double value = valueOf(option, text, unit);
   if (!(value > 0.0)) throw HostError(option + " \"" + text + "\" must be above 0");
   return value;
 }
 
-double notNegative(const std::string& option, const std::string& text) {
-  const double value = valueOf(option, text);
+double notNegative(const std::string& option, const std::string& text, const char* unit) {
+  const double value = valueOf(option, text, unit);
   if (value < 0.0) throw HostError(option + " \"" + text + "\" must not be negative");
   return value;
 }
@@ -66,7 +67,7 @@ double notNegative(const std::string& option, const std::string& text) {
 // "none" for a resistor that is not there.
 std::optional<double> optionalResistor(const std::string& option, const std::string& text) {
   if (text == "none") return std::nullopt;
-  return positive(option, text);
+  return positive(option, text, "ohm");
 }
 
 // The options checked before anything is placed, expanded or written.
@@ -82,32 +83,33 @@ struct CheckedOptions {
 
 CheckedOptions checkOptions(const OscillatorOptions& options) {
   CheckedOptions checked{};
-  checked.gm = positive("--gm", options.gm);
+  checked.gm = positive("--gm", options.gm, "A/V");
   checked.rout = optionalResistor("--rout", options.rout);
   checked.rf = optionalResistor("--rf", options.rf);
-  checked.rext = notNegative("--rext", options.rext);
-  checked.stray = options.stray.empty() ? kDefaultStrayF : positive("--stray", options.stray);
+  checked.rext = notNegative("--rext", options.rext, "ohm");
+  checked.stray = options.stray.empty() ? kDefaultStrayF : positive("--stray", options.stray, "F");
   if (options.cl1.empty() != options.cl2.empty()) {
     throw HostError("give both --cl1 and --cl2, or --cl, or neither");
   }
   if (!options.cl1.empty()) {
     if (!options.cl.empty()) throw HostError("give --cl1 and --cl2 or --cl, not both");
-    checked.cl1 = positive("--cl1", options.cl1);
-    checked.cl2 = positive("--cl2", options.cl2);
+    checked.cl1 = positive("--cl1", options.cl1, "F");
+    checked.cl2 = positive("--cl2", options.cl2, "F");
   }
-  if (!options.cl.empty()) checked.cl = positive("--cl", options.cl);
-  if (!options.vpp.empty()) checked.vpp = positive("--vpp", options.vpp);
-  if (!options.maxDrive.empty()) checked.maxDrive = positive("--max-drive", options.maxDrive);
+  if (!options.cl.empty()) checked.cl = positive("--cl", options.cl, "F");
+  if (!options.vpp.empty()) checked.vpp = positive("--vpp", options.vpp, "V");
+  if (!options.maxDrive.empty()) checked.maxDrive = positive("--max-drive", options.maxDrive, "W");
   if (!options.budget.empty()) {
-    checked.budget = positive("--budget", options.budget);
+    checked.budget = positive("--budget", options.budget, "ppm");
     if (options.frequencyTolerance.empty()) {
       throw HostError("--budget needs --frequency-tolerance, the crystal's own in ppm");
     }
   }
   if (!options.frequencyTolerance.empty()) {
-    checked.frequencyTolerance = notNegative("--frequency-tolerance", options.frequencyTolerance);
+    checked.frequencyTolerance =
+        notNegative("--frequency-tolerance", options.frequencyTolerance, "ppm");
   }
-  checked.capTolerance = notNegative("--cap-tolerance", options.capTolerance);
+  checked.capTolerance = notNegative("--cap-tolerance", options.capTolerance, "%");
   if (checked.capTolerance >= 100.0) {
     throw HostError("--cap-tolerance \"" + options.capTolerance + "\" must be below 100 %");
   }
@@ -292,14 +294,18 @@ OscillatorRuns monteCarlo(Instance& instance, int runs, const OscillatorResult& 
       const osc::PierceCircuit pierce = pierceCircuit(result, options, options.gm);
       const double load = osc::loadCapacitanceF(pierce);
       const osc::PierceNetwork network(crystalElements(circuit), pierce);
-      // The gain margin needs the critical point alone, not the pole at gm.
+      // The gain margin needs the critical point alone; whether a run with
+      // margin starts, the pole at gm too (far too much gain stops it).
       const std::optional<osc::CriticalPoint> critical =
           osc::criticalPoint(network, searchWindow(crystal, load));
       fl.push_back(xtal::loadResonanceHz(crystal, load));
       if (critical) {
         const double margin = options.gm / critical->gmAPerV;
         margins.push_back(margin);
-        if (margin >= kMarginWanted) ++marginOk;
+        if (margin >= kMarginWanted) {
+          const std::optional<osc::Complex> pole = osc::crystalPole(network, *critical, options.gm);
+          if (pole && pole->real() > 0.0) ++marginOk;
+        }
       }
       ++summary.analysed;
     } catch (const HostError&) {

@@ -128,7 +128,7 @@ void writeRuns(const OscillatorRuns& runs, bool budget, std::FILE* out) {
   std::fprintf(out, "  %-14s %16.4g %16.4g %16.4g %14.4g\n", "gain_margin", runs.gainMargin.min,
                runs.gainMargin.mean, runs.gainMargin.max, runs.gainMargin.stdDev);
   std::fprintf(out,
-               "  share_margin_ok  %.1f %% of the analysed runs have a gain margin of 5 or "
+               "  share_margin_ok  %.1f %% of the analysed runs start, with a gain margin of 5 or "
                "more\n",
                runs.shareMarginOk * 100.0);
   std::fprintf(out,

@@ -13,7 +13,7 @@ Plugin::Plugin(const std::string& path) {
   const std::wstring widePath = xtal::wideFromUtf8(path);
   HMODULE module = LoadLibraryW(widePath.c_str());
   if (module == nullptr) {
-    throw HostError("cannot load the plug-in " + xtal::escaped(path) + ": " +
+    throw HostError("cannot load the plug-in " + xtal::controlsEscaped(path) + ": " +
                     lastSystemError(widePath));
   }
   module_ = module;
@@ -30,7 +30,7 @@ Plugin::Plugin(const std::string& path) {
   if (!missing.empty()) {
     FreeLibrary(module);
     module_ = nullptr;
-    throw HostError(xtal::escaped(path) + " is not a complete HepXtal plug-in: it lacks " +
+    throw HostError(xtal::controlsEscaped(path) + " is not a complete HepXtal plug-in: it lacks " +
                     missing);
   }
 }

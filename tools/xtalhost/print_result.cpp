@@ -12,7 +12,7 @@ void PrintResult::writeText(std::FILE* out) const {
   const int width = std::max(3, static_cast<int>(std::to_string(last).size()));
   for (const PrintLine& line : lines) {
     std::fprintf(out, "%*d  %5.1f %5.1f  %s\n", width, line.number, line.numberA, line.numberB,
-                 xtal::escaped(line.text).c_str());
+                 xtal::controlsEscaped(line.text).c_str());
   }
 }
 

@@ -58,7 +58,7 @@ std::intptr_t ReportWindow::receive(unsigned message, std::uintptr_t wParam) {
       const std::size_t length = wcsnlen(text, buffer_.size());
       std::fflush(stdout);
       std::fprintf(stderr, "HepXtal report: %s\n",
-                   xtal::escaped(xtal::utf8FromWide(std::wstring(text, length))).c_str());
+                   xtal::controlsEscaped(xtal::utf8FromWide(std::wstring(text, length))).c_str());
       std::fflush(stderr);
       return 0;
     }

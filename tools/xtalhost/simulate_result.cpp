@@ -108,11 +108,11 @@ void SimulateResult::writeText(std::FILE* out) const {
   if (runs) runs->writeText(out);
   if (sweep) {
     std::fprintf(out, "\nSweep            %d points, |Z| and phase: %s\n", sweep->points,
-                 xtal::escaped(sweep->path).c_str());
+                 xtal::controlsEscaped(sweep->path).c_str());
   }
   if (spice) {
     std::fprintf(out, "SPICE deck       %s (ngspice -b writes %s)\n",
-                 xtal::escaped(spice->path).c_str(), spice->results.c_str());
+                 xtal::controlsEscaped(spice->path).c_str(), spice->results.c_str());
   }
 }
 

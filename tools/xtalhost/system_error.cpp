@@ -20,10 +20,11 @@ std::string lastSystemError(const std::wstring& subject) {
   std::wstring filled;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == L'%' && i + 1 < text.size() && text[i + 1] >= L'1' && text[i + 1] <= L'9') {
-      filled +=
-          subject.empty()
-              ? L"the file"
-              : L"\"" + xtal::wideFromUtf8(xtal::escaped(xtal::utf8FromWide(subject))) + L"\"";
+      filled += subject.empty()
+                    ? L"the file"
+                    : L"\"" +
+                          xtal::wideFromUtf8(xtal::controlsEscaped(xtal::utf8FromWide(subject))) +
+                          L"\"";
       while (i + 1 < text.size() && text[i + 1] >= L'0' && text[i + 1] <= L'9') ++i;
     } else {
       filled += text[i];

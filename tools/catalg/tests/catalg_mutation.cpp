@@ -1,9 +1,9 @@
 // The real catalg.dll, XmlLite and all, against mutated catalogues: the
 // sample, the broken catalogue and every file of the hostile table, with
-// bytes flipped, inserted and cut, NULs, byte-order marks and deep nesting
-// put in, for a fixed number of loads (or seconds) from a fixed seed. Every
-// LoadDB must answer within the time limit with a catalogue whose names are
-// clean text, or with a load error; never hang, never end the process.
+// bytes flipped, inserted and cut, NULs, byte-order marks, deep nesting and
+// long comments, instructions and CDATA sections put in, for a fixed number of loads (or seconds)
+// from a fixed seed. Every LoadDB must answer within the time limit with a catalogue whose names
+// are clean text, or with a load error; never hang, never end the process.
 //
 //   catalg_mutation [--loads N | --seconds S] [--seed K] [--limit-ms L]
 //
@@ -95,6 +95,12 @@ std::string mutate(std::string bytes, std::mt19937& random) {
                                        "]]>",
                                        "<!--",
                                        "-->",
+                                       "--",
+                                       "<?pi ",
+                                       "?>",
+                                       "<?xml-stylesheet?>",
+                                       " xmlns:x=\"urn:x\"",
+                                       "x:",
                                        "&#x1F600;",
                                        "&#0;",
                                        "&#xD800;",
@@ -116,7 +122,7 @@ std::string mutate(std::string bytes, std::mt19937& random) {
   const int changes = below(2) == 0 ? 1 : 1 + static_cast<int>(below(4));
   for (int change = 0; change < changes; ++change) {
     const std::size_t at = below(bytes.size() + 1);
-    switch (below(9)) {
+    switch (below(10)) {
       case 0:  // a bit flipped
         if (!bytes.empty()) bytes[below(bytes.size())] ^= static_cast<char>(1 << below(8));
         break;
@@ -150,6 +156,14 @@ std::string mutate(std::string bytes, std::mt19937& random) {
           bytes.insert(at, bytes.substr(from, 1 + below(200)));
         }
         break;
+      case 8: {  // a comment, instruction or CDATA section of up to 400 KiB, ended or not
+        static const char* const shapes[][2] = {
+            {"<!--", "-->"}, {"<?pi ", "?>"}, {"<![CDATA[", "]]>"}};
+        const auto& shape = shapes[below(std::size(shapes))];
+        bytes.insert(
+            at, shape[0] + std::string(below(400 * 1024), 'x') + (below(4) != 0 ? shape[1] : ""));
+        break;
+      }
       default:  // the start written as UTF-16 of either order
         if (below(2) == 0) {
           std::string wide = below(2) ? "\xFF\xFE" : "";

@@ -525,6 +525,22 @@ TEST_F(CatalgTest, HostileCataloguesAreAnsweredInTime) {
   }
 }
 
+// Comments, processing instructions and CDATA sections across XmlLite's
+// buffer boundaries: every entry is there, with its value.
+TEST_F(CatalgTest, CommentsInstructionsAndSectionsAcrossTheReadersBuffers) {
+  ScratchFolder scratch;
+  ASSERT_EQ(setCatalogFolder(scratch.path().c_str()), 1);
+  for (const xtaltest::BoundaryCatalogue& row : xtaltest::boundaryCatalogues()) {
+    SCOPED_TRACE(row.what);
+    scratch.write(L"DBXtal.xml", row.bytes);
+    const Loaded loaded = load();
+    EXPECT_EQ(loaded.count, static_cast<int32_t>(row.entries)) << narrow(loadError());
+    if (loaded.count <= 0) continue;
+    EXPECT_EQ(readName(loaded.count), L"e" + std::to_wstring(loaded.count - 1));
+    EXPECT_EQ(readNumbers(loaded.count, 0), std::vector<double>{row.lastValue});
+  }
+}
+
 std::uint64_t ticksNow() {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);

@@ -134,6 +134,23 @@ TEST(Catalogue, HostileCataloguesAreAnsweredInTime) {
   }
 }
 
+TEST(Catalogue, CommentsInstructionsAndSectionsAcrossTheReadersBuffers) {
+  for (const xtaltest::BoundaryCatalogue& row : xtaltest::boundaryCatalogues()) {
+    SCOPED_TRACE(row.what);
+    const Outcome outcome = load(row.bytes, row.what.c_str());
+    if (!outcome.catalogue) {
+      ADD_FAILURE() << narrow(outcome.error);
+      continue;
+    }
+    const Catalogue& catalogue = *outcome.catalogue;
+    EXPECT_EQ(catalogue.size(), row.entries);
+    if (catalogue.size() == 0) continue;
+    const xtal::CatalogueEntry last = catalogue.entry(catalogue.size() - 1);
+    EXPECT_EQ(narrow(std::u16string(last.name)), "e" + std::to_string(row.entries - 1));
+    EXPECT_EQ(last.values.of(0), row.lastValue);
+  }
+}
+
 struct Malformed {
   const char* what;
   std::string bytes;
@@ -228,6 +245,139 @@ TEST(Catalogue, MalformedCataloguesAreRefusedWhereTheFaultIs) {
   }
 }
 
+// `content` on line 2 of a catalogue.
+std::string onLine2(const std::string& content) {
+  return "<catalogue>\n" + content + "\n</catalogue>\n";
+}
+
+// The library reads the markup around the elements itself, before the XML
+// reader: what XML does not allow there is refused where it stands, and a
+// fault after what it took out is still named where it is in the file.
+TEST(Catalogue, MarkupIsReadAsXmlHasIt) {
+  // Each reader names an end tag that does not match where it noticed it.
+#ifdef _WIN32
+  const std::u16string endTagNoticed = u"line 1, column 67:";
+#else
+  const std::u16string endTagNoticed = u"line 1, column 70:";
+#endif
+  const Malformed files[] = {
+      {"a comment holding --", onLine2("<!-- a -- b -->"), {u"line 2, column 8:", u"\"--\""}},
+      {"a comment ending in --->", onLine2("<!-- a --->"), {u"line 2, column 8:", u"\"--\""}},
+      {"a comment that does not end", onLine2("<!-- a"), {u"line 2, column 1:", u"comment"}},
+      {"an instruction without a name", onLine2("<? x?>"), {u"line 2, column 3:", u"no name"}},
+      {"an instruction named from a digit", onLine2("<?1a?>"), {u"line 2, column 3:", u"no name"}},
+      {"an instruction named with a colon",
+       onLine2("<?a:b?>"),
+       {u"line 2, column 3:", u"no namespaces: \"a:b\""}},
+      {"an instruction's name run into its text",
+       onLine2("<?a\"b\"?>"),
+       {u"line 2, column 4:", u"not followed by a space"}},
+      {"an XML declaration after a comment",
+       "<!-- c --><?xml version=\"1.0\"?><catalogue/>",
+       {u"line 1, column 11:", u"only at the start"}},
+      {"an XML declaration in capitals",
+       "<?XML version=\"1.0\"?><catalogue/>",
+       {u"line 1, column 1:", u"small letters"}},
+      {"an XML declaration without a version",
+       "<?xml encoding=\"UTF-8\"?><catalogue/>",
+       {u"line 1, column 7:", u"version"}},
+      {"XML version 2.0",
+       "<?xml version=\"2.0\"?><catalogue/>",
+       {u"line 1, column 16:", u"XML version \"2.0\" is not supported"}},
+      {"XML version 1.", "<?xml version=\"1.\"?><catalogue/>", {u"\"1.\" is not supported"}},
+      {"standalone neither yes nor no",
+       "<?xml version=\"1.0\" standalone=\"maybe\"?><catalogue/>",
+       {u"line 1, column 33:", u"XML declaration is not well-formed"}},
+      {"an attribute of its own in the XML declaration",
+       "<?xml version=\"1.0\" note=\"x\"?><catalogue/>",
+       {u"line 1, column 21:", u"XML declaration is not well-formed"}},
+      {"the XML declaration cut short",
+       "<?xml version=\"1.0\"",
+       {u"line 1, column 1:", u"ends inside the XML declaration"}},
+      {"a markup declaration", onLine2("<!ELEMENT x ANY>"), {u"line 2, column 1:", u"\"<!\""}},
+      {"a CDATA section before the root",
+       "<![CDATA[ ]]><catalogue/>",
+       {u"line 1, column 1:", u"outside the root element"}},
+      {"a CDATA section after the root",
+       "<catalogue/>\n<![CDATA[x]]>",
+       {u"line 2, column 1:", u"outside the root element"}},
+      {"& beginning no reference",
+       onLine2("<entry name=\"A & B\"/>"),
+       {u"line 2, column 16:", u"&amp;"}},
+      {"a character reference without ;",
+       onLine2("<field name=\"R1\"/><entry name=\"e\"><R1>&#56</R1></entry>"),
+       {u"line 2, column 39:", u"no reference"}},
+      {"< in an attribute's value",
+       onLine2("<entry name=\"a<b\"/>"),
+       {u"line 2, column 15:", u"\"<\""}},
+      {"a tag not closed", onLine2("<entry name=\"a\"x/>"), {u"line 2, column 16:", u"not closed"}},
+      {"an attribute without =", onLine2("<entry name/>"), {u"line 2, column 12:", u"no \"=\""}},
+      {"an attribute not quoted",
+       onLine2("<entry name=a/>"),
+       {u"line 2, column 13:", u"not quoted"}},
+      {"the file ending inside a tag",
+       "<catalogue>\n<entry name=\"a\"",
+       {u"line 2, column 1:", u"ends inside a tag"}},
+      {"< beginning no tag", onLine2("< entry/>"), {u"line 2, column 1:", u"begins no tag"}},
+      {"an end tag without a name", "<catalogue></>", {u"line 1, column 12:", u"no name"}},
+      // Faults after what the library took out or rewrote.
+      {"a fault after the XML declaration on its line",
+       "<?xml version=\"1.0\"?><x/>",
+       {u"line 1, column 23:", u"<x>"}},
+      {"a fault after a comment of two lines",
+       "<catalogue>\n<!-- a\nb --><x/></catalogue>",
+       {u"line 3, column 7:", u"<x>"}},
+      {"a fault after a CDATA section holding markup",
+       "<catalogue><field name=\"R1\"/><entry "
+       "name=\"e\"><R1><![CDATA[<&>]]></R2></entry></catalogue>",
+       {endTagNoticed, u"end tag does not match"}},
+      {"a fault after CR LF line ends and an instruction",
+       "<catalogue>\r\n<?pi a\r\nb?>\r\n<x/></catalogue>",
+       {u"line 4, column 2:", u"<x>"}},
+      {"a fault in UTF-16 after its declaration",
+       xtaltest::utf16le(
+           u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<catalogue><x/></catalogue>"),
+       {u"line 2, column 13:", u"<x>"}},
+  };
+  for (const Malformed& file : files) {
+    SCOPED_TRACE(file.what);
+    expectParts(load(file.bytes, file.what).error, file.reason);
+  }
+}
+
+// What the XML reader is given in place of the file's text.
+TEST(Catalogue, ReaderIsGivenTheDocumentWithoutTheMarkupAroundIt) {
+  const struct {
+    const char* what;
+    std::string file;
+    std::string given;
+  } rows[] = {
+      {"nothing to rewrite", "<catalogue>\n<x a='1'>&amp;</x></catalogue>",
+       "<catalogue>\n<x a='1'>&amp;</x></catalogue>"},
+      {"the declaration and whitespace before the root",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n \n<catalogue/>", "<catalogue/>"},
+      {"comments and instructions, joining the text around them",
+       "<!-- a --><?pi b?><catalogue>1<!---->2<?pi?>3</catalogue><!-- c -->",
+       "<catalogue>123</catalogue>"},
+      {"a CDATA section as character data", "<catalogue><![CDATA[<x>&amp;]]]></catalogue>",
+       "<catalogue>&lt;x&gt;&amp;amp;]</catalogue>"},
+      {"]]> joined by taking a comment out", "<c>]]<!---->>]<!---->]>]<![CDATA[]]]>></c>",
+       "<c>]]&gt;]]&gt;]]&gt;</c>"},
+      {"references above U+FFFF, but not in a comment or section",
+       "<c a='&#x1F600;'>&#128512;<!--&#x1F600;--><![CDATA[&#x1F600;]]></c>",
+       "<c a='\xF0\x9F\x98\x80'>\xF0\x9F\x98\x80&amp;#x1F600;</c>"},
+      {"line ends", "<c>\r\n\r<!-- \r -->\r\n</c>", "<c>\n\n\n</c>"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    try {
+      EXPECT_EQ(xtal::checkCatalogueText(row.file).utf8(), row.given);
+    } catch (const CatalogueError& error) {
+      ADD_FAILURE() << error.what();
+    }
+  }
+}
+
 // A checker's load: every value that is not a number is gathered with its
 // place, its entry and its field, the entry keeps its other values, and the
 // load goes on; a fault of the document still ends it, after what came before
@@ -270,6 +420,22 @@ TEST(Catalogue, UnreadValuesAreGatheredAndTheLoadGoesOn) {
   expectParts(before[0].error.message(), {u"line 5, column 18", u"\"x\" is not a number"});
 }
 
+// The places of values gathered by a checker's load are found in one pass
+// over the text, after comments taken out before each of them.
+TEST(Catalogue, UnreadValuesArePlacedWhereTheFileHasThem) {
+  std::string entries;
+  for (int i = 0; i < 2000; ++i) entries += "<!-- c\n -->\n<entry name=\"e\"><R1>x</R1></entry>\n";
+  std::vector<xtal::UnreadValue> unread;
+  finishInTime([&] { xtal::loadCatalogue(catalogueOf(entries), &unread); }, "unread values");
+  ASSERT_EQ(unread.size(), 2000u);
+  for (const std::size_t i :
+       {std::size_t{0}, std::size_t{1}, std::size_t{999}, std::size_t{1999}}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(unread[i].error.position().line, 7 + 3 * i);
+    EXPECT_EQ(unread[i].error.position().column, 18u);
+  }
+}
+
 TEST(Catalogue, ReadsWhatXmlAllows) {
   // Fields by name in any order, comments, CDATA, character references and
   // whitespace around values; unknown attributes are left alone.
@@ -302,6 +468,18 @@ TEST(Catalogue, ReadsWhatXmlAllows) {
   EXPECT_EQ(valuesOf(*six.catalogue, 0), (std::vector<double>{7, 0, 0, 0, 1e7, 1.8e-11}));
   EXPECT_EQ(six.catalogue->entry(0).values.of(5), 1.8e-11);
   EXPECT_EQ(six.catalogue->entry(0).values.of(1), std::nullopt);
+
+  // Comments, instructions and sections among the values, and the
+  // declaration's other forms.
+  const Outcome around = load(
+      "<?xml version='1.1' standalone='yes' ?>\n<?xml-stylesheet href=\"a\"?>\n"
+      "<catalogue><field name=\"R1\"/><field name=\"C1\"/> <![CDATA[ \n ]]>\n"
+      "<!-- &#0; <entry name=\"in a comment\"/> -->\n"
+      "<entry name=\"e\"><R1>1<!-- -->2<?pi?>3</R1><C1><![CDATA[1]]>&#50;<![CDATA[e-1]]></C1>"
+      "</entry></catalogue>");
+  ASSERT_TRUE(around.catalogue) << narrow(around.error);
+  ASSERT_EQ(around.catalogue->size(), 1u);
+  EXPECT_EQ(valuesOf(*around.catalogue, 0), (std::vector<double>{123, 1.2}));
 
   const Outcome empty = load("<catalogue/>");
   ASSERT_TRUE(empty.catalogue) << narrow(empty.error);

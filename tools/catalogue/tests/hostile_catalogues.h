@@ -53,8 +53,23 @@ inline std::string declaring(std::size_t fields) {
   return xml + "</catalogue>\n";
 }
 
+inline std::string repeated(const std::string& text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// `text` between `open` and `close`, in a catalogue before its one entry.
+inline std::string before(const std::string& open, const std::string& text,
+                          const std::string& close) {
+  return "<catalogue>\n" + open + text + close + "\n" +
+         oneEntry("e").substr(std::string("<catalogue>\n").size());
+}
+
 inline std::vector<HostileCatalogue> hostileCatalogues() {
   using namespace std::string_literals;
+  const std::string kib300(300 * 1024, 'c');
   const std::u16string utf16Catalogue =
       u"<catalogue>\n<field name=\"R1\"/>\n<entry name=\"Quarz \u00B5\"><R1>8</R1></entry>\n"
       u"</catalogue>\n";
@@ -80,7 +95,7 @@ inline std::vector<HostileCatalogue> hostileCatalogues() {
       {"U+0000 after the root", "<catalogue/>\0"s, {}, {u"line 1, column 13", u"U+0000"}},
       // Documents Wine's XmlLite ended the process on, or looped on.
       {"byte-order mark alone", "\xEF\xBB\xBF", {}, {u"line 1, column 1", u"no document"}},
-      {"byte-order mark and <", "\xEF\xBB\xBF<", {}, {u"line 1"}},
+      {"byte-order mark and <", "\xEF\xBB\xBF<", {}, {u"line 1, column 1:", u"ends inside a tag"}},
       {"XML declaration alone", "<?xml version=\"1.0\"?>", {}, {u"no <catalogue> element"}},
       {"XML declaration cut short", "<?xml", {}, {u"line 1"}},
       {"UTF-16 byte-order mark alone", "\xFF\xFE", {}, {u"no document"}},
@@ -89,6 +104,10 @@ inline std::vector<HostileCatalogue> hostileCatalogues() {
        "\xFF\xFE" + utf16le(u"<catalogue/>"),
        {},
        {u"second byte-order mark"}},
+      {"U+FEFF before the root, once a comment is taken out",
+       "<!-- c -->\xEF\xBB\xBF<catalogue/>",
+       {},
+       {u"line 1, column 11:", u"text outside <catalogue>"}},
       {"two UTF-8 byte-order marks",
        "\xEF\xBB\xBF\xEF\xBB\xBF<catalogue/>",
        {},
@@ -129,6 +148,28 @@ inline std::vector<HostileCatalogue> hostileCatalogues() {
       {"a reference to a surrogate", oneEntry("&#xD800;"), {}, {u"line 3", u"U+D800"}},
       {"a reference beyond U+10FFFF", oneEntry("&#x11F600;"), {}, {u"line 3"}},
       {"a reference to U+0000", oneEntry("&#0;"), {}, {u"line 3"}},
+      // Comments, processing instructions and declarations that Wine's
+      // XmlLite crashed on (a comment of 256 KiB or more) or refused.
+      {"a comment of 300 KiB", before("<!--", kib300, "-->"), u"e", {}},
+      {"a processing instruction of 300 KiB", before("<?note ", kib300, "?>"), u"e", {}},
+      {"an XML declaration of 300 KiB",
+       "<?xml version=\"1.0\"" + std::string(300 * 1024, ' ') + "?>" + oneEntry("e"),
+       u"e",
+       {}},
+      {"whitespace before the root element", "\n  " + oneEntry("e"), u"e", {}},
+      {"2 400 empty comments in a row", before("", repeated("<!---->", 2400), ""), u"e", {}},
+      {"a comment of 300 KiB that does not end",
+       "<catalogue>\n<!--" + kib300,
+       {},
+       {u"line 2, column 1:", u"comment"}},
+      {"a processing instruction of 300 KiB that does not end",
+       "<catalogue>\n<?note " + kib300,
+       {},
+       {u"line 2, column 1:", u"processing instruction"}},
+      {"a CDATA section of 300 KiB that does not end",
+       "<catalogue>\n<field name=\"R1\"/><entry name=\"e\"><R1><![CDATA[" + kib300,
+       {},
+       {u"line 2, column 39:", u"CDATA section"}},
       // Field declarations beyond the limit, once looked up one by one.
       {"257 fields", declaring(257), {}, {u"line 258", u"more than 256 fields"}},
       {"50 000 fields", declaring(50000), {}, {u"line 258", u"more than 256 fields"}},
@@ -151,6 +192,69 @@ inline std::vector<HostileCatalogue> hostileCatalogues() {
        {}},
       {"U+FFFD itself", oneEntry("\xEF\xBF\xBD"), u"\uFFFD", {}},
   };
+}
+
+// Catalogues of many entries with comments, processing instructions or CDATA
+// sections among them, in sizes that put them across the XML reader's buffer
+// boundaries: Wine's XmlLite refused some of them, dropped an entry of others
+// and misread values. Each must load whole.
+struct BoundaryCatalogue {
+  std::string what;  // the kind and the number of entries
+  std::string bytes;
+  std::size_t entries;
+  double lastValue;  // R1 of the last entry, which is named "e" and its number from 0
+};
+
+inline std::vector<BoundaryCatalogue> boundaryCatalogues() {
+  using Entry = std::string (*)(const std::string& number, const std::string& pad);
+  static const struct {
+    const char* what;
+    Entry entry;
+    double lastDigit;  // -1: R1 is the entry's number, else the digit written after it
+  } kinds[] = {
+      {"a one-line comment before each entry",
+       [](const std::string& n, const std::string& pad) {
+         return "<!-- entry " + n + ":" + pad + "a comment of one line -->\n<entry name=\"e" + n +
+                "\"><R1>" + n + "</R1></entry>\n";
+       },
+       -1},
+      {"a processing instruction before each entry",
+       [](const std::string& n, const std::string& pad) {
+         return "<?note entry " + n + pad + "?>\n<entry name=\"e" + n + "\"><R1>" + n +
+                "</R1></entry>\n";
+       },
+       -1},
+      {"each value a CDATA section",
+       [](const std::string& n, const std::string& pad) {
+         return "<entry name=\"e" + n + "\"><R1><![CDATA[" + n + "]]></R1>" + pad + "</entry>\n";
+       },
+       -1},
+      {"each value split by a comment",
+       [](const std::string& n, const std::string& pad) {
+         return "<entry name=\"e" + n + "\"><R1>" + n + "<!--" + pad + "-->5</R1></entry>\n";
+       },
+       5},
+      {"empty comments and instructions between the entries",
+       [](const std::string& n, const std::string& pad) {
+         return repeated("<!----><?n?>", pad.size() % 4) + "<entry name=\"e" + n + "\"><R1>" + n +
+                "</R1></entry>";
+       },
+       -1},
+  };
+  std::vector<BoundaryCatalogue> rows;
+  for (const auto& kind : kinds) {
+    for (std::size_t entries = 300; entries <= 3000; entries += 90) {
+      std::string bytes = "<catalogue>\n<field name=\"R1\"/>\n";
+      for (std::size_t i = 0; i < entries; ++i)
+        bytes += kind.entry(std::to_string(i), std::string(i * 7 % 53, ' '));
+      bytes += "</catalogue>\n";
+      const double last = static_cast<double>(entries - 1);
+      rows.push_back({std::string(kind.what) + ", " + std::to_string(entries) + " entries",
+                      std::move(bytes), entries,
+                      kind.lastDigit < 0 ? last : 10 * last + kind.lastDigit});
+    }
+  }
+  return rows;
 }
 
 }  // namespace xtaltest

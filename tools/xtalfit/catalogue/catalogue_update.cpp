@@ -120,6 +120,20 @@ xtal::Catalogue loadOld(const std::string& bytes) {
   return old;
 }
 
+// The new file as it lies on the disk, by the library's rules. A refusal
+// names what would have been the catalogue, not the temporary file, which is
+// gone by the time it is read.
+xtal::Catalogue loadBack(const std::string& temporary) {
+  try {
+    return xtal::loadCatalogue(xtal::readWholeFile(temporary, xtal::kLargestCatalogueFile));
+  } catch (const xtal::FileError& error) {
+    throw Refusal("with the entry it would not load: " + error.why() + "; it is unchanged");
+  } catch (const xtal::CatalogueError& error) {
+    throw Refusal(std::string("with the entry it would not load (") + error.what() +
+                  "); it is unchanged");
+  }
+}
+
 // The entry the new one replaces, or nothing when it is added.
 std::optional<std::size_t> entryReplaced(const xtal::Catalogue& old,
                                          const CatalogueAddition& addition) {
@@ -308,10 +322,13 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
   update.path_ = catalogueFile(addition.catalogue);
   try {
     update.step(UpdateStep::Read);
+    // The file a link leads to is the one replaced, and its backup and lock
+    // lie beside it; one this user may not write is refused before any work.
+    const xtal::OutputTarget target = xtal::outputTarget(update.path_);
+    update.file_ = target.path;
+    if (target.exists)
+      update.lock_ = std::make_unique<xtal::FileLock>(update.file_, addition.lockWait);
     update.oldBytes_ = readOld(update.path_);
-    // The file a link leads to is the one replaced, and its backup lies
-    // beside it; one this user may not write is refused before any work.
-    update.file_ = xtal::outputTarget(update.path_).path;
     update.step(UpdateStep::Load);
     const xtal::Catalogue old = loadOld(update.oldBytes_);
     update.step(UpdateStep::CheckName);
@@ -324,8 +341,7 @@ CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, Upda
     update.staged_->write(newBytes);
     update.staged_->finish();
     update.step(UpdateStep::LoadBack);
-    const xtal::Catalogue loaded =
-        xtal::loadCatalogueFile(std::filesystem::u8path(update.staged_->temporaryPath()));
+    const xtal::Catalogue loaded = loadBack(update.staged_->temporaryPath());
     if (!loadsBackAsMeant(old, loaded, entry, replaced)) {
       throw Refusal("the new file does not load back as written; the catalogue is unchanged");
     }
@@ -354,6 +370,7 @@ void CatalogueUpdate::commit() {
       throw failure("it changed while the entry was added; it is left as it is now");
     }
     staged_->commit();
+    lock_.reset();
   } catch (const xtal::FileError& error) {
     throw CatalogueUpdateError(error.what());
   }

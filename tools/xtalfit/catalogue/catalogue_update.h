@@ -2,6 +2,9 @@
 // spliced into the document's text, the new file is written beside the old
 // one, loaded back by the catalogue library's rules and compared with what
 // was meant, and only then moved over the old file, which is kept as .bak.
+// From the read to the rename the update holds the catalogue's lock
+// (tools/files/file_lock.h): updates of one catalogue by several programs at
+// once are made one after another, and none is lost.
 #pragma once
 
 #include <functional>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "file_lock.h"
 #include "fit.h"
 #include "output_file.h"
 
@@ -29,6 +33,7 @@ struct CatalogueAddition {
   double nominalHz = 0;         // for a declared Fnom field
   double loadCapacitanceF = 0;  // for a declared CL field; 0: series resonance
   std::string source;           // the source attribute
+  xtal::LockWait lockWait;      // for another program's update of the catalogue
 };
 
 // The steps of an update, in order; a test names one to make it fail.
@@ -50,8 +55,10 @@ using UpdateStepHook = std::function<void(UpdateStep)>;
 
 class CatalogueUpdate {
  public:
-  // Read to LoadBack. Throws CatalogueUpdateError; the catalogue is then
-  // unchanged and no temporary file is left.
+  // Takes the catalogue's lock, then Read to LoadBack. Throws
+  // CatalogueUpdateError; the catalogue is then unchanged, no temporary file
+  // is left and the lock is released. The lock is held until commit() is
+  // done, or the update is destroyed.
   static CatalogueUpdate prepare(const CatalogueAddition& addition, UpdateStepHook hook = {});
 
   // WriteBackup and Replace. Throws CatalogueUpdateError; the catalogue is
@@ -71,6 +78,7 @@ class CatalogueUpdate {
   std::string path_;
   std::string file_;  // path_ with every link followed
   std::string oldBytes_;
+  std::unique_ptr<xtal::FileLock> lock_;
   std::unique_ptr<xtal::OutputFile> staged_;
   std::vector<std::string> notes_;
   UpdateStepHook hook_;

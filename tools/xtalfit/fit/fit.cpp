@@ -371,11 +371,6 @@ void addUncertainty(const Sweep& sweep, const std::vector<Complex>& measured, co
 
 }  // namespace
 
-bool hasWarning(const std::vector<Warning>& warnings, std::string_view code) {
-  return std::any_of(warnings.begin(), warnings.end(),
-                     [&](const Warning& w) { return w.code == code; });
-}
-
 FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   const Fixture fixture = options.fixture ? *options.fixture : defaultFixture(sweep);
   const std::vector<Complex> measured = measuredQuantity(sweep, fixture);

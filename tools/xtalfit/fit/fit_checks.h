@@ -4,19 +4,10 @@
 
 #include <vector>
 
-#include "crystal/plausibility.h"
 #include "descent.h"
-#include "fit.h"
+#include "fit_result.h"
 
 namespace xtalfit::detail {
-
-// C0 of real crystals, their holders and fixtures.
-inline const xtal::PlausibleRange& plausibleC0Range() {
-  return xtal::plausibleRange(xtal::CrystalFigure::ShuntCapacitance);
-}
-inline bool plausibleC0(double c0F) {
-  return xtal::plausible(xtal::CrystalFigure::ShuntCapacitance, c0F);
-}
 
 // What the checks look at: the window's points, the last descent, the model's
 // response at each point (as the sweep read it), the resonance the points

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "descent.h"
-#include "fit.h"
+#include "fit_result.h"
 
 namespace xtalfit::detail {
 

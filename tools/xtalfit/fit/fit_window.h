@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "classic.h"
-#include "fit.h"
+#include "fit_options.h"
+#include "fit_result.h"
 
 namespace xtalfit::detail {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fit_checks.h"
 #include "frequency_text.h"
 
 namespace xtalfit::detail {

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "classic.h"
+#include "crystal/plausibility.h"
 #include "descent.h"
-#include "fit.h"
+#include "fit_result.h"
 
 namespace xtalfit::detail {
 
@@ -15,6 +16,14 @@ namespace xtalfit::detail {
 // misses the notch by more than 5 % of fp - fs and three of the notch's
 // sigma; the model's fp, when it does.
 std::optional<double> fpMissesNotch(const Model& model, const Notch& notch);
+
+// C0 of real crystals, their holders and fixtures.
+inline const xtal::PlausibleRange& plausibleC0Range() {
+  return xtal::plausibleRange(xtal::CrystalFigure::ShuntCapacitance);
+}
+inline bool plausibleC0(double c0F) {
+  return xtal::plausible(xtal::CrystalFigure::ShuntCapacitance, c0F);
+}
 
 struct HeldC0 {
   std::optional<Notch> notch;  // fp held there, C0 following from fs and C1

@@ -54,7 +54,7 @@ inline Jet operator*(Jet a, Complex c) {
 }
 inline Jet operator*(Complex c, Jet a) { return a * c; }
 inline Jet inverse(const Jet& a) {
-  const Complex v = 1.0 / a.value;
+  const Complex v = inverse(a.value);
   Jet r(v);
   const Complex slope = -v * v;
   for (int k = 0; k < kUnknownCount; ++k) r.derivative[k] = slope * a.derivative[k];
@@ -69,7 +69,7 @@ inline Jet exp(const Jet& a) {
 }
 // (e^a - 1) / a, 1 at a = 0, without the cancellation near it.
 inline Jet expm1OverArgument(const Jet& a) {
-  if (std::abs(a.value) > 1e-4) return (exp(a) - Jet(1.0)) / a;
+  if (magnitude(a.value) > 1e-4) return (exp(a) - Jet(1.0)) / a;
   // 1 + a/2 + a^2/6 is exact to the last bits there.
   return Jet(1.0) + a * (Jet(0.5) + a * Complex(1.0 / 6.0));
 }
@@ -77,7 +77,7 @@ inline Jet expm1OverArgument(const Jet& a) {
 // The same on plain complex values (inverse is fixture_response.h's), so that
 // one template computes the response with derivatives or, cheaper, without.
 inline Complex expm1OverArgument(Complex a) {
-  if (std::abs(a) > 1e-4) return (std::exp(a) - 1.0) / a;
+  if (magnitude(a) > 1e-4) return (std::exp(a) - 1.0) * inverse(a);
   return 1.0 + a * (0.5 + a / 6.0);
 }
 inline Complex valueOf(Complex a) { return a; }

@@ -8,7 +8,7 @@
 
 #include "classic.h"
 #include "descent.h"
-#include "fit.h"
+#include "fit_result.h"
 
 namespace xtalfit::detail {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "fit.h"
+#include "fit_result.h"
 
 namespace xtalfit::detail {
 

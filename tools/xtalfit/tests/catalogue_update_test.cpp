@@ -270,6 +270,15 @@ TEST_F(CatalogueUpdateTest, FailureAtEachStepLeavesTheCatalogueUnchanged) {
   }
 }
 
+// The test catalogue with blank lines before its end, 100 bytes short of the
+// largest file the catalogue library reads.
+std::string nearTheLimit() {
+  std::string bytes = kCatalogue;
+  bytes.insert(bytes.find("</catalogue>"),
+               std::string(xtal::kLargestCatalogueFile - 100 - bytes.size(), '\n'));
+  return bytes;
+}
+
 TEST_F(CatalogueUpdateTest, RealFailuresNameTheCatalogueAndChangeNothing) {
   const struct {
     const char* why;
@@ -284,6 +293,9 @@ TEST_F(CatalogueUpdateTest, RealFailuresNameTheCatalogueAndChangeNothing) {
        "<catalogue><field name=\"R1\"/><field name=\"C1\"/><field name=\"C0\"/></catalogue>", false,
        "declares no L1 field"},
       {"the backup cannot be written", kCatalogue, true, "DBXtal.xml.bak"},
+      // The new file is refused as it is loaded back: the message names the
+      // catalogue, never the temporary file.
+      {"the entry takes it past the library's limit", nearTheLimit(), false, "larger than 16 MiB"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.why);
@@ -302,6 +314,7 @@ TEST_F(CatalogueUpdateTest, RealFailuresNameTheCatalogueAndChangeNothing) {
           << message;
       EXPECT_NE(message.find(row.reason), std::string::npos) << message;
       EXPECT_NE(message.find("DBXtal.xml"), std::string::npos) << message;
+      EXPECT_EQ(message.find(".partial-"), std::string::npos) << message;
     }
     EXPECT_EQ(filesInFolder(), before);
     if (!row.bytes.empty()) {

@@ -360,6 +360,38 @@ if [ "$native" = 1 ]; then
 fi
 check "no temporary file left by special outputs" test -z "$(find "$special" -name '*.partial-*')"
 
+# Eight programs adding to one catalogue at once: each takes the catalogue's
+# lock from its read to its rename, so every one that says it added its
+# entry has it in the catalogue at the end, and none is lost.
+together=$work/together
+mkdir -p "$together"
+cp "$catalogue" "$together/DBXtal.xml"
+pids=()
+for i in 1 2 3 4 5 6 7 8; do
+  run --add-to "$together/DBXtal.xml" --name "together $i" "$sweep" >"$together/$i.out" 2>&1 &
+  pids+=($!)
+done
+added=0 lost=0
+for i in 1 2 3 4 5 6 7 8; do
+  wait "${pids[$((i - 1))]}" || continue
+  added=$((added + 1))
+  [ "$(grep -c "name=\"together $i\"" "$together/DBXtal.xml")" -eq 1 ] || lost=$((lost + 1))
+done
+check "eight at once: $added added, $lost of them lost" test "$added" -eq 8 -a "$lost" -eq 0
+check "eight at once: no lock or temporary file left" \
+  test -z "$(find "$together" -name '*.lock' -o -name '*.partial-*')"
+if [ "$native" = 1 ] && command -v flock >/dev/null; then
+  # A lock held elsewhere for 3 s: waited for, with a word on the way.
+  flock "$together/DBXtal.xml.lock" sleep 3 &
+  holder=$!
+  sleep 0.5
+  expect "a lock held elsewhere is waited for, and said" 0 \
+    "note: another program is changing the catalogue .*; waiting up to 60 s" \
+    --add-to "$together/DBXtal.xml" --name "after the wait" "$sweep"
+  wait "$holder"
+  check "the entry added after the wait" grep -q 'name="after the wait"' "$together/DBXtal.xml"
+fi
+
 # What replacing keeps. The catalogue a link leads to is the one updated,
 # with its backup beside it, and the link stays; a catalogue keeps its mode
 # and owner (the backup takes them too); a read-only catalogue, and one this

@@ -144,6 +144,8 @@ expect "control characters of an unknown command written out" 2 \
   'unknown command "\\x1B\[31mX"' $'\e[31mX'
 expect "control characters of an argument CLI11 refuses written out" 2 \
   'not expected: \\x1B\[31mX\\x07' describe $'\e[31mX\a'
+expect "a path's backslashes as they are" 1 \
+  'no catalogue file or folder "C:\\nowhere\\x": ' --catalogue 'C:\nowhere\x' describe
 expect "control characters of a path written out" 1 \
   'no catalogue file or folder "/nowhere/\\x1B": ' --catalogue $'/nowhere/\e' describe
 expect "control characters of an output file's name written out" 1 \

@@ -92,5 +92,12 @@ got=$(jq -r '.runs | "\(.count) \(.fl_hz.min < .fl_hz.max) \(.gain_margin.std_de
 outcome "json: the runs' spread" "$([ "$got" = "200 true true 1" ] && echo yes || echo no)" \
   "got: $got" "$json"
 
+# Far too much gain: a margin of a thousand, and neither the instance nor any
+# run starts, Cs across the amplifier taking the negative resistance away.
+json=$(run --json oscillator "$entry" --gm 15m --runs 100 --tolerance 5)
+got=$(jq -r '"\(.verdict.starts) \(.gain_margin > 1000) \(.runs.gain_margin.min > 5) \(.runs.share_margin_ok)"' <<<"$json" 2>&1)
+outcome "json: runs with margin that do not start are not counted" \
+  "$([ "$got" = "false true true 0" ] && echo yes || echo no)" "got: $got" "$json"
+
 echo "$failures failures"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,11 @@
+#include "file_lock.h"
+
+#include "bounds.h"
+
+namespace xtal {
+
+std::string FileLock::heldFor(std::chrono::milliseconds limit) const {
+  return "another program has held its lock (" + lockPath_ + ") for " + seconds(limit);
+}
+
+}  // namespace xtal
