@@ -95,7 +95,7 @@ for arg in "${fit[@]}"; do printf ' %s' "$(quoted "$arg")"; done
 printf '\n'
 "$xtalfit" "${fit[@]}"
 echo
-echo "Why this sweep fits poorly: for some 300 Hz above fs its |S21| trails far above the crystal's steady state, and no stepped sweep explains it; the fit leaves those points out, as its warning says."
+echo "Why this sweep fits poorly: for some 300 Hz above fs its |S21| trails far above the crystal's steady state, and no stepped sweep explains it; the fit leaves those points out, and the plot draws them in magenta, 'left out of the fit'."
 echo "Fit plot: $root/$out/fit.png"
 echo
 step simulate "$fitted" --catalogue "$out/catalogue"

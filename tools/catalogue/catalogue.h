@@ -12,10 +12,12 @@
 
 namespace xtal {
 
-// The format's limits: the numeric fields a catalogue may declare and the
-// size of its file.
+// The format's limits: the numeric fields a catalogue may declare, the size
+// of its file, and the attributes of one element (the format names two; the
+// rest are left alone, and an XML reader compares each with all before it).
 constexpr std::size_t kMostCatalogueFields = 256;
 constexpr std::size_t kLargestCatalogueFile = 16 * 1024 * 1024;  // bytes
+constexpr std::size_t kMostAttributes = 16;
 
 // One numeric field as the catalogue declares it; its position is its number.
 struct CatalogueField {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue.h"
 #include "catalogue_error.h"
 #include "catalogue_text.h"
 #include "text/utf.h"
@@ -27,7 +28,6 @@ const char16_t kDeclaration[] = u"the XML declaration is not well-formed";
   throw CatalogueError(std::move(reason), placeOf(text, at));
 }
 
-// A name with a colon is in a namespace, or names one.
 std::u16string inNamespace(std::string_view name) {
   return u"a catalogue uses no namespaces: \"" + excerpt(utf16FromUtf8(name)) + u"\"";
 }
@@ -375,6 +375,14 @@ class MarkupPass {
     return at;
   }
 
+  // A name with a colon is in a namespace, and "xmlns" declares the default
+  // one: the format has none, and a reader would take a name of the format
+  // in one for the name itself.
+  void refuseNamespace(std::size_t begin, std::size_t end) const {
+    const std::string_view name = text_.substr(begin, end - begin);
+    if (name == "xmlns" || name.find(':') != kNone) refuse(inNamespace(name), text_, begin);
+  }
+
   void startTag() {
     const std::size_t start = at_;
     const std::size_t size = text_.size();
@@ -382,7 +390,11 @@ class MarkupPass {
     std::size_t i = nameEnd(start + 1);
     if (i == start + 1)
       refuse(u"\"<\" begins no tag (the character itself is written &lt;)", text_, start);
+    const std::string_view element = text_.substr(start + 1, i - start - 1);
+    refuseNamespace(start + 1, i);
     sawElement_ = true;
+    std::string_view names[kMostAttributes];
+    std::size_t attributes = 0;
     for (;;) {
       const std::size_t spaceAt = i;
       i = skipSpace(text_, i);
@@ -398,6 +410,16 @@ class MarkupPass {
       }
       const std::size_t attributeEnd = nameEnd(i);
       if (attributeEnd == i || i == spaceAt) refuse(kNotClosed, text_, i);
+      refuseNamespace(i, attributeEnd);
+      const std::string_view attribute = text_.substr(i, attributeEnd - i);
+      if (attributes == kMostAttributes) {
+        refuse(u"<" + excerpt(utf16FromUtf8(element)) + u"> has more than " +
+                   utf16FromUtf8(std::to_string(kMostAttributes)) + u" attributes",
+               text_, i);
+      }
+      if (std::find(names, names + attributes, attribute) != names + attributes)
+        refuse(u"an attribute is given twice", text_, i);
+      names[attributes++] = attribute;
       i = skipSpace(text_, attributeEnd);
       if (i >= size) refuse(kEndsInTag, text_, start);
       if (text_[i] != '=') refuse(u"an attribute has no \"=\"", text_, i);

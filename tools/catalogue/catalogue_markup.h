@@ -36,7 +36,9 @@ std::optional<XmlDeclaration> xmlDeclaration(std::string_view text);
 // - line ends as XML reads them: one line feed each.
 // Refused, with the place of the fault in `text`: text before the root
 // element; a comment, processing instruction, CDATA section or tag that is
-// not well-formed or does not end; a document type declaration; a CDATA
+// not well-formed or does not end; an attribute given twice, and more than
+// kMostAttributes of one element; a namespace (a name with a colon, an
+// "xmlns" attribute); a document type declaration; a CDATA
 // section outside the root element; an "&" that begins no reference, and a
 // reference to a character XML does not allow; a document of nothing but
 // these. None when the reader may be given `text` as it is.

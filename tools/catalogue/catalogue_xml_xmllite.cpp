@@ -15,7 +15,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "catalogue_builder.h"
 #include "catalogue_text.h"
@@ -202,34 +201,19 @@ class XmlLiteReader final : public XmlPosition, public XmlAttributes {
     return view(text, length);
   }
 
-  // Wine's XmlLite takes an attribute given twice; XML does not.
-  void requireDistinctAttributes() {
+  // How many attributes the element has: at most kMostAttributes, each once,
+  // as the library checked before the reader (Wine's XmlLite takes one given
+  // twice).
+  void countAttributes() {
     UINT count = 0;
     if (FAILED(reader_.GetAttributeCount(&count))) count = 1;  // looked for by name then
     attributes_ = count;
-    if (count < 2) return;
-    std::unordered_set<std::u16string> names;
-    for (HRESULT at = reader_.MoveToFirstAttribute(); at == S_OK;
-         at = reader_.MoveToNextAttribute()) {
-      const wchar_t* text = nullptr;
-      UINT length = 0;
-      std::u16string name;
-      if (SUCCEEDED(reader_.GetNamespaceUri(&text, &length))) name = view(text, length);
-      name += u'\n';
-      if (SUCCEEDED(reader_.GetLocalName(&text, &length))) name += view(text, length);
-      if (!names.insert(std::move(name)).second) {
-        const TextPosition at = position();
-        reader_.MoveToElement();
-        throw CatalogueError(u"an attribute is given twice", at);
-      }
-    }
-    reader_.MoveToElement();
   }
 
   void report(XmlNodeType node) {
     switch (node) {
       case XmlNodeType_Element: {
-        requireDistinctAttributes();
+        countAttributes();
         const wchar_t* name = nullptr;
         UINT length = 0;
         if (FAILED(reader_.GetLocalName(&name, &length))) name = nullptr;

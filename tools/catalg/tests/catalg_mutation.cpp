@@ -1,9 +1,10 @@
 // The real catalg.dll, XmlLite and all, against mutated catalogues: the
 // sample, the broken catalogue and every file of the hostile table, with
-// bytes flipped, inserted and cut, NULs, byte-order marks, deep nesting and
-// long comments, instructions and CDATA sections put in, for a fixed number of loads (or seconds)
-// from a fixed seed. Every LoadDB must answer within the time limit with a catalogue whose names
-// are clean text, or with a load error; never hang, never end the process.
+// bytes flipped, inserted and cut, NULs, byte-order marks, deep nesting, long
+// comments, instructions and CDATA sections and many attributes put in, for a
+// fixed number of loads (or seconds) from a fixed seed. Every LoadDB must
+// answer within the time limit with a catalogue whose names are clean text,
+// or with a load error; never hang, never end the process.
 //
 //   catalg_mutation [--loads N | --seconds S] [--seed K] [--limit-ms L]
 //
@@ -122,7 +123,7 @@ std::string mutate(std::string bytes, std::mt19937& random) {
   const int changes = below(2) == 0 ? 1 : 1 + static_cast<int>(below(4));
   for (int change = 0; change < changes; ++change) {
     const std::size_t at = below(bytes.size() + 1);
-    switch (below(10)) {
+    switch (below(11)) {
       case 0:  // a bit flipped
         if (!bytes.empty()) bytes[below(bytes.size())] ^= static_cast<char>(1 << below(8));
         break;
@@ -162,6 +163,15 @@ std::string mutate(std::string bytes, std::mt19937& random) {
         const auto& shape = shapes[below(std::size(shapes))];
         bytes.insert(
             at, shape[0] + std::string(below(400 * 1024), 'x') + (below(4) != 0 ? shape[1] : ""));
+        break;
+      }
+      case 9: {  // an entry with up to 2 000 attributes, some given twice
+        const std::size_t entry = bytes.find("<entry ", below(bytes.size() + 1));
+        if (entry == std::string::npos) break;
+        std::string attributes;
+        for (std::size_t n = 1 + below(2000), k = 0; k < n; ++k)
+          attributes += " a" + std::to_string(below(n + 1)) + "=\"1\"";
+        bytes.insert(entry + 6, attributes);
         break;
       }
       default:  // the start written as UTF-16 of either order

@@ -46,6 +46,13 @@ inline std::string oneEntry(const std::string& name) {
          "</catalogue>\n";
 }
 
+// One entry with `attributes` attributes: its name, then a1, a2, ...
+inline std::string attributed(std::size_t attributes) {
+  std::string xml = "<catalogue>\n<field name=\"R1\"/>\n<entry name=\"e\"";
+  for (std::size_t i = 1; i < attributes; ++i) xml += " a" + std::to_string(i) + "=\"\"";
+  return xml + "/>\n</catalogue>\n";
+}
+
 // A catalogue declaring `fields` fields F0, F1, ..., one a line.
 inline std::string declaring(std::size_t fields) {
   std::string xml = "<catalogue>\n";
@@ -170,6 +177,44 @@ inline std::vector<HostileCatalogue> hostileCatalogues() {
        "<catalogue>\n<field name=\"R1\"/><entry name=\"e\"><R1><![CDATA[" + kib300,
        {},
        {u"line 2, column 39:", u"CDATA section"}},
+      // Namespaces, which both XML readers took: a name of the format in one
+      // read as the name itself.
+      {"an entry in a namespace",
+       "<catalogue>\n<field name=\"R1\"/>\n<x:entry xmlns:x=\"urn:x\" name=\"e\"/></catalogue>",
+       {},
+       {u"line 3, column 2:", u"a catalogue uses no namespaces: \"x:entry\""}},
+      {"the root in a namespace",
+       "<y:catalogue xmlns:y=\"urn:y\"><field name=\"R1\"/><entry name=\"e\"/></y:catalogue>",
+       {},
+       {u"line 1, column 2:", u"a catalogue uses no namespaces: \"y:catalogue\""}},
+      {"a default namespace",
+       "<catalogue xmlns=\"urn:z\">\n<field name=\"R1\"/><entry name=\"e\"/></catalogue>",
+       {},
+       {u"line 1, column 12:", u"a catalogue uses no namespaces: \"xmlns\""}},
+      {"an empty default namespace",
+       "<catalogue>\n<field name=\"R1\"/><entry xmlns=\"\" name=\"e\"/></catalogue>",
+       {},
+       {u"line 2, column 26:", u"\"xmlns\""}},
+      {"an attribute in a namespace",
+       "<catalogue>\n<field name=\"R1\"/><entry name=\"e\" xml:lang=\"en\"/></catalogue>",
+       {},
+       {u"line 2, column 35:", u"\"xml:lang\""}},
+      {"a value element in a namespace",
+       "<catalogue xmlns:v=\"urn:v\">\n<field name=\"R1\"/><entry name=\"e\"><v:R1>8</v:R1></entry>"
+       "</catalogue>",
+       {},
+       {u"line 1, column 12:", u"\"xmlns:v\""}},
+      // Attributes beyond the limit: libxml2 compares each with every one
+      // before it (10^5 of them took 6 s).
+      {"16 attributes", attributed(16), u"e", {}},
+      {"17 attributes",
+       attributed(17),
+       {},
+       {u"line 3, column 113:", u"<entry> has more than 16 attributes"}},
+      {"100 000 attributes",
+       attributed(100000),
+       {},
+       {u"line 3, column 113:", u"<entry> has more than 16 attributes"}},
       // Field declarations beyond the limit, once looked up one by one.
       {"257 fields", declaring(257), {}, {u"line 258", u"more than 256 fields"}},
       {"50 000 fields", declaring(50000), {}, {u"line 258", u"more than 256 fields"}},

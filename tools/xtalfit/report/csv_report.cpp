@@ -32,7 +32,8 @@ constexpr const char* kHeader =
     "r1_systematic_ohm,r1_uncertainty_ohm,l1_h,l1_sigma_h,l1_systematic_h,l1_uncertainty_h,c1_f,"
     "c1_sigma_f,c1_systematic_f,c1_uncertainty_f,c0_f,c0_sigma_f,c0_systematic_f,"
     "c0_uncertainty_f,q,q_sigma,q_systematic,q_uncertainty,notch_hz,notch_sigma_hz,rms,"
-    "rms_fitted,cl_f,fl_hz,fl_sigma_hz,nominal_hz,offset_ppm,trim_ppm_per_pf,"
+    "rms_fitted,cl_f,fl_hz,fl_sigma_hz,fl_systematic_hz,fl_uncertainty_hz,nominal_hz,offset_ppm,"
+    "trim_ppm_per_pf,"
     "trim_first_order_ppm_per_pf,cl_for_nominal_f,warning_codes,warnings,error";
 
 constexpr double Parameters::*kValues[] = {&Parameters::fsHz, &Parameters::fpHz, &Parameters::r1Ohm,
@@ -48,12 +49,13 @@ std::string rowNotFitted(const FittedFile& fit) {
 
 // The load's cells, each after its comma; empty when no load was asked for.
 std::string loadCells(const std::optional<LoadFigures>& load) {
-  constexpr std::size_t kLoadCells = 8;
+  constexpr std::size_t kLoadCells = 10;
   if (!load) return std::string(kLoadCells, ',');
   std::string cells;
-  for (double value : {load->loadCapacitanceF, load->flHz, load->flSigmaHz,
-                       load->nominalHz.value_or(LoadFigures::kNaN), load->offsetPpm,
-                       load->trimPpmPerPf, load->trimFirstOrderPpmPerPf, load->loadForNominalF}) {
+  for (double value :
+       {load->loadCapacitanceF, load->flHz, load->flSigmaHz, load->flSystematicHz,
+        load->flUncertaintyHz, load->nominalHz.value_or(LoadFigures::kNaN), load->offsetPpm,
+        load->trimPpmPerPf, load->trimFirstOrderPpmPerPf, load->loadForNominalF}) {
     cells += "," + exactNumber(value);
   }
   return cells;

@@ -25,6 +25,8 @@ Json loadObject(const LoadFigures& load) {
   return Json{{"cl_f", number(load.loadCapacitanceF)},
               {"fl_hz", number(load.flHz)},
               {"fl_sigma_hz", number(load.flSigmaHz)},
+              {"fl_systematic_hz", number(load.flSystematicHz)},
+              {"fl_uncertainty_hz", number(load.flUncertaintyHz)},
               {"nominal_hz", load.nominalHz ? number(*load.nominalHz) : Json(nullptr)},
               {"offset_ppm", number(load.offsetPpm)},
               {"trim_ppm_per_pf", number(load.trimPpmPerPf)},

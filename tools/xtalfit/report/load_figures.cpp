@@ -12,11 +12,11 @@ namespace {
 constexpr double kPpm = 1e6;
 constexpr double kPerPf = 1e-12;
 
-// fL's 1 sigma from the relative shares of fs, C1 and C0:
+// A part of fL's uncertainty from the same part of fs, C1 and C0:
 // d ln fL = d ln fs + (dC1 - C1 dC0 / S) / (2 S (1 + C1 / S)), S = C0 + CL.
-double loadSigmaHz(const FitResult& fit, double loadCapacitanceF, double flHz) {
+double loadSpreadHz(const FitResult& fit, const Parameters& s, double loadCapacitanceF,
+                    double flHz) {
   const Parameters& v = fit.value;
-  const Parameters& s = fit.sigma;
   if (loadCapacitanceF == 0) return s.fsHz;
   const double shunt = v.c0F + loadCapacitanceF;
   const double pull = 1.0 / (2.0 * shunt * (1.0 + v.c1F / shunt));
@@ -32,7 +32,9 @@ LoadFigures loadFigures(const FitResult& fit, double loadCapacitanceF,
   LoadFigures load;
   load.loadCapacitanceF = loadCapacitanceF;
   load.flHz = xtal::loadResonanceHz(crystal, loadCapacitanceF);
-  load.flSigmaHz = loadSigmaHz(fit, loadCapacitanceF, load.flHz);
+  load.flSigmaHz = loadSpreadHz(fit, fit.sigma, loadCapacitanceF, load.flHz);
+  load.flSystematicHz = loadSpreadHz(fit, fit.systematic, loadCapacitanceF, load.flHz);
+  load.flUncertaintyHz = loadSpreadHz(fit, fit.uncertainty, loadCapacitanceF, load.flHz);
   load.trimPpmPerPf = xtal::trimSensitivityPerF(crystal, loadCapacitanceF) * kPpm * kPerPf;
   load.trimFirstOrderPpmPerPf =
       xtal::trimSensitivityFirstOrderPerF(crystal, loadCapacitanceF) * kPpm * kPerPf;

@@ -18,9 +18,13 @@ struct LoadFigures {
 
   double loadCapacitanceF = 0;  // CL; 0 is series mode, where fL is fs
   double flHz = kNaN;
-  // 1 sigma of fL from those of fs, C1 and C0 taken as independent; NaN when
-  // one of them is not known (C0 held).
+  // fL's uncertainty in the fit's three parts, each from the same part of
+  // fs, C1 and C0 taken as independent: the 1 sigma of the noise, the
+  // systematic part (NaN where the fit measured none) and the two combined.
+  // NaN when a value it comes from has none.
   double flSigmaHz = kNaN;
+  double flSystematicHz = kNaN;
+  double flUncertaintyHz = kNaN;
   std::optional<double> nominalHz;
   double offsetPpm = kNaN;  // fL from the nominal; NaN without one
   // (d fL / d CL) / fL in ppm per pF: exact, and to first order in

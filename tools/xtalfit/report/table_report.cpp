@@ -65,10 +65,12 @@ void appendLoad(std::string& out, const LoadFigures& load) {
   out += load.loadCapacitanceF > 0
              ? "  at a load of " + engineering(load.loadCapacitanceF, "F") + ":\n"
              : std::string("  in series mode (load 0, fL is fs):\n");
-  std::string line = "    " + padded("fL", 4) + padded(hertz(load.flHz), 20) +
+  std::string line = "  " + padded("fL", 4) + padded(hertz(load.flHz), 20) +
                      padded(engineering(load.flSigmaHz, "Hz", 2), 13) +
-                     relative(load.flSigmaHz, load.flHz, true);
-  if (!std::isfinite(load.flSigmaHz)) line += " (1 sigma not known: C1 or C0 has none)";
+                     padded(engineering(load.flSystematicHz, "Hz", 2), 13) +
+                     padded(engineering(load.flUncertaintyHz, "Hz", 2), 13) +
+                     relative(load.flUncertaintyHz, load.flHz, true);
+  if (!std::isfinite(load.flUncertaintyHz)) line += " (not known: C1 or C0 has none)";
   out += line + "\n";
   if (load.nominalHz) {
     out += "    " + ppm(load.offsetPpm, "%+.1f ppm") + " from the nominal " +

@@ -77,8 +77,10 @@ std::optional<std::vector<double>> uniformGridOf(const std::vector<double>& hz,
   // within this much of the one through the ends.
   const double points = static_cast<double>(n - 1);
   const double reach = 0.5 * (resolutionHz.front() + resolutionHz.back()) / points;
-  // The frequencies rise: so does the grid.
-  double low = std::max(0.0, span / points - reach), high = span / points + reach;
+  // The frequencies rise, and so must the grid: ends that would let it stand
+  // still tell no step.
+  if (!(span / points > reach)) return std::nullopt;
+  double low = span / points - reach, high = span / points + reach;
   constexpr double kGolden = 0.6180339887498949;
   double a = high - kGolden * (high - low), b = low + kGolden * (high - low);
   double roomA = roomFor(a, lower, upper).width, roomB = roomFor(b, lower, upper).width;

@@ -292,6 +292,10 @@ TEST_F(CatalogueUpdateTest, RealFailuresNameTheCatalogueAndChangeNothing) {
       {"no L1 field",
        "<catalogue><field name=\"R1\"/><field name=\"C1\"/><field name=\"C0\"/></catalogue>", false,
        "declares no L1 field"},
+      {"the catalogue in a namespace",
+       "<y:catalogue xmlns:y=\"urn:y\"><y:field name=\"R1\"/><y:field name=\"C1\"/>"
+       "<y:field name=\"C0\"/><y:field name=\"L1\"/></y:catalogue>",
+       false, "a catalogue uses no namespaces"},
       {"the backup cannot be written", kCatalogue, true, "DBXtal.xml.bak"},
       // The new file is refused as it is loaded back: the message names the
       // catalogue, never the temporary file.

@@ -86,6 +86,9 @@ TEST(FrequencyGrid, LeavesOtherSweepsAsWritten) {
       {"whole megahertz from 0", {0, 0, 1e6, 1e6, 1e6, 2e6}, {1e6, 1e6, 1e6, 1e6, 1e6, 1e6}},
       {"a digit each", {0, 2e8, 2e8}, {1e9, 1e8, 1e8}},
       {"four digits", {1.000e7, 1.000e7, 1.001e7, 1.001e7}, {1e4, 1e4, 1e4, 1e4}},
+      // Ends whose rounding allows a step of 0: rebuilt, every frequency was
+      // the last one, 10000222.2269 Hz.
+      {"coarse first, fine last", {10.000e6, 10.0002e6, 10000222.2269}, {1e3, 100, 1e-4}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -28,6 +28,11 @@ FitResult fitOf(double c0SigmaF) {
   fit.sigma.fsHz = 0.85;
   fit.sigma.c1F = 0.016e-15;
   fit.sigma.c0F = c0SigmaF;
+  // A systematic part of C1 alone (the others' not measured), and the two
+  // combined as the fit combines them.
+  fit.systematic = {kNaN, kNaN, kNaN, kNaN, 0.012e-15, kNaN, kNaN};
+  fit.uncertainty = fit.sigma;
+  fit.uncertainty.c1F = std::hypot(fit.sigma.c1F, fit.systematic.c1F);
   return fit;
 }
 
@@ -113,8 +118,19 @@ TEST(LoadFigures, SigmaFollowsTheValuesItComesFrom) {
               0.01 * figures.flSigmaHz);
   EXPECT_GT(std::abs(byC1), std::abs(byFs)) << "at 18 pF C1's share dominates";
 
+  // The uncertainty: the same shares of the combined parts, so noise and
+  // systematic parts add as the fit's do; a systematic part is not known
+  // where one of the values it comes from has none measured.
+  const double byC1Combined = moved(0, fit.uncertainty.c1F, 0);
+  EXPECT_NEAR(figures.flUncertaintyHz,
+              std::sqrt(byFs * byFs + byC1Combined * byC1Combined + byC0 * byC0),
+              0.01 * figures.flUncertaintyHz);
+  EXPECT_GT(figures.flUncertaintyHz, figures.flSigmaHz);
+  EXPECT_TRUE(std::isnan(figures.flSystematicHz));
+
   // C0 held: not known.
   EXPECT_TRUE(std::isnan(loadFigures(fitOf(kNaN), load, {}).flSigmaHz));
+  EXPECT_TRUE(std::isnan(loadFigures(fitOf(kNaN), load, {}).flUncertaintyHz));
   // Series mode: fs's own.
   EXPECT_EQ(loadFigures(fitOf(kNaN), 0, {}).flSigmaHz, fit.sigma.fsHz);
 }

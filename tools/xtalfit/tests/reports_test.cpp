@@ -157,13 +157,14 @@ TEST(CsvReport, OneRowPerFileSortedByFs) {
             "r1_sigma_ohm,r1_systematic_ohm,r1_uncertainty_ohm,l1_h,l1_sigma_h,l1_systematic_h,"
             "l1_uncertainty_h,c1_f,c1_sigma_f,c1_systematic_f,c1_uncertainty_f,c0_f,c0_sigma_f,"
             "c0_systematic_f,c0_uncertainty_f,q,q_sigma,q_systematic,q_uncertainty,notch_hz,"
-            "notch_sigma_hz,rms,rms_fitted,cl_f,fl_hz,fl_sigma_hz,nominal_hz,offset_ppm,"
+            "notch_sigma_hz,rms,rms_fitted,cl_f,fl_hz,fl_sigma_hz,fl_systematic_hz,"
+            "fl_uncertainty_hz,nominal_hz,offset_ppm,"
             "trim_ppm_per_pf,trim_first_order_ppm_per_pf,cl_for_nominal_f,warning_codes,"
             "warnings,error");
   EXPECT_EQ(lines[1],
             "\"a, \"\"x\"\".s2p\",series,1201,1201,1e+07,0.0123,,0.0123,10001500.25,0.5,,0.5,"
             "42.46,0.12,,0.12,0.26511,0.00025,,0.00025,9.55e-16,9e-19,,9e-19,8.36e-12,,,,"
-            "392654.5,1100,,1100,,,0.0123,0.0123,,,,,,,,,c0_held poor_fit,one; two,");
+            "392654.5,1100,,1100,,,0.0123,0.0123,,,,,,,,,,,c0_held poor_fit,one; two,");
   EXPECT_EQ(lines[2].substr(0, 29), "b.s2p,series,1201,1201,100001");
 
   const std::vector<std::string> grouped = linesOf(csvReport(fits, groupByFs(fits, 50)));
@@ -245,6 +246,7 @@ TEST(Reports, ShowTheLoadFigures) {
   load.loadCapacitanceF = 18e-12;
   load.flHz = 10004145.723;
   load.flSigmaHz = 4.26;
+  load.flUncertaintyHz = 5.01;
   load.nominalHz = 10004000;
   load.offsetPpm = 14.56;
   load.trimPpmPerPf = -0.698823;
@@ -253,17 +255,20 @@ TEST(Reports, ShowTheLoadFigures) {
   fit.load = load;
   const std::string table = tableReport({fit});
   for (const char* part :
-       {"  at a load of 18.0000 pF:\n    fL  10004145.723 Hz     4.3 Hz       0.43 ppm\n",
+       {"  at a load of 18.0000 pF:\n  fL  10004145.723 Hz     4.3 Hz       -            5.0 Hz    "
+        "   "
+        "0.5 ppm\n",
         "    +14.6 ppm from the nominal 10004000.000 Hz; a load of 553.980 pF meets it\n",
         "    trim sensitivity -0.69882 ppm/pF (to first order, as application notes "
         "write it: -0.69884 ppm/pF)\n"}) {
     EXPECT_NE(table.find(part), std::string::npos) << "no \"" << part << "\" in\n" << table;
   }
   const auto json = nlohmann::ordered_json::parse(jsonReport({fit, fitOf("b.s2p", 1e7)}));
-  EXPECT_EQ(keysOf(json[0]["load"]),
-            (std::vector<std::string>{"cl_f", "fl_hz", "fl_sigma_hz", "nominal_hz", "offset_ppm",
-                                      "trim_ppm_per_pf", "trim_first_order_ppm_per_pf",
-                                      "cl_for_nominal_f"}));
+  EXPECT_EQ(
+      keysOf(json[0]["load"]),
+      (std::vector<std::string>{"cl_f", "fl_hz", "fl_sigma_hz", "fl_systematic_hz",
+                                "fl_uncertainty_hz", "nominal_hz", "offset_ppm", "trim_ppm_per_pf",
+                                "trim_first_order_ppm_per_pf", "cl_for_nominal_f"}));
   EXPECT_EQ(json[0]["load"]["cl_for_nominal_f"].get<double>(), 553.98e-12);
   EXPECT_TRUE(json[1]["load"].is_null());
   const std::vector<std::string> lines = linesOf(csvReport({fit}));
