@@ -8,7 +8,7 @@
 #include "crystal/catalogue_fields.h"
 #include "crystal/pi.h"
 #include "crystal/spice_subcircuit.h"
-#include "output_file.h"
+#include "files/output_file.h"
 
 namespace xtalhost {
 namespace {

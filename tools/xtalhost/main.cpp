@@ -16,7 +16,7 @@
 
 #include "commands.h"
 #include "exit_status/exit_status.h"
-#include "file_error.h"
+#include "files/file_error.h"
 #include "host_error.h"
 #include "run_time_errors.h"
 #include "text/message_text.h"

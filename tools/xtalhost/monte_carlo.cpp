@@ -7,10 +7,10 @@
 #include <limits>
 #include <random>
 
-#include "output_file.h"
+#include "files/output_file.h"
+#include "files/terminal.h"
 #include "progress.h"
 #include "resonance.h"
-#include "terminal.h"
 
 namespace xtalhost {
 namespace {

@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "crystal/spice_subcircuit.h"
+#include "files/output_file.h"
+#include "files/read_file.h"
+#include "files/run_program.h"
 #include "host.h"
 #include "host_error.h"
 #include "oscillator/limiter.h"
-#include "output_file.h"
-#include "read_file.h"
-#include "run_program.h"
 #include "text/utf.h"
 
 namespace xtalhost {

@@ -5,11 +5,11 @@
 
 #include "commands.h"
 #include "exit_status/exit_status.h"
+#include "files/terminal.h"
 #include "host_error.h"
 #include "plugin_text.h"
 #include "print_result.h"
 #include "progress.h"
-#include "terminal.h"
 #include "text/utf.h"
 
 namespace xtalhost {

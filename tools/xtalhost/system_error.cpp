@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "system_reason.h"
+#include "files/system_reason.h"
 
 namespace xtalhost {
 
