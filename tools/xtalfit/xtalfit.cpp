@@ -17,7 +17,7 @@
 #include "fit.h"
 #include "parallel.h"
 #include "plot.h"
-#include "progress.h"
+#include "progress/progress.h"
 #include "read_sweep.h"
 #include "reports.h"
 #include "spice_deck.h"

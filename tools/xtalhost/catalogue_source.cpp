@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "load_catalogue.h"
+#include "catalogue/load_catalogue.h"
 #include "text/message_text.h"
 #include "text/utf.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue_error.h"
+#include "catalogue/catalogue_error.h"
 #include "host_libraries.h"
 
 namespace xtal {

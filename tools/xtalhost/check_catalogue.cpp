@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "catalogue/load_catalogue.h"
 #include "catalogue_source.h"
 #include "check_catalogue_result.h"
 #include "circuit.h"
@@ -16,8 +17,7 @@
 #include "crystal/plausibility.h"
 #include "exit_status/exit_status.h"
 #include "files/terminal.h"
-#include "load_catalogue.h"
-#include "progress.h"
+#include "progress/progress.h"
 #include "text/message_text.h"
 #include "text/si_format.h"
 #include "text/utf.h"

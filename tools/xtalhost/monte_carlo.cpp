@@ -9,7 +9,7 @@
 
 #include "files/output_file.h"
 #include "files/terminal.h"
-#include "progress.h"
+#include "progress/progress.h"
 #include "resonance.h"
 
 namespace xtalhost {

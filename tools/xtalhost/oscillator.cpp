@@ -21,7 +21,7 @@
 #include "oscillator/oscillation.h"
 #include "oscillator_result.h"
 #include "oscillator_spice.h"
-#include "progress.h"
+#include "progress/progress.h"
 #include "text/si_format.h"
 #include "text/si_parse.h"
 #include "text/utf.h"

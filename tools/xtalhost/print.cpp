@@ -9,7 +9,7 @@
 #include "host_error.h"
 #include "plugin_text.h"
 #include "print_result.h"
-#include "progress.h"
+#include "progress/progress.h"
 #include "text/utf.h"
 
 namespace xtalhost {
