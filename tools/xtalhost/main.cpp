@@ -110,8 +110,9 @@ void addSimulate(CLI::App& simulate, CommandLine& line) {
   simulate.add_option("--runs-csv", options.runsCsv, "CSV file of every run");
 }
 
-void addOscillator(CLI::App& command, CommandLine& line) {
-  OscillatorOptions& options = line.oscillator;
+// The circuit around the crystal: the amplifier and the resistors and
+// capacitors of the Pierce network.
+void addOscillatorCircuit(CLI::App& command, OscillatorOptions& options) {
   command.footer(
       "Values take SI prefixes as SPICE writes them: f p n u m (milli) k meg (mega) g t, so 17m "
       "is 0.017 and 1meg is 1e6; a unit may follow (18pF). The circuit: the amplifier's input A, "
@@ -136,6 +137,11 @@ void addOscillator(CLI::App& command, CommandLine& line) {
   command.add_option("--cl", options.cl,
                      "target load capacitance: CL1 = CL2, the E12 value nearest to 2 (CL - Cs) "
                      "(default: the entry's CL)");
+}
+
+// What the circuit is checked against: the crystal's drive level, Monte
+// Carlo runs through the plug-in and the frequency budget.
+void addOscillatorChecks(CLI::App& command, OscillatorOptions& options) {
   command.add_option("--vpp", options.vpp, "peak-to-peak swing at A, V, for the drive level");
   command.add_option("--max-drive", options.maxDrive,
                      "the crystal's maximum drive level, W (default: the entry's DL field)");
@@ -152,6 +158,10 @@ void addOscillator(CLI::App& command, CommandLine& line) {
                      "the crystal's own frequency tolerance, ppm, from its datasheet");
   command.add_option("--cap-tolerance", options.capTolerance, "tolerance of CL1 and CL2, percent")
       ->capture_default_str();
+}
+
+// The transient deck, and what ngspice and gnuplot make of it.
+void addOscillatorDeck(CLI::App& command, OscillatorOptions& options) {
   command.add_option("--spice", options.spice, "a transient deck of this circuit for ngspice -b");
   command.add_flag("--verify", options.verify,
                    "run the deck with ngspice (on the PATH) and print what it measures beside the "
@@ -163,6 +173,12 @@ void addOscillator(CLI::App& command, CommandLine& line) {
                   "the deck's fixed time step, in steps a cycle")
       ->capture_default_str()
       ->check(CLI::Range(16, 4096));
+}
+
+void addOscillator(CLI::App& command, CommandLine& line) {
+  addOscillatorCircuit(command, line.oscillator);
+  addOscillatorChecks(command, line.oscillator);
+  addOscillatorDeck(command, line.oscillator);
 }
 
 void describeProgram(CLI::App& app) {

@@ -28,6 +28,7 @@ class Joins {
     return item;
   }
   void join(std::size_t a, std::size_t b) { parent_[root(a)] = root(b); }
+  std::size_t size() const { return parent_.size(); }
 
  private:
   std::vector<std::size_t> parent_;
@@ -126,6 +127,34 @@ Circuit readElements(const HostArray& records, std::size_t first, std::size_t co
   return circuit;
 }
 
+// Terminal t of record `index`, `terminal` (2 i + t) among the instance's,
+// joined to the pin it carries and to the terminal its link leads to; the
+// pin it carries marked in pinCarried.
+void joinTerminal(Joins& joins, const HostArray& records, std::size_t index, std::size_t terminal,
+                  const std::map<int, std::size_t>& elementOfId, bool (&pinCarried)[2]) {
+  const std::byte* record = records.record(index);
+  const std::size_t t = terminal % 2;
+  const std::size_t pins = joins.size() - 2;
+  if (get<std::uint32_t>(record, TElemRec::terminal[t].marker) != kElementMarker) {
+    throw HostError(recordError(record, index, "a terminal has no marker"));
+  }
+  const auto pin = get<std::int16_t>(record, TElemRec::terminal[t].pin);
+  if (pin < -1 || pin > 1) throw HostError(recordError(record, index, "no such pin"));
+  if (pin >= 0) {
+    joins.join(terminal, pins + static_cast<std::size_t>(pin));
+    pinCarried[static_cast<std::size_t>(pin)] = true;
+  }
+  const int linkId = get<std::uint16_t>(record, TElemRec::terminal[t].linkId);
+  const auto side = get<std::uint8_t>(record, TElemRec::terminal[t].linkSide);
+  const auto linked = elementOfId.find(linkId);
+  if (linked == elementOfId.end() || side > 1) {
+    throw HostError(recordError(
+        record, index,
+        "a link to id " + std::to_string(linkId) + " leads to no element of the instance"));
+  }
+  joins.join(terminal, 2 * linked->second + side);
+}
+
 // Pass 2: the joins of terminal 2i + t of record i, and of the two pins after
 // them, from each terminal's pin and link.
 Joins joinTerminals(const HostArray& records, std::size_t first, std::size_t count,
@@ -134,27 +163,8 @@ Joins joinTerminals(const HostArray& records, std::size_t first, std::size_t cou
   Joins joins(pins + 2);
   bool pinCarried[2] = {false, false};
   for (std::size_t i = 0; i < count; ++i) {
-    const std::byte* record = records.record(first + i);
     for (std::size_t t = 0; t < 2; ++t) {
-      const std::size_t terminal = 2 * i + t;
-      if (get<std::uint32_t>(record, TElemRec::terminal[t].marker) != kElementMarker) {
-        throw HostError(recordError(record, first + i, "a terminal has no marker"));
-      }
-      const auto pin = get<std::int16_t>(record, TElemRec::terminal[t].pin);
-      if (pin < -1 || pin > 1) throw HostError(recordError(record, first + i, "no such pin"));
-      if (pin >= 0) {
-        joins.join(terminal, pins + static_cast<std::size_t>(pin));
-        pinCarried[static_cast<std::size_t>(pin)] = true;
-      }
-      const int linkId = get<std::uint16_t>(record, TElemRec::terminal[t].linkId);
-      const auto side = get<std::uint8_t>(record, TElemRec::terminal[t].linkSide);
-      const auto linked = elementOfId.find(linkId);
-      if (linked == elementOfId.end() || side > 1) {
-        throw HostError(recordError(
-            record, first + i,
-            "a link to id " + std::to_string(linkId) + " leads to no element of the instance"));
-      }
-      joins.join(terminal, 2 * linked->second + side);
+      joinTerminal(joins, records, first + i, 2 * i + t, elementOfId, pinCarried);
     }
   }
   for (std::size_t pin = 0; pin < 2; ++pin) {

@@ -84,17 +84,23 @@ void checkName(const std::wstring& name, int given, int declared, CheckedEntry& 
   }
 }
 
-// R1, C1, C0 and L1 as the plug-in reads them, Fnom and CL where declared;
-// whether the four values are all positive. A value the format cannot read
-// is named as such, and not judged.
-bool checkValues(const std::vector<double>& values,
-                 const std::vector<CatalogueSource::Unread>& unread, const Layout& layout,
-                 CheckedEntry& entry) {
-  std::vector<bool> readable(values.size(), true);
+// Which fields the format could read; each one it could not is a fault of
+// the entry.
+std::vector<bool> readableFields(std::size_t count,
+                                 const std::vector<CatalogueSource::Unread>& unread,
+                                 CheckedEntry& entry) {
+  std::vector<bool> readable(count, true);
   for (const CatalogueSource::Unread& value : unread) {
     entry.faults.push_back({"unreadable", value.fault});
     if (static_cast<std::size_t>(value.field) < readable.size()) readable[value.field] = false;
   }
+  return readable;
+}
+
+// R1, C1, C0 and L1 as the plug-in reads them; whether they are all
+// positive.
+bool checkCrystalValues(const std::vector<double>& values, const std::vector<bool>& readable,
+                        CheckedEntry& entry) {
   bool positive = true;
   for (int i = 0; i < kValueFields; ++i) {
     const double value = static_cast<std::size_t>(i) < values.size() ? values[i] : 0.0;
@@ -108,7 +114,12 @@ bool checkValues(const std::vector<double>& values,
                                               " is not a positive value"});
     }
   }
-  // Fnom and CL where declared and readable.
+  return positive;
+}
+
+// Fnom and CL where declared and readable.
+void checkNominalAndLoad(const std::vector<double>& values, const std::vector<bool>& readable,
+                         const Layout& layout, CheckedEntry& entry) {
   auto judged = [&](int field) {
     return field >= 0 && (static_cast<std::size_t>(field) >= readable.size() || readable[field]);
   };
@@ -125,6 +136,17 @@ bool checkValues(const std::vector<double>& values,
     entry.faults.push_back(
         {"implausible", "CL = " + figure(entry.load) + " F is not a load capacitance"});
   }
+}
+
+// R1, C1, C0 and L1 as the plug-in reads them, Fnom and CL where declared;
+// whether the four values are all positive. A value the format cannot read
+// is named as such, and not judged.
+bool checkValues(const std::vector<double>& values,
+                 const std::vector<CatalogueSource::Unread>& unread, const Layout& layout,
+                 CheckedEntry& entry) {
+  const std::vector<bool> readable = readableFields(values.size(), unread, entry);
+  const bool positive = checkCrystalValues(values, readable, entry);
+  checkNominalAndLoad(values, readable, layout, entry);
   return positive;
 }
 

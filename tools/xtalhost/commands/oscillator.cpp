@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "crystal/crystal.h"
 #include "exit_status/exit_status.h"
@@ -274,6 +278,36 @@ Spread spreadOf(const std::vector<double>& values) {
   return {*low, mean, *high, std::sqrt(squares / static_cast<double>(values.size()))};
 }
 
+// One further expansion, analysed as the first: its fL, and its gain margin
+// with whether it starts there where a critical point is found. HostError or
+// NetworkError where the expansion cannot be analysed.
+struct RunFigures {
+  double flHz;
+  std::optional<double> margin;
+  bool startsWithMargin = false;
+};
+
+RunFigures analyseRun(Instance& instance, const OscillatorResult& result,
+                      const CheckedOptions& options, const std::string& where) {
+  const Circuit circuit = instance.expand(0).circuit;
+  const xtal::Crystal crystal = crystalOf(circuit, where);
+  const osc::PierceCircuit pierce = pierceCircuit(result, options, options.gm);
+  const double load = osc::loadCapacitanceF(pierce);
+  const osc::PierceNetwork network(crystalElements(circuit), pierce);
+  // The gain margin needs the critical point alone; whether a run with
+  // margin starts, the pole at gm too (far too much gain stops it).
+  const std::optional<osc::CriticalPoint> critical =
+      osc::criticalPoint(network, searchWindow(crystal, load));
+  RunFigures figures{xtal::loadResonanceHz(crystal, load), std::nullopt};
+  if (!critical) return figures;
+  figures.margin = options.gm / critical->gmAPerV;
+  if (*figures.margin >= kMarginWanted) {
+    const std::optional<osc::Complex> pole = osc::crystalPole(network, *critical, options.gm);
+    figures.startsWithMargin = pole && pole->real() > 0.0;
+  }
+  return figures;
+}
+
 // Further expansions of the instance, each analysed as the first.
 OscillatorRuns monteCarlo(Instance& instance, int runs, const OscillatorResult& result,
                           const CheckedOptions& options, const std::string& where) {
@@ -288,24 +322,10 @@ OscillatorRuns monteCarlo(Instance& instance, int runs, const OscillatorResult& 
     // A draw of exactly 0 gives no circuit, a draw near it one that cannot
     // be analysed: such a run is left out, and counted by `analysed`.
     try {
-      const Circuit circuit = instance.expand(0).circuit;
-      const xtal::Crystal crystal = crystalOf(circuit, where);
-      const osc::PierceCircuit pierce = pierceCircuit(result, options, options.gm);
-      const double load = osc::loadCapacitanceF(pierce);
-      const osc::PierceNetwork network(crystalElements(circuit), pierce);
-      // The gain margin needs the critical point alone; whether a run with
-      // margin starts, the pole at gm too (far too much gain stops it).
-      const std::optional<osc::CriticalPoint> critical =
-          osc::criticalPoint(network, searchWindow(crystal, load));
-      fl.push_back(xtal::loadResonanceHz(crystal, load));
-      if (critical) {
-        const double margin = options.gm / critical->gmAPerV;
-        margins.push_back(margin);
-        if (margin >= kMarginWanted) {
-          const std::optional<osc::Complex> pole = osc::crystalPole(network, *critical, options.gm);
-          if (pole && pole->real() > 0.0) ++marginOk;
-        }
-      }
+      const RunFigures figures = analyseRun(instance, result, options, where);
+      fl.push_back(figures.flHz);
+      if (figures.margin) margins.push_back(*figures.margin);
+      if (figures.startsWithMargin) ++marginOk;
       ++summary.analysed;
     } catch (const HostError&) {
     } catch (const osc::NetworkError&) {
@@ -318,6 +338,77 @@ OscillatorRuns monteCarlo(Instance& instance, int runs, const OscillatorResult& 
   summary.shareMarginOk =
       summary.analysed > 0 ? static_cast<double>(marginOk) / summary.analysed : kNaN;
   return summary;
+}
+
+// The nominal instance, the entry's own values as the plug-in expands them
+// at tolerance 0: its circuit, the load chosen for it and every figure of it.
+struct Nominal {
+  Circuit circuit;
+  Figures figures;
+};
+
+Nominal analyseNominal(Host& host, int entry, const EntryFacts& facts,
+                       const CheckedOptions& checked, OscillatorResult& result,
+                       const std::string& where) {
+  Instance nominal(host, entry, L"0");
+  Circuit circuit = nominal.expand(0).circuit;
+  const xtal::Crystal crystal = crystalOf(circuit, where);
+  chooseLoad(result, checked, facts.load, crystal);
+  Figures figures = analyse(circuit, result, checked, where);
+  fillFigures(result, figures, checked);
+  if (!figures.exact.critical) {
+    result.noCriticalPoint =
+        "no gain makes this circuit oscillate on the crystal's branch: the phase of the loop "
+        "around it never turns to 180 degrees near fL";
+  }
+  fillDrive(result, figures, circuit, checked, facts.maxDrive);
+  fillBudget(result, checked);
+  return {std::move(circuit), std::move(figures)};
+}
+
+// --runs: further expansions at the typed tolerance, which the plug-in's
+// check may have changed (said on stderr).
+void addRuns(Host& host, int entry, const OscillatorOptions& options, const CheckedOptions& checked,
+             OscillatorResult& result, const std::string& where) {
+  Instance varied(host, entry, xtal::wideFromUtf8(options.tolerance));
+  if (varied.checkedCell() != xtal::wideFromUtf8(options.tolerance)) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "xtalhost: warning: the plug-in's check changed the tolerance \"%s\" to \"%s\": "
+                 "it takes a whole number of percent from 0 to 100\n",
+                 options.tolerance.c_str(), xtal::utf8FromWide(varied.checkedCell()).c_str());
+  }
+  result.runs = monteCarlo(varied, options.runs, result, checked, where);
+  result.pluginToleranceMeetsBudget = checked.budget.has_value();
+}
+
+// --spice, --verify, --plot: the transient deck of the nominal circuit,
+// written, and run by ngspice (found beforehand, empty when not wanted).
+void addDeck(const Nominal& nominal, const OscillatorOptions& options,
+             const CheckedOptions& checked, const std::string& ngspice, OscillatorResult& result) {
+  const osc::ExactFigures& exact = nominal.figures.exact;
+  if (!exact.critical) {
+    result.deckSkipped = "no deck: without a critical point there is no mode to start it from";
+    return;
+  }
+  const osc::PierceNetwork network(crystalElements(nominal.circuit),
+                                   pierceCircuit(result, checked, checked.gm));
+  const double amplitude = checked.vpp ? *checked.vpp / 2.0 : kDefaultAmplitudeV;
+  const osc::TransientPlan plan = osc::planTransient(exact, amplitude, options.stepsPerCycle);
+  const std::string title = "HepXtal oscillator check: \"" + result.entryName + "\", gm " +
+                            xtal::siText(checked.gm, "A/V", 6);
+  SpiceRun run = writeOscillatorDeck(network, exact, plan, title, result.entryName, options.spice);
+  result.deck = OscillatorResult::Deck{options.spice, run.resultsName, run.waveformName};
+  if (ngspice.empty()) return;
+  OscillatorResult::Simulated simulated{
+      runOscillatorDeck(ngspice, run, plan), amplitude,
+      osc::driveAtCriticalPoint(network, *exact.critical, amplitude).driveLevelW,
+      plan.limiterCurrentA};
+  if (!options.plot.empty()) {
+    drawOscillatorPlot(run, network, exact, plan, options.plot, title);
+    result.plot = options.plot;
+  }
+  if (options.verify) result.simulated = simulated;
 }
 
 }  // namespace
@@ -338,58 +429,9 @@ int oscillator(Host& host, const OscillatorOptions& options, View view) {
   result.circuit = {checked.rout, checked.rf, checked.rext, !options.stray.empty()};
   const std::string where = "entry " + std::to_string(entry + 1) + " \"" + result.entryName + "\"";
 
-  // The nominal instance: the entry's own values, as the plug-in expands them at tolerance 0.
-  Instance nominal(host, entry, L"0");
-  const Circuit circuit = nominal.expand(0).circuit;
-  const xtal::Crystal crystal = crystalOf(circuit, where);
-  chooseLoad(result, checked, facts.load, crystal);
-  const Figures figures = analyse(circuit, result, checked, where);
-  fillFigures(result, figures, checked);
-  if (!figures.exact.critical) {
-    result.noCriticalPoint =
-        "no gain makes this circuit oscillate on the crystal's branch: the phase of the loop "
-        "around it never turns to 180 degrees near fL";
-  }
-  fillDrive(result, figures, circuit, checked, facts.maxDrive);
-  fillBudget(result, checked);
-
-  if (options.runs > 0) {
-    Instance varied(host, entry, xtal::wideFromUtf8(options.tolerance));
-    if (varied.checkedCell() != xtal::wideFromUtf8(options.tolerance)) {
-      std::fflush(stdout);
-      std::fprintf(stderr,
-                   "xtalhost: warning: the plug-in's check changed the tolerance \"%s\" to \"%s\": "
-                   "it takes a whole number of percent from 0 to 100\n",
-                   options.tolerance.c_str(), xtal::utf8FromWide(varied.checkedCell()).c_str());
-    }
-    result.runs = monteCarlo(varied, options.runs, result, checked, where);
-    result.pluginToleranceMeetsBudget = checked.budget.has_value();
-  }
-  if (spiceWanted && !figures.exact.critical) {
-    result.deckSkipped = "no deck: without a critical point there is no mode to start it from";
-  } else if (spiceWanted) {
-    const osc::PierceNetwork network(crystalElements(circuit),
-                                     pierceCircuit(result, checked, checked.gm));
-    const double amplitude = checked.vpp ? *checked.vpp / 2.0 : kDefaultAmplitudeV;
-    const osc::TransientPlan plan =
-        osc::planTransient(figures.exact, amplitude, options.stepsPerCycle);
-    const std::string title = "HepXtal oscillator check: \"" + result.entryName + "\", gm " +
-                              xtal::siText(checked.gm, "A/V", 6);
-    SpiceRun run =
-        writeOscillatorDeck(network, figures.exact, plan, title, result.entryName, options.spice);
-    result.deck = OscillatorResult::Deck{options.spice, run.resultsName, run.waveformName};
-    if (!ngspice.empty()) {
-      OscillatorResult::Simulated simulated{
-          runOscillatorDeck(ngspice, run, plan), amplitude,
-          osc::driveAtCriticalPoint(network, *figures.exact.critical, amplitude).driveLevelW,
-          plan.limiterCurrentA};
-      if (!options.plot.empty()) {
-        drawOscillatorPlot(run, network, figures.exact, plan, options.plot, title);
-        result.plot = options.plot;
-      }
-      if (options.verify) result.simulated = simulated;
-    }
-  }
+  const Nominal nominal = analyseNominal(host, entry, facts, checked, result, where);
+  if (options.runs > 0) addRuns(host, entry, options, checked, result, where);
+  if (spiceWanted) addDeck(nominal, options, checked, ngspice, result);
   emit(result, view);
   return xtal::kDone;
 }

@@ -48,17 +48,26 @@ void writeLoad(const OscillatorResult& r, std::FILE* out) {
                r.load.costPpm);
 }
 
-void writeFigures(const OscillatorResult& r, std::FILE* out) {
+// The figures, one a line under the name JSON gives them, in the order of
+// the JSON object.
+void writeCapacitances(const OscillatorResult& r, std::FILE* out) {
   std::fprintf(out, "\n%-26s %s\n", "cl_f", si(r.clF, "F").c_str());
   std::fprintf(out, "%-26s %s\n", "cl1_f", si(r.cl1F, "F").c_str());
   std::fprintf(out, "%-26s %s\n", "cl2_f", si(r.cl2F, "F").c_str());
   std::fprintf(out, "%-26s %s%s\n", "stray_f", si(r.strayF, "F").c_str(),
                r.circuit.strayGiven ? "" : " (the default)");
+}
+
+void writeLoadResonance(const OscillatorResult& r, std::FILE* out) {
   std::fprintf(out, "%-26s %.3f Hz   fs sqrt(1 + C1 / (C0 + CL)), lossless\n", "fl_hz", r.flHz);
   if (std::isfinite(r.flPpm)) {
     std::fprintf(out, "%-26s %+.3f ppm from Fnom %.3f Hz\n", "fl_ppm", r.flPpm, r.nominalHz);
   }
   std::fprintf(out, "%-26s %.4f ppm/pF\n", "trim_ppm_per_pf", r.trimPpmPerPf);
+}
+
+// The gain the circuit needs, and what it has beyond that.
+void writeGain(const OscillatorResult& r, std::FILE* out) {
   std::fprintf(out, "%-26s %s   R1 (1 + C0 / CL)^2, the design guides'\n", "esr_load_ohm",
                si(r.esrLoadOhm, "Ω").c_str());
   std::fprintf(out, "%-26s %s   4 (R1 + Rext) (2 pi fL)^2 (C0 + CL)^2, the design guides'\n",
@@ -77,6 +86,9 @@ void writeFigures(const OscillatorResult& r, std::FILE* out) {
                r.gainMarginClosed);
   std::fprintf(out, "%-26s %s   Re Z of the rest (Cs in, C0 out) at f_osc with gm\n",
                "negative_resistance_ohm", si(r.negativeResistanceOhm, "Ω").c_str());
+}
+
+void writeStartUp(const OscillatorResult& r, std::FILE* out) {
   if (std::isfinite(r.growthPerS)) {
     std::fprintf(out, "%-26s %.6g /s   the crystal's pole at gm, at %.3f Hz\n", "growth_per_s",
                  r.growthPerS, r.poleFrequencyHz);
@@ -86,14 +98,25 @@ void writeFigures(const OscillatorResult& r, std::FILE* out) {
   std::fprintf(out, "%-26s %s\n", "startup_s",
                std::isfinite(r.startupS) ? (si(r.startupS, "s") + "   60 dB at that rate").c_str()
                                          : "never: the envelope does not rise");
-  if (std::isfinite(r.vppV)) {
-    std::fprintf(out, "%-26s %s   1/2 R1 |I|^2 at %s peak to peak at A, the exact circuit's\n",
-                 "drive_level_w", si(r.driveLevelW, "W").c_str(), si(r.vppV, "V").c_str());
-    std::fprintf(out, "%-26s %s   R1 (pi fL (CL1 + Cs / 2) Vpp)^2 / 2, the design guides'\n",
-                 "drive_level_closed_w", si(r.driveLevelClosedW, "W").c_str());
-  } else {
+}
+
+void writeDrive(const OscillatorResult& r, std::FILE* out) {
+  if (!std::isfinite(r.vppV)) {
     std::fprintf(out, "%-26s not asked (--vpp)\n", "drive_level_w");
+    return;
   }
+  std::fprintf(out, "%-26s %s   1/2 R1 |I|^2 at %s peak to peak at A, the exact circuit's\n",
+               "drive_level_w", si(r.driveLevelW, "W").c_str(), si(r.vppV, "V").c_str());
+  std::fprintf(out, "%-26s %s   R1 (pi fL (CL1 + Cs / 2) Vpp)^2 / 2, the design guides'\n",
+               "drive_level_closed_w", si(r.driveLevelClosedW, "W").c_str());
+}
+
+void writeFigures(const OscillatorResult& r, std::FILE* out) {
+  writeCapacitances(r, out);
+  writeLoadResonance(r, out);
+  writeGain(r, out);
+  writeStartUp(r, out);
+  writeDrive(r, out);
 }
 
 void writeVerdict(const OscillatorResult& r, std::FILE* out) {

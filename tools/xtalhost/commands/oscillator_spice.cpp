@@ -201,6 +201,46 @@ std::string plotScript(const SpiceRun& run, const std::string& stem, const std::
   return script;
 }
 
+// The files gnuplot is given and gives back, in the deck's folder.
+struct PlotFiles {
+  std::string stem, envelope, script, drawn, done;
+};
+
+PlotFiles plotFiles(const SpiceRun& run) {
+  const std::string stem = xtal::spiceSubcircuitName(stemOf(run.deckName));
+  return {stem, joined(run.folder, stem + "-envelope.txt"), joined(run.folder, stem + "-plot.gp"),
+          joined(run.folder, stem + "-plot.png"), joined(run.folder, stem + "-plot.done")};
+}
+
+// The start-up envelope and the script that draws it beside ngspice's
+// waveform.
+void writePlotInputs(const PlotFiles& files, const SpiceRun& run,
+                     const std::vector<osc::EnvelopePoint>& envelope,
+                     const osc::TransientPlan& plan, const std::string& title) {
+  xtal::OutputFile file(files.envelope);
+  for (const osc::EnvelopePoint& point : envelope) {
+    std::fprintf(file.stream(), "%.9g %.9g\n", point.timeS * 1e3, point.amplitudeV);
+  }
+  file.commit();
+  xtal::OutputFile script(files.script);
+  script.write(plotScript(run, files.stem, title,
+                          envelope.empty() ? NAN : envelope.back().timeS * 1e3,
+                          plan.limiterCurrentA));
+  script.commit();
+}
+
+// gnuplot run on the script: the PNG's bytes, every file of the run removed.
+std::string drawnPicture(const std::string& gnuplot, const SpiceRun& run, const PlotFiles& files) {
+  runUntil(gnuplot, {files.stem + "-plot.gp"}, {run.folder, files.done + ".out", true}, files.done,
+           "plot complete", kSecondsToPlot, files.done + ".out");
+  const std::string bytes = xtal::readWholeFile(files.drawn, 256u << 20);
+  for (const std::string& file :
+       {files.envelope, files.script, files.drawn, files.done, files.done + ".out"}) {
+    DeleteFileW(xtal::wideFromUtf8(file).c_str());
+  }
+  return bytes;
+}
+
 }  // namespace
 
 void drawOscillatorPlot(const SpiceRun& run, const osc::PierceNetwork& network,
@@ -214,28 +254,9 @@ void drawOscillatorPlot(const SpiceRun& run, const osc::PierceNetwork& network,
   }
   const std::vector<osc::EnvelopePoint> envelope =
       osc::startupEnvelope(network, figures, plan.limiterCurrentA, plan.amplitudeV, 80);
-  const std::string stem = xtal::spiceSubcircuitName(stemOf(run.deckName));
-  const std::string envelopeFile = joined(run.folder, stem + "-envelope.txt");
-  const std::string scriptFile = joined(run.folder, stem + "-plot.gp");
-  const std::string drawn = joined(run.folder, stem + "-plot.png");
-  const std::string done = joined(run.folder, stem + "-plot.done");
-  {
-    xtal::OutputFile file(envelopeFile);
-    for (const osc::EnvelopePoint& point : envelope) {
-      std::fprintf(file.stream(), "%.9g %.9g\n", point.timeS * 1e3, point.amplitudeV);
-    }
-    file.commit();
-    xtal::OutputFile script(scriptFile);
-    script.write(plotScript(run, stem, title, envelope.empty() ? NAN : envelope.back().timeS * 1e3,
-                            plan.limiterCurrentA));
-    script.commit();
-  }
-  runUntil(gnuplot, {stem + "-plot.gp"}, {run.folder, done + ".out", true}, done, "plot complete",
-           kSecondsToPlot, done + ".out");
-  const std::string bytes = xtal::readWholeFile(drawn, 256u << 20);
-  for (const std::string& file : {envelopeFile, scriptFile, drawn, done, done + ".out"}) {
-    DeleteFileW(xtal::wideFromUtf8(file).c_str());
-  }
+  const PlotFiles files = plotFiles(run);
+  writePlotInputs(files, run, envelope, plan, title);
+  const std::string bytes = drawnPicture(gnuplot, run, files);
   // gnuplot may end well without drawing; a PNG starts with its signature.
   if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
     throw HostError("cannot draw " + png + ": gnuplot wrote no PNG");
