@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "crystal/pi.h"
 
@@ -86,12 +87,36 @@ std::optional<CriticalPoint> criticalPoint(const PierceNetwork& network,
   return std::nullopt;
 }
 
+namespace {
+
+// The pole's path from the critical gain to gm: the most evaluations of the
+// network, the corrections of one step, and the steps in log gm.
+constexpr int kMaxEvaluations = 5000;
+constexpr int kMaxCorrections = 12;
+constexpr double kLargestLogStep = 0.25;  // a factor of 1.28 in gm at most
+constexpr double kSmallestLogStep = 1e-9;
+
+// Newton's corrector from `predicted` to the point where the network needs
+// the gain `gm`, counting the network's evaluations; the point, and whether
+// it converged before the corrections or the evaluations ran out.
+std::pair<Complex, bool> corrected(const PierceNetwork& network, Complex predicted, double gm,
+                                   int& evaluations) {
+  Complex trial = predicted;
+  for (int i = 0; i < kMaxCorrections && evaluations < kMaxEvaluations; ++i) {
+    const PierceNetwork::RequiredGain r = network.requiredGain(trial);
+    ++evaluations;
+    const Complex delta = (r.gm - gm) / r.dgmds;
+    if (!std::isfinite(delta.real()) || !std::isfinite(delta.imag())) break;
+    trial -= delta;
+    if (std::abs(delta) <= 1e-13 * std::abs(trial)) return {trial, true};
+  }
+  return {trial, false};
+}
+
+}  // namespace
+
 std::optional<Complex> crystalPole(const PierceNetwork& network, const CriticalPoint& critical,
                                    double gm) {
-  constexpr int kMaxEvaluations = 5000;
-  constexpr int kMaxCorrections = 12;
-  constexpr double kLargestLogStep = 0.25;  // a factor of 1.28 in gm at most
-  constexpr double kSmallestLogStep = 1e-9;
   if (!(gm > 0.0) || !std::isfinite(gm)) return std::nullopt;
 
   Complex s(0.0, kTwoPi * critical.frequencyHz);
@@ -105,22 +130,10 @@ std::optional<Complex> crystalPole(const PierceNetwork& network, const CriticalP
         std::abs(remaining) <= logStep ? logTarget : logGain + std::copysign(logStep, remaining);
     const double next = nextLog == logTarget ? gm : std::exp(nextLog);
     // Predictor along ds/dgm = 1 / gm'(s), then Newton's corrector.
-    PierceNetwork::RequiredGain r = network.requiredGain(s);
+    const PierceNetwork::RequiredGain r = network.requiredGain(s);
     ++evaluations;
     const Complex predicted = s + (next - r.gm) / r.dgmds;
-    Complex trial = predicted;
-    bool converged = false;
-    for (int i = 0; i < kMaxCorrections && evaluations < kMaxEvaluations; ++i) {
-      r = network.requiredGain(trial);
-      ++evaluations;
-      const Complex delta = (r.gm - next) / r.dgmds;
-      if (!std::isfinite(delta.real()) || !std::isfinite(delta.imag())) break;
-      trial -= delta;
-      if (std::abs(delta) <= 1e-13 * std::abs(trial)) {
-        converged = true;
-        break;
-      }
-    }
+    const auto [trial, converged] = corrected(network, predicted, next, evaluations);
     // A corrector that wandered far from its prediction may have jumped to
     // another pole: the step is taken again, shorter.
     const bool stayed =

@@ -69,8 +69,11 @@ std::vector<CrystalElement> butterworthVanDyke(double r1Ohm, double l1H, double 
           {ElementKind::Capacitor, c1F, {3, 1}}};
 }
 
-PierceNetwork::PierceNetwork(std::vector<CrystalElement> crystal, const PierceCircuit& circuit)
-    : crystal_(std::move(crystal)), circuit_(circuit) {
+namespace {
+
+// NetworkError unless every value of the circuit around the crystal is one
+// a circuit can have.
+void checkCircuit(const PierceCircuit& circuit) {
   requirePositive("gm", circuit.gmAPerV);
   if (circuit.routOhm) requirePositive("Rout", *circuit.routOhm);
   if (circuit.rfOhm) requirePositive("Rf", *circuit.rfOhm);
@@ -80,15 +83,20 @@ PierceNetwork::PierceNetwork(std::vector<CrystalElement> crystal, const PierceCi
   requirePositive("Cs", circuit.strayF);
   requirePositive("CL1", circuit.cl1F);
   requirePositive("CL2", circuit.cl2F);
-  if (crystal_.empty()) throw NetworkError("the crystal has no elements");
+}
 
+// The crystal's nodes, its two pins and its inner nodes, each reached by an
+// element; NetworkError for an element that is no two-pin element of them.
+int crystalNodeCount(const std::vector<CrystalElement>& crystal) {
+  if (crystal.empty()) throw NetworkError("the crystal has no elements");
   int crystalNodes = 2;
-  for (const CrystalElement& element : crystal_) {
+  for (const CrystalElement& element : crystal) {
     requirePositive("a crystal element's value", element.value);
     for (int node : element.nodes) {
-      if (node < 0 || node >= kMaxCrystalNodes) {
+      if (node < 0 || node >= PierceNetwork::kMaxCrystalNodes) {
         throw NetworkError("a crystal element's node " + std::to_string(node) +
-                           " is not one of 0 to " + std::to_string(kMaxCrystalNodes - 1));
+                           " is not one of 0 to " +
+                           std::to_string(PierceNetwork::kMaxCrystalNodes - 1));
       }
       crystalNodes = std::max(crystalNodes, node + 1);
     }
@@ -98,11 +106,20 @@ PierceNetwork::PierceNetwork(std::vector<CrystalElement> crystal, const PierceCi
     }
   }
   for (int node = 2; node < crystalNodes; ++node) {
-    const bool used = std::any_of(
-        crystal_.begin(), crystal_.end(),
-        [node](const CrystalElement& e) { return e.nodes[0] == node || e.nodes[1] == node; });
+    const bool used = std::any_of(crystal.begin(), crystal.end(), [node](const CrystalElement& e) {
+      return e.nodes[0] == node || e.nodes[1] == node;
+    });
     if (!used) throw NetworkError("no crystal element reaches node " + std::to_string(node));
   }
+  return crystalNodes;
+}
+
+}  // namespace
+
+PierceNetwork::PierceNetwork(std::vector<CrystalElement> crystal, const PierceCircuit& circuit)
+    : crystal_(std::move(crystal)), circuit_(circuit) {
+  checkCircuit(circuit);
+  const int crystalNodes = crystalNodeCount(crystal_);
   // Node A, node B, node B' when Rext is not 0, then the crystal's inner nodes.
   bPrime_ = circuit.rextOhm > 0.0 ? 2 : 1;
   size_ = bPrime_ + 1 + (crystalNodes - 2);

@@ -1,7 +1,6 @@
 #include "oscillator/transient_deck.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -10,6 +9,7 @@
 #include "crystal/pi.h"
 #include "crystal/spice_subcircuit.h"
 #include "oscillator/limiter.h"
+#include "text/decimal_number.h"
 
 namespace xtal::oscillator {
 namespace {
@@ -134,11 +134,13 @@ TransientPlan planTransient(const ExactFigures& figures, double amplitudeV, int 
   return plan;
 }
 
-std::string transientDeck(const PierceNetwork& network, const ExactFigures& figures,
-                          const TransientPlan& plan, const TransientFiles& files) {
-  if (!figures.critical) {
-    throw AnalysisError("no critical point: the deck has no mode to start from");
-  }
+namespace {
+
+// The title, what the deck is, and the circuit: the crystal's subcircuit,
+// the network around it, the limiting amplifier and the initial conditions
+// of the critical mode.
+std::string circuitLines(const PierceNetwork& network, const ExactFigures& figures,
+                         const TransientPlan& plan, const TransientFiles& files) {
   const PierceCircuit& circuit = network.circuit();
   const std::string bPrime = network.nodeBPrime() == network.nodeB() ? "b" : "bp";
   std::string deck = "* " + files.title + "\n";
@@ -170,14 +172,15 @@ std::string transientDeck(const PierceNetwork& network, const ExactFigures& figu
   deck += "Vlim lim 0 DC " + number(limiter * kLinearScale) + "\n";
   deck += "Bamp b 0 I = v(lim) * tanh(" + number(gm) + " * v(a) / v(lim))\n";
   deck += initialConditions(network, *figures.critical, plan.startAmplitudeV);
-  // A fixed step: truncation-error control off, the step held at h.
-  deck +=
-      ".options method=trap reltol=1e-7 abstol=1e-18 vntol=1e-15 chgtol=1e-24 trtol=1e9\n"
-      ".control\nset numdgt=15\n";
+  return deck;
+}
 
+// Run 1: the linear start-up, its growth and frequency measured over two
+// windows and the step's warping undone.
+std::string linearStartUp(const TransientPlan& plan, const TransientFiles& files) {
   const std::string h = number(plan.stepS);
   const int c0 = plan.settleCycles, c1 = c0 + plan.windowCycles, c2 = c1 + plan.windowCycles;
-  deck += "* Run 1: the linear start-up, the limiter out of reach.\n";
+  std::string deck = "* Run 1: the linear start-up, the limiter out of reach.\n";
   deck += "tran " + h + " " + number(runLength(plan, c2)) + " 0 " + h + " uic\n";
   deck += "meas tran t0 when v(a)=0 rise=" + std::to_string(c0) + "\n";
   deck += "meas tran t1 when v(a)=0 rise=" + std::to_string(c1) + "\n";
@@ -201,32 +204,54 @@ std::string transientDeck(const PierceNetwork& network, const ExactFigures& figu
       "let startup_frequency_hz = (1 / (pi * step_s)) * sin(wy) / wd\n";
   deck += "print step_s growth_per_s startup_frequency_hz startup_frequency_as_sampled_hz > " +
           files.results + "\n";
+  return deck;
+}
 
-  if (plan.steadyCycles > 0) {
-    const int s = plan.steadyCycles, m = plan.steadyWindowCycles;
-    deck +=
-        "* Run 2: the limited oscillator, from the steady state the describing function gives.\n";
-    deck += "alter vlim dc=" + number(plan.limiterCurrentA) + "\n";
-    deck += "tran " + number(plan.periodS / kWaveformPointsPerCycle) + " " +
-            number(runLength(plan, s)) + " 0 " + h + " uic\n";
-    deck += "meas tran ta when v(a)=0 rise=" + std::to_string(s - 2 * m) + "\n";
-    deck += "meas tran tb when v(a)=0 rise=" + std::to_string(s - m) + "\n";
-    deck += "meas tran tc when v(a)=0 rise=" + std::to_string(s) + "\n";
-    deck += "meas tran hi1 max v(a) from=$&ta to=$&tb\nmeas tran lo1 min v(a) from=$&ta to=$&tb\n";
-    deck += "meas tran hi2 max v(a) from=$&tb to=$&tc\nmeas tran lo2 min v(a) from=$&tb to=$&tc\n";
-    deck += "let crystal_power = " + crystalResistorPower(network) + "\n";
-    deck += "meas tran drive_level_w avg crystal_power from=$&tb to=$&tc\n";
-    deck += "let steady_amplitude_v = (hi2 - lo2) / 2\n";
-    deck += "meas tran span trig v(a) val=0 rise=" + std::to_string(s - m) +
-            " targ v(a) val=0 rise=" + std::to_string(s) + "\n";
-    deck += "let amplitude_drift_per_s = ((hi2 - lo2) / (hi1 - lo1) - 1) / span\n";
-    deck += "let steady_frequency_hz = tan(pi * " + std::to_string(m) + " / span * " + h +
-            ") / (pi * " + h + ")\n";
-    deck += "print steady_frequency_hz steady_amplitude_v amplitude_drift_per_s drive_level_w >> " +
-            files.results + "\n";
-    deck += "linearize v(a) v(b)\nset wr_singlescale\nset wr_vecnames\n";
-    deck += "wrdata " + files.waveform + " v(a) v(b)\n";
+// Run 2: the limited oscillator in its steady state: frequency, amplitude,
+// its drift and the drive level, and the waveform written out.
+std::string steadyState(const PierceNetwork& network, const TransientPlan& plan,
+                        const TransientFiles& files) {
+  const std::string h = number(plan.stepS);
+  const int s = plan.steadyCycles, m = plan.steadyWindowCycles;
+  std::string deck =
+      "* Run 2: the limited oscillator, from the steady state the describing function gives.\n";
+  deck += "alter vlim dc=" + number(plan.limiterCurrentA) + "\n";
+  deck += "tran " + number(plan.periodS / kWaveformPointsPerCycle) + " " +
+          number(runLength(plan, s)) + " 0 " + h + " uic\n";
+  deck += "meas tran ta when v(a)=0 rise=" + std::to_string(s - 2 * m) + "\n";
+  deck += "meas tran tb when v(a)=0 rise=" + std::to_string(s - m) + "\n";
+  deck += "meas tran tc when v(a)=0 rise=" + std::to_string(s) + "\n";
+  deck += "meas tran hi1 max v(a) from=$&ta to=$&tb\nmeas tran lo1 min v(a) from=$&ta to=$&tb\n";
+  deck += "meas tran hi2 max v(a) from=$&tb to=$&tc\nmeas tran lo2 min v(a) from=$&tb to=$&tc\n";
+  deck += "let crystal_power = " + crystalResistorPower(network) + "\n";
+  deck += "meas tran drive_level_w avg crystal_power from=$&tb to=$&tc\n";
+  deck += "let steady_amplitude_v = (hi2 - lo2) / 2\n";
+  deck += "meas tran span trig v(a) val=0 rise=" + std::to_string(s - m) +
+          " targ v(a) val=0 rise=" + std::to_string(s) + "\n";
+  deck += "let amplitude_drift_per_s = ((hi2 - lo2) / (hi1 - lo1) - 1) / span\n";
+  deck += "let steady_frequency_hz = tan(pi * " + std::to_string(m) + " / span * " + h +
+          ") / (pi * " + h + ")\n";
+  deck += "print steady_frequency_hz steady_amplitude_v amplitude_drift_per_s drive_level_w >> " +
+          files.results + "\n";
+  deck += "linearize v(a) v(b)\nset wr_singlescale\nset wr_vecnames\n";
+  deck += "wrdata " + files.waveform + " v(a) v(b)\n";
+  return deck;
+}
+
+}  // namespace
+
+std::string transientDeck(const PierceNetwork& network, const ExactFigures& figures,
+                          const TransientPlan& plan, const TransientFiles& files) {
+  if (!figures.critical) {
+    throw AnalysisError("no critical point: the deck has no mode to start from");
   }
+  std::string deck = circuitLines(network, figures, plan, files);
+  // A fixed step: truncation-error control off, the step held at h.
+  deck +=
+      ".options method=trap reltol=1e-7 abstol=1e-18 vntol=1e-15 chgtol=1e-24 trtol=1e9\n"
+      ".control\nset numdgt=15\n";
+  deck += linearStartUp(plan, files);
+  if (plan.steadyCycles > 0) deck += steadyState(network, plan, files);
   // The last line: the run is complete (a reader that cannot wait for
   // ngspice itself waits for this).
   deck += "let run_complete = 1\nprint run_complete >> " + files.results + "\n";
@@ -234,7 +259,11 @@ std::string transientDeck(const PierceNetwork& network, const ExactFigures& figu
   return deck;
 }
 
-SimulatedFigures readTransientResults(std::string_view text) {
+namespace {
+
+// The "name = value" lines of ngspice's print, the first 64 lines at most; a
+// value that is not a number is NaN.
+std::map<std::string, double, std::less<>> printedValues(std::string_view text) {
   std::map<std::string, double, std::less<>> values;
   std::size_t start = 0;
   for (int line = 0; line < 64 && start < text.size(); ++line) {
@@ -246,11 +275,16 @@ SimulatedFigures readTransientResults(std::string_view text) {
     std::string_view name = row.substr(0, equals), value = row.substr(equals + 3);
     while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.remove_suffix(1);
-    double parsed = kNaN;
-    const auto [end_, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-    if (error != std::errc() || end_ != value.data() + value.size()) parsed = kNaN;
-    values.emplace(std::string(name), parsed);
+    const DecimalRead read = readDecimal(value);
+    values.emplace(std::string(name), read.status == DecimalStatus::Read ? read.value : kNaN);
   }
+  return values;
+}
+
+}  // namespace
+
+SimulatedFigures readTransientResults(std::string_view text) {
+  const std::map<std::string, double, std::less<>> values = printedValues(text);
   auto required = [&](const char* name) {
     const auto found = values.find(name);
     if (found == values.end()) throw ResultsError(std::string("the results give no ") + name);
