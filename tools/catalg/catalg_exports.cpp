@@ -97,7 +97,10 @@ int32_t writeText(std::u16string_view text, wchar_t* buffer, int32_t capacity) {
   return static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
 }
 
-std::shared_ptr<const Catalogue> loadCatalogue(LibraryState& library, const wchar_t* fileName) {
+// The path of the file LoadDB names in the catalogue folder, kept with its
+// cache key in `library` until another name is asked for. CatalogueError for
+// a name that is not a plain file name.
+const std::wstring& catalogueFilePath(LibraryState& library, const wchar_t* fileName) {
   if (fileName == nullptr) throw CatalogueError(u"no catalogue file name given");
   const std::wstring_view name(fileName);
   if (!xtal::isBareFileName(name))
@@ -110,7 +113,12 @@ std::shared_ptr<const Catalogue> loadCatalogue(LibraryState& library, const wcha
     library.lastPath = xtal::pathInFolder(folder, name);
     library.lastKey.assign(library.lastPath.begin(), library.lastPath.end());
   }
-  const std::wstring& path = library.lastPath;
+  return library.lastPath;
+}
+
+std::shared_ptr<const Catalogue> loadCatalogue(LibraryState& library, const wchar_t* fileName) {
+  const std::wstring& path = catalogueFilePath(library, fileName);
+  const std::wstring& folder = catalogueFolder(library);
   const std::u16string& key = library.lastKey;
 
   // The file as it was read before, when its stamp says it has not changed.

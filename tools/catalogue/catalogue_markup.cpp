@@ -250,39 +250,46 @@ class MarkupPass {
   std::size_t reference(std::size_t at) {
     std::size_t i = at + 1;
     const std::size_t size = text_.size();
-    if (i < size && text_[i] == '#') {
-      const bool hex = ++i < size && text_[i] == 'x';
-      if (hex) ++i;
-      std::uint32_t code = 0;
-      const std::size_t first = i;
-      for (; i < size; ++i) {
-        const char c = text_[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        if (digit < 0) break;
-        code = std::min<std::uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
-      }
-      if (i == first || i >= size || text_[i] != ';') refuse(kNoReference, text_, at);
-      if (!isXmlChar(code)) {
-        refuse(code > 0x10FFFF ? std::u16string(u"a character reference beyond U+10FFFF")
-                               : u"a character reference to " + codePointName(code) +
-                                     u", which XML does not allow",
-               text_, at);
-      }
-      if (code > 0xFFFF) {
-        std::string character;
-        appendUtf8(character, code);
-        out_.copyTo(at);
-        out_.replaceTo(i + 1, character);
-      }
-      return i + 1;
-    }
+    if (i < size && text_[i] == '#') return characterReference(at);
     while (i < size && text_[i] != ';' && !isXmlSpace(text_[i]) &&
            std::strchr("<&>\"'", text_[i]) == nullptr)
       ++i;
     if (i == at + 1 || i >= size || text_[i] != ';') refuse(kNoReference, text_, at);
+    return i + 1;
+  }
+
+  // The character reference at `at` ("&#38;", "&#x26;"): a character XML
+  // allows, written as the character itself above U+FFFF. Answers the offset
+  // after its ";".
+  std::size_t characterReference(std::size_t at) {
+    const std::size_t size = text_.size();
+    std::size_t i = at + 2;
+    const bool hex = i < size && text_[i] == 'x';
+    if (hex) ++i;
+    std::uint32_t code = 0;
+    const std::size_t first = i;
+    for (; i < size; ++i) {
+      const char c = text_[i];
+      int digit = -1;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+      if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (digit < 0) break;
+      code = std::min<std::uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
+    }
+    if (i == first || i >= size || text_[i] != ';') refuse(kNoReference, text_, at);
+    if (!isXmlChar(code)) {
+      refuse(code > 0x10FFFF ? std::u16string(u"a character reference beyond U+10FFFF")
+                             : u"a character reference to " + codePointName(code) +
+                                   u", which XML does not allow",
+             text_, at);
+    }
+    if (code > 0xFFFF) {
+      std::string character;
+      appendUtf8(character, code);
+      out_.copyTo(at);
+      out_.replaceTo(i + 1, character);
+    }
     return i + 1;
   }
 
@@ -407,27 +414,37 @@ class MarkupPass {
         at_ = i + 2;
         return;
       }
-      const std::size_t attributeEnd = nameEnd(i);
-      if (attributeEnd == i || i == spaceAt) refuse(kNotClosed, text_, i);
-      refuseNamespace(i, attributeEnd);
-      const std::string_view attribute = text_.substr(i, attributeEnd - i);
-      if (attributes == kMostAttributes) {
-        refuse(u"<" + excerpt(utf16FromUtf8(element)) + u"> has more than " +
-                   utf16FromUtf8(std::to_string(kMostAttributes)) + u" attributes",
-               text_, i);
-      }
-      if (std::find(names, names + attributes, attribute) != names + attributes)
-        refuse(u"an attribute is given twice", text_, i);
-      names[attributes++] = attribute;
-      i = skipSpace(text_, attributeEnd);
-      if (i >= size) refuse(kEndsInTag, text_, start);
-      if (text_[i] != '=') refuse(u"an attribute has no \"=\"", text_, i);
-      i = skipSpace(text_, i + 1);
-      if (i >= size) refuse(kEndsInTag, text_, start);
-      if (text_[i] != '"' && text_[i] != '\'')
-        refuse(u"an attribute's value is not quoted", text_, i);
-      i = attributeValue(i, start);
+      if (i == spaceAt) refuse(kNotClosed, text_, i);
+      i = attribute(i, start, element, names, attributes);
     }
+  }
+
+  // The attribute whose name is at `at`, in the tag at `tag` of `element`:
+  // its name, unlike the `count` before it in `names` (where it is added),
+  // its "=" and its quoted value. Answers the offset after the value.
+  std::size_t attribute(std::size_t at, std::size_t tag, std::string_view element,
+                        std::string_view (&names)[kMostAttributes], std::size_t& count) {
+    const std::size_t size = text_.size();
+    const std::size_t nameEndsAt = nameEnd(at);
+    if (nameEndsAt == at) refuse(kNotClosed, text_, at);
+    refuseNamespace(at, nameEndsAt);
+    const std::string_view name = text_.substr(at, nameEndsAt - at);
+    if (count == kMostAttributes) {
+      refuse(u"<" + excerpt(utf16FromUtf8(element)) + u"> has more than " +
+                 utf16FromUtf8(std::to_string(kMostAttributes)) + u" attributes",
+             text_, at);
+    }
+    if (std::find(names, names + count, name) != names + count)
+      refuse(u"an attribute is given twice", text_, at);
+    names[count++] = name;
+    std::size_t i = skipSpace(text_, nameEndsAt);
+    if (i >= size) refuse(kEndsInTag, text_, tag);
+    if (text_[i] != '=') refuse(u"an attribute has no \"=\"", text_, i);
+    i = skipSpace(text_, i + 1);
+    if (i >= size) refuse(kEndsInTag, text_, tag);
+    if (text_[i] != '"' && text_[i] != '\'')
+      refuse(u"an attribute's value is not quoted", text_, i);
+    return attributeValue(i, tag);
   }
 
   // The quoted value at `at`, in the tag at `tag`: its references. Answers

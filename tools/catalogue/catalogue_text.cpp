@@ -210,23 +210,31 @@ TextPosition CatalogueText::inFile(TextPosition inText) const {
   return inFile(std::vector<TextPosition>{inText}).front();
 }
 
+namespace {
+
+// The encoding a file's first bytes say (a byte-order mark, or "<?" in
+// UTF-16), and its bytes after any byte-order mark.
+struct EncodedBody {
+  Encoding encoding;
+  std::string_view body;
+};
+
+EncodedBody encodingOf(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return {Encoding::kUtf8, bytes.substr(3)};
+  if (bytes.substr(0, 2) == "\xFF\xFE") return {Encoding::kUtf16LittleEndian, bytes.substr(2)};
+  if (bytes.substr(0, 2) == "\xFE\xFF") return {Encoding::kUtf16BigEndian, bytes.substr(2)};
+  if (bytes.substr(0, 4) == std::string_view("<\0?\0", 4))
+    return {Encoding::kUtf16LittleEndian, bytes};
+  if (bytes.substr(0, 4) == std::string_view("\0<\0?", 4))
+    return {Encoding::kUtf16BigEndian, bytes};
+  return {Encoding::kUtf8, bytes};
+}
+
+}  // namespace
+
 CatalogueText checkCatalogueText(std::string_view bytes) {
   if (bytes.empty()) throw CatalogueError(u"the file is empty");
-  Encoding encoding = Encoding::kUtf8;
-  std::string_view body = bytes;
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    body.remove_prefix(3);
-  } else if (bytes.substr(0, 2) == "\xFF\xFE") {
-    encoding = Encoding::kUtf16LittleEndian;
-    body.remove_prefix(2);
-  } else if (bytes.substr(0, 2) == "\xFE\xFF") {
-    encoding = Encoding::kUtf16BigEndian;
-    body.remove_prefix(2);
-  } else if (bytes.substr(0, 4) == std::string_view("<\0?\0", 4)) {
-    encoding = Encoding::kUtf16LittleEndian;
-  } else if (bytes.substr(0, 4) == std::string_view("\0<\0?", 4)) {
-    encoding = Encoding::kUtf16BigEndian;
-  }
+  const auto [encoding, body] = encodingOf(bytes);
 
   CatalogueText text;
   if (encoding == Encoding::kUtf8) {

@@ -88,6 +88,21 @@ class SaxReader {
       : text_(text), places_(text), builder_(unread) {}
 
   Catalogue read() {
+    xmlParserCtxtPtr context = createContext();
+    xmlParseDocument(context);
+    const bool wellFormed = context->wellFormed != 0;
+    if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
+    xmlFreeParserCtxt(context);
+    context_ = nullptr;
+    if (fault_) throw *fault_;
+    if (!wellFormed)
+      throw CatalogueError(u"the file is not well-formed XML", places_.at(text_.size()));
+    return builder_.finish(places_.at(text_.size()));
+  }
+
+ private:
+  // libxml2's parser over the text, reporting to this reader's handlers.
+  xmlParserCtxtPtr createContext() {
     static const bool initialised = (xmlInitParser(), true);
     (void)initialised;
     if (text_.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
@@ -114,19 +129,9 @@ class SaxReader {
     context->sax = handler;
     context->userData = this;
     context_ = context;
-
-    xmlParseDocument(context);
-    const bool wellFormed = context->wellFormed != 0;
-    if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
-    xmlFreeParserCtxt(context);
-    context_ = nullptr;
-    if (fault_) throw *fault_;
-    if (!wellFormed)
-      throw CatalogueError(u"the file is not well-formed XML", places_.at(text_.size()));
-    return builder_.finish(places_.at(text_.size()));
+    return context;
   }
 
- private:
   static SaxReader& of(void* context) { return *static_cast<SaxReader*>(context); }
 
   // Where the parser stands, as an offset into the text.

@@ -55,6 +55,34 @@ void requireWritable(const std::string& shown, const std::string& path, mode_t m
   }
 }
 
+// Where the link `at` leads, as a path from here.
+std::string linkTarget(const std::string& path, const std::string& at, const struct stat& status) {
+  std::string link(std::max<std::size_t>(static_cast<std::size_t>(status.st_size), 4096) + 1, '\0');
+  const ssize_t length = readlink(at.c_str(), link.data(), link.size());
+  if (length < 0) throw FileError("write", path, systemReason(errno));
+  link.resize(static_cast<std::size_t>(length));
+  return link.empty() || link.front() == '/' ? link : folderOf(at) + "/" + link;
+}
+
+// What `at`, which is there and no link, is as an output of `path`.
+OutputTarget existingTarget(const std::string& path, const std::string& at, mode_t mode) {
+  OutputTarget target;
+  target.path = at;
+  if (S_ISREG(mode)) {
+    requireWritable(path, at, mode);
+    target.exists = true;
+    return target;
+  }
+  if (S_ISFIFO(mode) || S_ISCHR(mode)) {
+    target.kind = OutputTarget::Kind::Stream;
+    target.pipe = S_ISFIFO(mode);
+    return target;
+  }
+  if (S_ISDIR(mode)) throw FileError("write", path, "a folder, not a file");
+  if (S_ISSOCK(mode)) throw FileError("write", path, "a socket, not a file");
+  throw FileError("write", path, "a block device, not a file");
+}
+
 }  // namespace
 
 OutputTarget outputTarget(const std::string& path) {
@@ -77,28 +105,10 @@ OutputTarget outputTarget(const std::string& path) {
       return target;
     }
     if (S_ISLNK(status.st_mode)) {
-      std::string link(std::max<std::size_t>(static_cast<std::size_t>(status.st_size), 4096) + 1,
-                       '\0');
-      const ssize_t length = readlink(at.c_str(), link.data(), link.size());
-      if (length < 0) throw FileError("write", path, systemReason(errno));
-      link.resize(static_cast<std::size_t>(length));
-      at = link.empty() || link.front() == '/' ? link : folderOf(at) + "/" + link;
+      at = linkTarget(path, at, status);
       continue;
     }
-    target.path = at;
-    if (S_ISREG(status.st_mode)) {
-      requireWritable(path, at, status.st_mode);
-      target.exists = true;
-      return target;
-    }
-    if (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)) {
-      target.kind = OutputTarget::Kind::Stream;
-      target.pipe = S_ISFIFO(status.st_mode);
-      return target;
-    }
-    if (S_ISDIR(status.st_mode)) throw FileError("write", path, "a folder, not a file");
-    if (S_ISSOCK(status.st_mode)) throw FileError("write", path, "a socket, not a file");
-    throw FileError("write", path, "a block device, not a file");
+    return existingTarget(path, at, status.st_mode);
   }
   throw FileError("write", path, systemReason(ELOOP));
 }

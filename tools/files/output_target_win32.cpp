@@ -55,6 +55,47 @@ bool isNamedPipe(const std::string& path) {
   return prefix == "\\\\.\\pipe\\";
 }
 
+// A path that names nothing an open can reach (`error`): a new file, unless
+// it is a link that leads nowhere, which a rename would replace.
+OutputTarget missingFile(const std::string& path, const std::wstring& wide, DWORD error) {
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    throw FileError("write", path, systemReason(error));
+  }
+  const Handle link{openToAsk(wide, FILE_FLAG_OPEN_REPARSE_POINT)};
+  if (link.handle != INVALID_HANDLE_VALUE) {
+    throw FileError("write", path, "a link to a file that is not there");
+  }
+  OutputTarget target;
+  target.path = path;
+  return target;
+}
+
+// The file on disk that `file`, opened to be asked, is, to be replaced: a
+// file this user may write, its path with every link followed.
+OutputTarget existingFile(const std::string& path, HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information)) {
+    throw FileError("write", path, systemReason(GetLastError()));
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throw FileError("write", path, "a folder, not a file");
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    throw FileError("write", path, "it is read-only");
+  }
+  OutputTarget target;
+  target.path = finalPath(file);
+  if (target.path.empty()) target.path = path;
+  target.exists = true;
+  const Handle writable{CreateFileW(widePath(target.path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr)};
+  if (writable.handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    throw FileError("write", path, systemReason(ERROR_ACCESS_DENIED) + ": you may not write it");
+  }
+  return target;
+}
+
 }  // namespace
 
 OutputTarget outputTarget(const std::string& path) {
@@ -69,20 +110,7 @@ OutputTarget outputTarget(const std::string& path) {
   }
   const std::wstring wide = widePath(path);
   const Handle file{openToAsk(wide, 0)};
-  if (file.handle == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-      throw FileError("write", path, systemReason(error));
-    }
-    // Nothing there, unless a link that leads nowhere, which a rename would
-    // replace.
-    const Handle link{openToAsk(wide, FILE_FLAG_OPEN_REPARSE_POINT)};
-    if (link.handle != INVALID_HANDLE_VALUE) {
-      throw FileError("write", path, "a link to a file that is not there");
-    }
-    target.path = path;
-    return target;
-  }
+  if (file.handle == INVALID_HANDLE_VALUE) return missingFile(path, wide, GetLastError());
   switch (GetFileType(file.handle)) {
     case FILE_TYPE_DISK:
       break;
@@ -95,26 +123,7 @@ OutputTarget outputTarget(const std::string& path) {
     default:
       throw FileError("write", path, "not a file");
   }
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file.handle, &information)) {
-    throw FileError("write", path, systemReason(GetLastError()));
-  }
-  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    throw FileError("write", path, "a folder, not a file");
-  }
-  if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    throw FileError("write", path, "it is read-only");
-  }
-  target.path = finalPath(file.handle);
-  if (target.path.empty()) target.path = path;
-  target.exists = true;
-  const Handle writable{CreateFileW(widePath(target.path).c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, 0, nullptr)};
-  if (writable.handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-    throw FileError("write", path, systemReason(ERROR_ACCESS_DENIED) + ": you may not write it");
-  }
-  return target;
+  return existingFile(path, file.handle);
 }
 
 }  // namespace xtal

@@ -100,6 +100,29 @@ void removeLeftTemporaries(const std::string& folder, const std::string& name) {
   FindClose(listing);
 }
 
+namespace {
+
+// A file made new under `stem` and a random part, set in `path`, tried
+// again under another while the name is taken. Shared for deletion: an
+// interruption's handler removes it also while it is being written.
+HANDLE createdNew(const std::string& stem, std::string& path, const std::string& shownAs) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE &&
+                             (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+       ++attempt) {
+    path = stem + randomPart(attempt);
+    file = CreateFileW(widePath(path).c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = GetLastError();
+  }
+  if (file == INVALID_HANDLE_VALUE) throw FileError("write", shownAs, creationFailure(error));
+  return file;
+}
+
+}  // namespace
+
 TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name,
                              std::string shownAs)
     : shownAs_(std::move(shownAs)) {
@@ -107,20 +130,7 @@ TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name,
   removeLeftTemporaries(where, name);
   // The process's id in the name tells whose file it is.
   const std::string stem = where + "\\" + partialStem(name, GetCurrentProcessId());
-  // Made new, and shared for deletion: an interruption's handler removes it
-  // also while it is being written.
-  HANDLE file = INVALID_HANDLE_VALUE;
-  DWORD error = ERROR_FILE_EXISTS;
-  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE &&
-                             (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-       ++attempt) {
-    path_ = stem + randomPart(attempt);
-    file = CreateFileW(widePath(path_).c_str(), GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    error = GetLastError();
-  }
-  if (file == INVALID_HANDLE_VALUE) throw FileError("write", shownAs_, creationFailure(error));
+  const HANDLE file = createdNew(stem, path_, shownAs_);
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(file);
