@@ -6,6 +6,8 @@
 #include <exception>
 #include <string_view>
 
+#include "plugin/report_numbers.h"
+
 namespace hx::catalogue {
 
 // The library's entry points, as it exports them.
@@ -23,16 +25,9 @@ inline constexpr std::int32_t kNameField = 1;
 // Longest name ReadPCharDB writes, without its NUL.
 inline constexpr std::size_t kMaxNameLength = 255;
 
-// Report numbers an export sends when an entry point is missing.
-struct MissingEntryReports {
-  int loadDB;
-  int read;
-  int closeDB;
-};
-
 // One use of the catalogue within one export call, under PluginLock. Every
 // entry point is looked up in CatalogLib at its use, never cached; a missing
-// one is reported with the export's number.
+// one is reported with the export's number (plugin/report_numbers.h).
 //
 // Once LoadDB has been called, the catalogue is closed on every way out: close()
 // on the regular path, and the destructor on early ends and run-time errors,
@@ -43,7 +38,7 @@ struct MissingEntryReports {
 // unwinding is dropped.
 class CatalogueBracket {
  public:
-  explicit CatalogueBracket(MissingEntryReports reports)
+  explicit CatalogueBracket(plugin::MissingEntryReports reports)
       : reports_(reports), uncaughtAtStart_(std::uncaught_exceptions()) {}
   ~CatalogueBracket() noexcept(false);
   CatalogueBracket(const CatalogueBracket&) = delete;
@@ -79,7 +74,7 @@ class CatalogueBracket {
   bool close();
 
  private:
-  MissingEntryReports reports_;
+  plugin::MissingEntryReports reports_;
   int uncaughtAtStart_;
   bool open_ = false;
   std::int32_t recordCount_ = 0;

@@ -10,12 +10,11 @@
 #include "host/owner_row_layout.h"
 #include "host/record_bytes.h"
 #include "plugin/exports.h"
+#include "plugin/report_numbers.h"
 
 using namespace hx;
 
 namespace {
-
-constexpr catalogue::MissingEntryReports kEntryChangeReports{56, 57, 58};
 
 // The tests that make the change real, in this order; a later test is not
 // examined once an earlier one fails, so an out-of-range ownerIndex is a
@@ -34,7 +33,7 @@ bool changeApplies(const host::HostArray& components, std::uint16_t index,
 // as the instance's catalogue index. False when an entry point was missing
 // (reported); the catalogue is closed on every way out once it was opened.
 bool moveToEntry(const host::HostArray& components, std::uint16_t index, std::int32_t newIndex) {
-  catalogue::CatalogueBracket catalogue(kEntryChangeReports);
+  catalogue::CatalogueBracket catalogue(plugin::kEntryChangeReports);
   if (!catalogue.open()) return false;
   catalogue::ReadNumDBFn* readNumDB = catalogue.numberReader();
   if (readNumDB == nullptr) return false;

@@ -5,19 +5,14 @@
 #include "host/host_text.h"
 #include "host/record_bytes.h"
 #include "plugin/exports.h"
+#include "plugin/report_numbers.h"
 
 using namespace hx;
-
-namespace {
-
-constexpr catalogue::MissingEntryReports kEntryTextReports{53, 54, 55};
-
-}  // namespace
 
 extern "C" void InfoCompo(Unused, Arg16 index, Arg16, const void* components, Unused, Unused,
                           void* dest, std::int32_t capacity, Arg16 language) {
   plugin::lockedCall(language, [&](plugin::SharedState&) {
-    catalogue::CatalogueBracket catalogue(kEntryTextReports);
+    catalogue::CatalogueBracket catalogue(plugin::kEntryTextReports);
     if (!catalogue.open()) return;
     catalogue::EntryName name;
     catalogue::ReadPCharDBFn* readPCharDB = catalogue.nameReader();

@@ -4,20 +4,16 @@
 #include "catalogue/catalogue_library.h"
 #include "host/host_text.h"
 #include "plugin/exports.h"
+#include "plugin/report_numbers.h"
 #include "text/local_text.h"
 
 namespace hx::catalogue {
-namespace {
-
-constexpr MissingEntryReports kListingReports{50, 51, 52};
-
-}  // namespace
 
 std::size_t listCatalogue(plugin::SharedState& state, void* dest, std::int32_t capacity) {
   host::HostText out(dest, capacity);
   out.assign(text::LocalText(state.textLanguage(), text::kCatalogueHeading));
 
-  CatalogueBracket catalogue(kListingReports);
+  CatalogueBracket catalogue(plugin::kListingReports);
   if (!catalogue.open()) return out.length();
   EntryName name;
   ReadPCharDBFn* readPCharDB = catalogue.nameReader();

@@ -20,6 +20,7 @@
 #include "parameters/tolerance.h"
 #include "plugin/exports.h"
 #include "plugin/report.h"
+#include "plugin/report_numbers.h"
 
 using namespace hx;
 
@@ -32,10 +33,6 @@ namespace TElemRec = host::TElemRec;
 // denotes, NaN for none. Declared with the library's own parameter type: a
 // call through a pointer of another function type is undefined.
 using StrHepToFloatFn = double(const char16_t* cell);
-
-constexpr int kMissingStrHepToFloat = 2;
-constexpr int kEmptyValues = 3;
-constexpr catalogue::MissingEntryReports kCatalogueReports{59, 60, 61};
 
 // TVal: the catalogue index, then the numbers of parameter cells 0 to 19.
 constexpr std::size_t kCatalogueIndexValue = 0;
@@ -217,7 +214,7 @@ bool initParCompo(plugin::SharedState& state, std::uint16_t index, void* element
   auto* strHepToFloat =
       reinterpret_cast<StrHepToFloatFn*>(platform::findEntryPoint(state.MathLib, "StrHepToFloat"));
   if (strHepToFloat == nullptr) {
-    plugin::reportMissingEntryPoint(u"StrHepToFloat", kMissingStrHepToFloat);
+    plugin::reportMissingEntryPoint(u"StrHepToFloat", plugin::kMissingStrHepToFloat);
     return false;
   }
 
@@ -226,7 +223,7 @@ bool initParCompo(plugin::SharedState& state, std::uint16_t index, void* element
       useValues ? host::FloatArray::fromHost(hostValues)
                 : instanceValues(components, index, strHepToFloat, builtValues);
   if (values.empty()) {
-    plugin::ReportToHost(plugin::reportText(u"Assign TVal", kEmptyValues));
+    plugin::ReportToHost(plugin::reportText(u"Assign TVal", plugin::kEmptyValues));
     return false;
   }
 
@@ -234,7 +231,7 @@ bool initParCompo(plugin::SharedState& state, std::uint16_t index, void* element
   state.Language = language;
   CircuitWriter circuit(elements, elementIndex, idCounter, index);
 
-  catalogue::CatalogueBracket catalogue(kCatalogueReports);
+  catalogue::CatalogueBracket catalogue(plugin::kExpansionReports);
   if (!catalogue.open()) return false;
   CatalogueFields fields;
   if (!readCatalogueFields(catalogue, values, fields)) return false;

@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "interrupt_removal.h"
 
 namespace xtal {
 
@@ -40,6 +43,9 @@ class FileLock {
   std::string lockPath_;
   void* handle_ = nullptr;  // Windows: the lock file's handle
   int fd_ = -1;             // POSIX: its descriptor
+  // POSIX: the lock file is removed if the program is interrupted (on
+  // Windows, as its last handle closes).
+  std::unique_ptr<RemovedOnInterrupt> removal_;
 };
 
 }  // namespace xtal

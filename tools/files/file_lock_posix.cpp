@@ -42,14 +42,17 @@ FileLock::FileLock(const std::string& path, const LockWait& wait) : lockPath_(pa
         throw FileError("lock", path, held ? heldFor(wait.limit) : systemReason(error));
       }
     }
-    if (stillNamed(fd_, lockPath_)) return;
+    if (stillNamed(fd_, lockPath_)) {
+      removal_ = std::make_unique<RemovedOnInterrupt>(lockPath_);
+      return;
+    }
     close(fd_);
   }
 }
 
 FileLock::~FileLock() {
   // Removed while it is held: whoever opened it meanwhile sees it gone.
-  unlink(lockPath_.c_str());
+  if (removal_->forget()) unlink(lockPath_.c_str());
   close(fd_);
 }
 

@@ -30,7 +30,7 @@ void OutputFile::commit() {
   if (target_.kind == OutputTarget::Kind::Stream) {
     writeToStream();
   } else {
-    staged_->moveOver(target_.path, target_.exists && options_.permissionsOf.empty());
+    staged_->moveOver(target_.path);
   }
 }
 

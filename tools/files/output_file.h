@@ -18,9 +18,10 @@ namespace xtal {
 // What the target is decides how it is written (output_target.h):
 // - a regular file, or none yet: the temporary file lies beside it (beside
 //   the file a link leads to, which is the one replaced, never the link),
-//   is flushed to the disk and renamed over it; it keeps the mode of the
-//   file it replaces and, where the process may, its owner and group
-//   (POSIX; Windows keeps its access rules and attributes);
+//   is flushed to the disk and renamed over it in one step; it keeps the
+//   mode of the file it replaces and, where the process may, its owner and
+//   group (POSIX), or its attributes (Windows, where the access rules come
+//   with the folder);
 // - a stream (FIFO, terminal, device, /dev/stdout): the temporary file lies
 //   in the system's temporary folder, and commit() writes its bytes to the
 //   stream, whose node is never replaced.

@@ -1,8 +1,6 @@
 // OutputFile's permissions and streams on Windows.
 #include <windows.h>
 
-#include <aclapi.h>
-
 #include <cstdio>
 
 #include "bounds.h"
@@ -61,19 +59,16 @@ void writeToDevice(HANDLE device, const char* bytes, DWORD size, const std::stri
 }  // namespace
 
 void OutputFile::keepPermissions(const std::string& of) {
-  // A file that replaces another takes its rules as it is moved
-  // (ReplaceFileW); one that takes another's rules, a backup, gets them here.
-  if (of.empty() || options_.permissionsOf.empty()) return;
-  PACL rules = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(widePath(of).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                            nullptr, nullptr, &rules, nullptr, &descriptor) != ERROR_SUCCESS) {
-    return;
+  // Access rules come with the folder, to the new file as to the old one.
+  // Of the attributes, all but the read-only one, which would keep the
+  // rename out.
+  if (of.empty()) return;
+  const DWORD attributes = GetFileAttributesW(widePath(of).c_str());
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) != 0) {
+    SetFileAttributesW(widePath(staged_->path()).c_str(), attributes & kKept);
   }
-  std::wstring staged = widePath(staged_->path());
-  SetNamedSecurityInfoW(staged.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                        rules, nullptr);
-  LocalFree(descriptor);
 }
 
 void OutputFile::writeToStream() {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "file_error.h"
+#include "interrupt_removal.h"
 #include "run_program.h"
 #include "system_reason.h"
 
@@ -39,6 +40,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
       posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (started != 0) throw FileError("run", program, systemReason(started));
+  const InterruptPassedOn passing(child);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) throw FileError("run", program, systemReason(errno));

@@ -4,6 +4,9 @@
 
 namespace xtal {
 
-std::string systemReason(unsigned long code) { return std::strerror(static_cast<int>(code)); }
+// strerror's words leave no place for a name.
+std::string systemReason(unsigned long code, std::string_view) {
+  return std::strerror(static_cast<int>(code));
+}
 
 }  // namespace xtal

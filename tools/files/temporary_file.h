@@ -1,10 +1,17 @@
 // A file under a temporary name, "NAME.partial-PID-RANDOM", made beside the
 // file it is to become (or in the system's temporary folder), and removed
-// unless it is moved into place. Paths are UTF-8.
+// unless it is moved into place: as it is dropped, or when the program is
+// interrupted (interrupt_removal.h). One that a program killed outright left
+// beside the same target is removed as the next one is made: it is known by
+// its name, by its process, which has ended, and (POSIX) by the lock on it,
+// which its live owner holds. Paths are UTF-8.
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
+
+#include "interrupt_removal.h"
 
 namespace xtal {
 
@@ -26,19 +33,32 @@ class TemporaryFile {
   // Flushes the bytes to the disk and closes the file; FileError on failure.
   // Another program may then write the file by its path.
   void close();
-  // close(), then moves the file over target; the file is no longer
-  // temporary. keepTargetsRules: the file takes the access rules and
-  // attributes of the one it replaces (Windows; POSIX permissions are set on
-  // the open file). FileError on failure, and the file stays temporary.
-  void moveOver(const std::string& target, bool keepTargetsRules);
+  // close(), then renames the file over target in one step, so that a
+  // reader finds the old file or the new one, never none; the file is no
+  // longer temporary. FileError on failure, and the file stays temporary.
+  void moveOver(const std::string& target);
 
  private:
+  // Windows: forgets the file for the interruption's handler and closes the
+  // guard; false when the handler has them.
+  bool dropGuard();
+
   std::string path_;
   std::string shownAs_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
   bool moved_ = false;
+  // Held while the file is temporary: a lock on it (POSIX: a descriptor
+  // with flock; Windows: a handle that shares no deletion), and its
+  // registration for removal on an interruption.
+  int guardFd_ = -1;
+  void* guardHandle_ = nullptr;
+  std::unique_ptr<RemovedOnInterrupt> removal_;
 };
+
+// Removes the files NAME.partial-PID-SUFFIX in folder that programs since
+// ended left behind. TemporaryFile calls it before it makes its own.
+void removeLeftTemporaries(const std::string& folder, const std::string& name);
 
 // The folder of a path ("." for a bare name).
 std::string folderOf(const std::string& path);

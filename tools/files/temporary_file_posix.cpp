@@ -1,4 +1,7 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +9,7 @@
 #include <cstdlib>
 
 #include "file_error.h"
+#include "partial_name.h"
 #include "system_reason.h"
 #include "temporary_file.h"
 
@@ -29,21 +33,58 @@ std::string systemTemporaryFolder() {
   return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
+// mkstemp's six letters and digits.
+constexpr std::size_t kSuffixLength = 6;
+
+bool hasEnded(unsigned long pid) {
+  return pid != static_cast<unsigned long>(getpid()) && kill(static_cast<pid_t>(pid), 0) != 0 &&
+         errno == ESRCH;
+}
+
 }  // namespace
+
+void removeLeftTemporaries(const std::string& folder, const std::string& name) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const int at = dirfd(listing);
+  while (const dirent* entry = readdir(listing)) {
+    const std::optional<unsigned long> owner = partialOwner(entry->d_name, name, kSuffixLength);
+    if (!owner || !hasEnded(*owner)) continue;
+    // Its owner's lock is gone with it; a file still locked is another
+    // system's live one.
+    const int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat status {};
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlinkat(at, entry->d_name, 0);
+    }
+    close(fd);
+  }
+  closedir(listing);
+}
 
 TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name,
                              std::string shownAs)
     : shownAs_(std::move(shownAs)) {
+  const std::string where = folder.empty() ? systemTemporaryFolder() : folder;
+  removeLeftTemporaries(where, name);
   // The process's id in the name tells whose file it is.
-  std::string pattern = (folder.empty() ? systemTemporaryFolder() : folder) + "/" + name +
-                        ".partial-" + std::to_string(getpid()) + "-XXXXXX";
+  std::string pattern = where + "/" + partialStem(name, static_cast<unsigned long>(getpid())) +
+                        std::string(kSuffixLength, 'X');
   const int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) throw FileError("write", shownAs_, systemReason(errno));
   path_ = pattern;
+  removal_ = std::make_unique<RemovedOnInterrupt>(path_);
+  // A descriptor of its own holds the lock, so that the file may be closed
+  // and still be known as alive.
+  guardFd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (guardFd_ >= 0) flock(guardFd_, LOCK_EX | LOCK_NB);
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int error = errno;
     ::close(fd);
+    if (guardFd_ >= 0) ::close(guardFd_);
+    removal_->forget();
     unlink(path_.c_str());
     throw FileError("write", shownAs_, systemReason(error));
   }
@@ -51,7 +92,8 @@ TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name,
 
 TemporaryFile::~TemporaryFile() {
   if (file_ != nullptr) std::fclose(file_);
-  if (!moved_) unlink(path_.c_str());
+  if (!moved_ && removal_->forget()) unlink(path_.c_str());
+  if (guardFd_ >= 0) ::close(guardFd_);
 }
 
 void TemporaryFile::close() {
@@ -64,12 +106,13 @@ void TemporaryFile::close() {
   if (!flushed || !closed) throw FileError("write", shownAs_, systemReason(error ? error : EIO));
 }
 
-void TemporaryFile::moveOver(const std::string& target, bool /*keepTargetsRules*/) {
+void TemporaryFile::moveOver(const std::string& target) {
   close();
   if (std::rename(path_.c_str(), target.c_str()) != 0) {
     throw FileError("write", shownAs_, systemReason(errno));
   }
   moved_ = true;
+  removal_->forget();
   // The rename itself reaches the disk with the folder.
   const int folder = open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {

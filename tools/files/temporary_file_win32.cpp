@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "file_error.h"
+#include "partial_name.h"
 #include "system_reason.h"
 #include "temporary_file.h"
 #include "text/utf.h"
@@ -56,26 +55,89 @@ std::string randomPart(unsigned attempt) {
   return text;
 }
 
+// Eight hexadecimal digits.
+constexpr std::size_t kSuffixLength = 8;
+
+bool hasEnded(unsigned long pid) {
+  if (pid == GetCurrentProcessId()) return false;
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
+// Why a file could not be made, in the C library's words where it has them
+// (as POSIX says them): "No such file or directory" for a folder that is not
+// there.
+std::string creationFailure(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return std::strerror(ENOENT);
+    case ERROR_ACCESS_DENIED:
+      return std::strerror(EACCES);
+    default:
+      return systemReason(error);
+  }
+}
+
 }  // namespace
+
+void removeLeftTemporaries(const std::string& folder, const std::string& name) {
+  const std::wstring pattern = widePath(folder + "\\" + name + ".partial-*");
+  WIN32_FIND_DATAW found{};
+  const HANDLE listing = FindFirstFileW(pattern.c_str(), &found);
+  if (listing == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string entry = utf8FromWide(found.cFileName);
+    const std::optional<unsigned long> owner = partialOwner(entry, name, kSuffixLength);
+    // A live owner's guard shares no deletion: DeleteFileW fails on it.
+    if (owner && hasEnded(*owner) && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      DeleteFileW(widePath(folder + "\\" + entry).c_str());
+    }
+  } while (FindNextFileW(listing, &found));
+  FindClose(listing);
+}
 
 TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name,
                              std::string shownAs)
     : shownAs_(std::move(shownAs)) {
+  const std::string where = folder.empty() ? systemTemporaryFolder() : folder;
+  removeLeftTemporaries(where, name);
   // The process's id in the name tells whose file it is.
-  const std::string stem = (folder.empty() ? systemTemporaryFolder() : folder) + "\\" + name +
-                           ".partial-" + std::to_string(GetCurrentProcessId()) + "-";
-  // Made new ("x"), shared for reading and writing but not for deletion.
-  int fd = -1;
-  errno_t error = EEXIST;
-  for (unsigned attempt = 0; attempt < 100 && fd < 0 && error == EEXIST; ++attempt) {
+  const std::string stem = where + "\\" + partialStem(name, GetCurrentProcessId());
+  // Made new, and shared for deletion: an interruption's handler removes it
+  // also while it is being written.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD error = ERROR_FILE_EXISTS;
+  for (unsigned attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE &&
+                             (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
+       ++attempt) {
     path_ = stem + randomPart(attempt);
-    error = _wsopen_s(&fd, widePath(path_).c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                      _SH_DENYNO, _S_IREAD | _S_IWRITE);
+    file = CreateFileW(widePath(path_).c_str(), GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = GetLastError();
   }
-  if (fd < 0) throw FileError("write", shownAs_, std::strerror(error));
+  if (file == INVALID_HANDLE_VALUE) throw FileError("write", shownAs_, creationFailure(error));
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    DeleteFileW(widePath(path_).c_str());
+    throw FileError("write", shownAs_, "cannot open the temporary file as a stream");
+  }
+  // A handle of its own keeps the file from others' deletion while it is
+  // temporary, also once it is closed.
+  const HANDLE guard =
+      CreateFileW(widePath(path_).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  guardHandle_ = guard == INVALID_HANDLE_VALUE ? nullptr : guard;
+  removal_ = std::make_unique<RemovedOnInterrupt>(path_, guardHandle_);
   file_ = _fdopen(fd, "wb");
   if (file_ == nullptr) {
     _close(fd);
+    dropGuard();
     DeleteFileW(widePath(path_).c_str());
     throw FileError("write", shownAs_, "cannot open the temporary file as a stream");
   }
@@ -83,7 +145,14 @@ TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name,
 
 TemporaryFile::~TemporaryFile() {
   if (file_ != nullptr) std::fclose(file_);
-  if (!moved_) DeleteFileW(widePath(path_).c_str());
+  if (dropGuard() && !moved_) DeleteFileW(widePath(path_).c_str());
+}
+
+bool TemporaryFile::dropGuard() {
+  if (!removal_->forget()) return false;  // the interruption's handler has it
+  if (guardHandle_ != nullptr) CloseHandle(guardHandle_);
+  guardHandle_ = nullptr;
+  return true;
 }
 
 void TemporaryFile::close() {
@@ -97,27 +166,24 @@ void TemporaryFile::close() {
   if (!flushed || !closed) throw FileError("write", shownAs_, flushed ? "close failed" : why);
 }
 
-void TemporaryFile::moveOver(const std::string& target, bool keepTargetsRules) {
+void TemporaryFile::moveOver(const std::string& target) {
   close();
-  // Both paths are whole when the target exists (its final path), as
-  // ReplaceFileW wants them under Wine.
+  // The program is ending when the interruption's handler has the file.
+  if (!dropGuard()) Sleep(INFINITE);
+  // A rename, not ReplaceFileW: under Wine that moves the old file away
+  // first, and for a moment there is none. A file that another program has
+  // open (a reader, or a writer asking what it is) cannot be renamed over:
+  // that is tried again for up to 2 s.
   const std::wstring from = widePath(path_), to = widePath(target);
-  // ReplaceFileW gives the new file the access rules, attributes and
-  // creation time of the one it replaces. When it has removed that one but
-  // could not rename, the name is free for the rename below.
-  if (keepTargetsRules) {
-    if (ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                     nullptr)) {
-      moved_ = true;
-      return;
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      break;
     }
     const DWORD error = GetLastError();
-    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+    if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 100) {
       throw FileError("write", shownAs_, systemReason(error));
     }
-  }
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw FileError("write", shownAs_, systemReason(GetLastError()));
+    Sleep(20);
   }
   moved_ = true;
 }

@@ -5,7 +5,6 @@
 #include "load_catalogue.h"
 #include "text/message_text.h"
 #include "text/utf.h"
-#include "utf8.h"
 
 namespace xtalhost {
 namespace {

@@ -34,7 +34,7 @@ CatalogueLocation locateCatalogue(const std::string& given) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     throw HostError("no catalogue file or folder \"" + xtal::controlsEscaped(given) +
-                    "\": " + lastSystemError(path));
+                    "\": " + lastSystemError(given));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {path, kCatalogueFile};
   const std::size_t slash = path.find_last_of(L"\\/");

@@ -42,7 +42,7 @@ Library::Library(const std::string& path, const char* what) : what_(what) {
   module_ = LoadLibraryW(widePath.c_str());
   if (module_ == nullptr) {
     throw HostError(std::string("cannot load ") + what + " " + xtal::controlsEscaped(path) + ": " +
-                    lastSystemError(widePath));
+                    lastSystemError(path));
   }
 }
 

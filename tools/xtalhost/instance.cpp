@@ -8,7 +8,6 @@
 #include "plugin_text.h"
 #include "text/message_text.h"
 #include "text/utf.h"
-#include "utf8.h"
 
 namespace xtalhost {
 namespace {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "host.h"
+#include "text/columns.h"
 #include "text/message_text.h"
 #include "text/si_format.h"
-#include "utf8.h"
 
 namespace xtalhost {
 namespace {
@@ -24,7 +24,7 @@ void writeHistogram(const FsStatistics& fs, std::FILE* out) {
   for (std::size_t bin = 0; bin < fs.histogram.size(); ++bin) {
     const int count = fs.histogram[bin];
     const double from = fs.min + fs.binWidth * static_cast<double>(bin);
-    std::fprintf(out, "  %s %6d %s\n", padded(xtal::siText(from, "Hz", 5), 12).c_str(), count,
+    std::fprintf(out, "  %s %6d %s\n", xtal::padded(xtal::siText(from, "Hz", 5), 12).c_str(), count,
                  std::string(static_cast<std::size_t>(count * kWidth / most), '#').c_str());
   }
 }

@@ -25,7 +25,6 @@
 #include "text/si_format.h"
 #include "text/si_parse.h"
 #include "text/utf.h"
-#include "utf8.h"
 
 namespace xtalhost {
 namespace {

@@ -15,7 +15,6 @@
 #include "read_file.h"
 #include "run_program.h"
 #include "text/utf.h"
-#include "utf8.h"
 
 namespace xtalhost {
 namespace {

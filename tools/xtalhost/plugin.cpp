@@ -14,7 +14,7 @@ Plugin::Plugin(const std::string& path) {
   HMODULE module = LoadLibraryW(widePath.c_str());
   if (module == nullptr) {
     throw HostError("cannot load the plug-in " + xtal::controlsEscaped(path) + ": " +
-                    lastSystemError(widePath));
+                    lastSystemError(path));
   }
   module_ = module;
   std::string missing;

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "host.h"
+#include "text/columns.h"
 #include "text/message_text.h"
 #include "text/si_format.h"
-#include "utf8.h"
 
 namespace xtalhost {
 namespace {
@@ -18,7 +18,7 @@ void writeElements(const Circuit& circuit, std::FILE* out) {
   for (const Element& element : circuit.elements) {
     const KindTraits& kind = traits(element.kind);
     std::fprintf(out, "  %5d  %-10s %s %-10s %s\n", element.id, kind.name,
-                 padded(xtal::siText(element.value, kind.unit, 6), 14).c_str(),
+                 xtal::padded(xtal::siText(element.value, kind.unit, 6), 14).c_str(),
                  nodeName(element.nodes[0]).c_str(), nodeName(element.nodes[1]).c_str());
   }
 }

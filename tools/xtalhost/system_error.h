@@ -1,12 +1,13 @@
-// Windows' own words for why a call failed.
+// Windows' own words for why a call failed, with its number.
 #pragma once
 
 #include <string>
 
 namespace xtalhost {
 
-// The text of the calling thread's last Windows error, with its number. The
-// system's "%1" stands for `subject` (a file name, say) where it has one.
-std::string lastSystemError(const std::wstring& subject = L"");
+// The calling thread's last Windows error: the system's words
+// (files/system_reason.h, `subject` a UTF-8 name for their "%1") and
+// "(error N)".
+std::string lastSystemError(const std::string& subject = "");
 
 }  // namespace xtalhost

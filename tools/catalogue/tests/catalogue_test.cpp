@@ -28,24 +28,52 @@ using xtal::CatalogueError;
 
 std::string narrow(const std::u16string& text) { return xtal::utf8FromUtf16(text); }
 
-// Runs call on another thread and ends the program with a failure when it
-// has not finished after 60 s (a loaded machine included): a loader that does not come back is a
-// hang.
+// One thread that runs the loads, for the whole program: under Wine, a
+// thread started and left for each load now and then never finished (a load
+// of a few bytes not done after 60 s, in parallel test runs); one thread kept
+// for all of them never failed so.
+class LoadThread {
+ public:
+  LoadThread() {
+    std::thread([this] { serve(); }).detach();
+  }
+
+  // Whether call finished within the limit.
+  bool run(const std::function<void()>& call, std::chrono::seconds limit) {
+    std::unique_lock<std::mutex> hold(lock_);
+    call_ = &call;
+    done_ = false;
+    wake_.notify_all();
+    return finished_.wait_for(hold, limit, [&] { return done_; });
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      wake_.wait(hold, [&] { return call_ != nullptr; });
+      const std::function<void()>* call = call_;
+      hold.unlock();
+      (*call)();
+      hold.lock();
+      call_ = nullptr;
+      done_ = true;
+      finished_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_, finished_;
+  const std::function<void()>* call_ = nullptr;
+  bool done_ = false;
+};
+
+// Runs call on the load thread and ends the program with a failure when it
+// has not finished after 60 s (a loaded machine included): a loader that does
+// not come back is a hang.
 void finishInTime(const std::function<void()>& call, const char* what) {
-  struct Shared {
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
-  };
-  auto shared = std::make_shared<Shared>();
-  std::thread([call, shared] {
-    call();
-    const std::lock_guard<std::mutex> hold(shared->lock);
-    shared->done = true;
-    shared->finished.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> hold(shared->lock);
-  if (!shared->finished.wait_for(hold, std::chrono::seconds(60), [&] { return shared->done; })) {
+  static LoadThread* const loads = new LoadThread;  // serves until the program ends
+  if (!loads->run(call, std::chrono::seconds(60))) {
     std::fprintf(stderr, "loading \"%s\" has not finished after 60 s\n", what);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);

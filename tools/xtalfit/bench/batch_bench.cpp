@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fit.h"
+#include "parallel.h"
 #include "read_file.h"
 #include "read_sweep.h"
 

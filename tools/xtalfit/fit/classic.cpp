@@ -6,7 +6,7 @@
 
 #include "crystal/pi.h"
 #include "fixture_response.h"
-#include "frequency_text.h"
+#include "message_values.h"
 
 namespace xtalfit::detail {
 

@@ -6,8 +6,6 @@
 // Sweeps may be fitted on as many threads at once as there are.
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,20 +22,13 @@ namespace xtalfit {
 // window outside the sweep, a quantity the sweep does not hold).
 FitResult fitSweep(const Sweep& sweep, const FitOptions& options = {});
 
-// Runs job(0) ... job(count - 1) on up to `threads` threads (0: one per core),
-// each index once; returns when all are done. The first exception a job
-// throws is rethrown once every thread has stopped; jobs not yet started are
-// then skipped.
-void forEachInParallel(std::size_t count, unsigned threads,
-                       const std::function<void(std::size_t)>& job);
-
 // One sweep's fit or, when it could not be fitted, why.
 struct FitOutcome {
   std::optional<FitResult> result;
   std::string error;  // FitError's text when result is empty
 };
-// fitSweep of each sweep on up to `threads` threads; outcomes in the order of
-// the sweeps.
+// fitSweep of each sweep on up to `threads` threads (forEachInParallel, 0:
+// one per core); outcomes in the order of the sweeps.
 std::vector<FitOutcome> fitSweeps(const std::vector<Sweep>& sweeps, const FitOptions& options,
                                   unsigned threads = 0);
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "frequency_text.h"
 #include "held_c0.h"
+#include "message_values.h"
 
 namespace xtalfit::detail {
 

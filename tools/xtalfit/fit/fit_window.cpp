@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frequency_text.h"
+#include "message_values.h"
 
 namespace xtalfit::detail {
 

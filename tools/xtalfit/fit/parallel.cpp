@@ -1,11 +1,11 @@
-// Many sweeps at once: one job per sweep, taken in turn by a pool of threads.
+#include "parallel.h"
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <mutex>
 #include <thread>
-
-#include "fit.h"
+#include <vector>
 
 namespace xtalfit {
 
@@ -38,19 +38,6 @@ void forEachInParallel(std::size_t count, unsigned threads,
     for (std::thread& thread : pool) thread.join();
   }
   if (firstError) std::rethrow_exception(firstError);
-}
-
-std::vector<FitOutcome> fitSweeps(const std::vector<Sweep>& sweeps, const FitOptions& options,
-                                  unsigned threads) {
-  std::vector<FitOutcome> outcomes(sweeps.size());
-  forEachInParallel(sweeps.size(), threads, [&](std::size_t i) {
-    try {
-      outcomes[i].result = fitSweep(sweeps[i], options);
-    } catch (const FitError& e) {
-      outcomes[i].error = e.what();
-    }
-  });
-  return outcomes;
 }
 
 }  // namespace xtalfit

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "crystal/pi.h"
-#include "frequency_text.h"
+#include "message_values.h"
 
 namespace xtalfit::detail {
 

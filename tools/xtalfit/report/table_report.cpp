@@ -5,15 +5,17 @@
 #include "crystal/crystal.h"
 #include "quantity_text.h"
 #include "reports.h"
+#include "text/columns.h"
 #include "text/message_text.h"
 
 namespace xtalfit {
 
 namespace {
 
-std::string padded(const std::string& text, std::size_t width) {
-  // Widths count bytes; the texts are ASCII.
-  return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+// A cell of the table: the text and spaces up to `width` characters, and
+// always at least one space after it.
+std::string cell(const std::string& text, std::size_t width) {
+  return xtal::padded(text + " ", width);
 }
 
 std::string relative(double sigma, double value, bool ppm) {
@@ -65,10 +67,10 @@ void appendLoad(std::string& out, const LoadFigures& load) {
   out += load.loadCapacitanceF > 0
              ? "  at a load of " + engineering(load.loadCapacitanceF, "F") + ":\n"
              : std::string("  in series mode (load 0, fL is fs):\n");
-  std::string line = "  " + padded("fL", 4) + padded(hertz(load.flHz), 20) +
-                     padded(engineering(load.flSigmaHz, "Hz", 2), 13) +
-                     padded(engineering(load.flSystematicHz, "Hz", 2), 13) +
-                     padded(engineering(load.flUncertaintyHz, "Hz", 2), 13) +
+  std::string line = "  " + cell("fL", 4) + cell(hertz(load.flHz), 20) +
+                     cell(engineering(load.flSigmaHz, "Hz", 2), 13) +
+                     cell(engineering(load.flSystematicHz, "Hz", 2), 13) +
+                     cell(engineering(load.flUncertaintyHz, "Hz", 2), 13) +
                      relative(load.flUncertaintyHz, load.flHz, true);
   if (!std::isfinite(load.flUncertaintyHz)) line += " (not known: C1 or C0 has none)";
   out += line + "\n";
@@ -114,10 +116,9 @@ void appendFile(std::string& out, const FittedFile& fit) {
 
   std::vector<ClassicColumn> classic;
   for (const ClassicEstimate& estimate : r.classic) classic.push_back(columnOf(estimate));
-  std::string heading = "  " + padded("", 4) + padded("fit", 20) + padded("1 sigma", 13) +
-                        padded("systematic", 13) + padded("uncertainty", 13) +
-                        padded("relative", 12);
-  for (const ClassicColumn& column : classic) heading += padded(column.heading, 20);
+  std::string heading = "  " + cell("", 4) + cell("fit", 20) + cell("1 sigma", 13) +
+                        cell("systematic", 13) + cell("uncertainty", 13) + cell("relative", 12);
+  for (const ClassicColumn& column : classic) heading += cell(column.heading, 20);
   while (!heading.empty() && heading.back() == ' ') heading.pop_back();
   out += heading + "\n";
 
@@ -141,21 +142,21 @@ void appendFile(std::string& out, const FittedFile& fit) {
     const bool isQ = row.unit[0] == '\0';
     const double value = r.value.*row.value;
     auto spread = [&](double s) { return isQ ? plain(s) : engineering(s, row.unit, 2); };
-    std::string text = "  " + padded(row.name, 4);
-    text += padded(row.frequency ? hertz(value)
-                   : isQ         ? plain(value)
-                                 : engineering(value, row.unit),
-                   20);
-    text += padded(spread(r.sigma.*row.value), 13);
-    text += padded(spread(r.systematic.*row.value), 13);
-    text += padded(spread(r.uncertainty.*row.value), 13);
-    text += padded(relative(r.uncertainty.*row.value, value, row.frequency), 12);
+    std::string text = "  " + cell(row.name, 4);
+    text += cell(row.frequency ? hertz(value)
+                 : isQ         ? plain(value)
+                               : engineering(value, row.unit),
+                 20);
+    text += cell(spread(r.sigma.*row.value), 13);
+    text += cell(spread(r.systematic.*row.value), 13);
+    text += cell(spread(r.uncertainty.*row.value), 13);
+    text += cell(relative(r.uncertainty.*row.value, value, row.frequency), 12);
     for (const ClassicColumn& column : classic) {
       const double estimate = column.*(row.classic);
-      text += padded(row.frequency ? hertz(estimate)
-                     : isQ         ? plain(estimate)
-                                   : engineering(estimate, row.unit),
-                     20);
+      text += cell(row.frequency ? hertz(estimate)
+                   : isQ         ? plain(estimate)
+                                 : engineering(estimate, row.unit),
+                   20);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     out += text + "\n";
@@ -170,10 +171,10 @@ void appendFile(std::string& out, const FittedFile& fit) {
     } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, r.value.c0F, "F"},
                   {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, r.value.r1Ohm, "ohm"}};
     for (const auto& stray : strays) {
-      std::string text = "  " + padded(stray.name, 4) +
-                         padded(engineeringLike(stray.value, stray.like, stray.unit), 20) +
-                         padded(engineering(stray.sigma, stray.unit, 2), 13) + padded("-", 13) +
-                         padded(engineering(stray.sigma, stray.unit, 2), 13) +
+      std::string text = "  " + cell(stray.name, 4) +
+                         cell(engineeringLike(stray.value, stray.like, stray.unit), 20) +
+                         cell(engineering(stray.sigma, stray.unit, 2), 13) + cell("-", 13) +
+                         cell(engineering(stray.sigma, stray.unit, 2), 13) +
                          relative(stray.sigma, stray.value, false);
       out += text + "\n";
     }
@@ -213,7 +214,7 @@ std::string groupsReport(const std::vector<FittedFile>& fits, const CrystalGroup
                   hertz(high).c_str(), hertz(high - low).c_str());
     out += line;
     for (std::size_t index : group) {
-      out += "  " + padded(hertz(fits[index].result.value.fsHz), 20) +
+      out += "  " + cell(hertz(fits[index].result.value.fsHz), 20) +
              xtal::controlsEscaped(fits[index].file) + "\n";
     }
   }

@@ -1,5 +1,5 @@
 // The header of a CSV sweep: each cell a quantity, a part of it and a unit,
-// and together the layout of a sweep (csv_sweep.h reads the rows).
+// and together the layout of a sweep (csv_reader.h reads the rows).
 #pragma once
 
 #include <cstddef>

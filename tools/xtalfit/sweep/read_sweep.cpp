@@ -1,6 +1,6 @@
 #include "read_sweep.h"
 
-#include "csv_sweep.h"
+#include "csv_reader.h"
 #include "file_error.h"
 #include "read_file.h"
 #include "source_text.h"

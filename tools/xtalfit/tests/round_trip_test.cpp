@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "csv_writer.h"
 #include "read_sweep.h"
-#include "sweep_csv.h"
 #include "sweep_error.h"
 
 namespace xtalfit {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "sweep_csv.h"
+#include "csv_writer.h"
 #include "sweep_error.h"
 #include "sweep_refusal.h"
 

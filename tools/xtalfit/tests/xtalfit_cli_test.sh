@@ -431,6 +431,59 @@ if [ "$native" = 1 ] && command -v flock >/dev/null; then
   check "the entry added after the wait" grep -q 'name="after the wait"' "$together/DBXtal.xml"
 fi
 
+# Signals. A catalogue of 100 000 entries takes a second or more to load
+# back: the signal comes while its temporary file, those of -o and --spice
+# and its lock are there. SIGINT and SIGTERM remove them and end the program
+# by the signal (under Wine SIGINT is Ctrl+C, and SIGTERM ends a Windows
+# program outright as SIGKILL does). What a program killed outright leaves
+# is named with its process, and the next run beside the same targets
+# removes it.
+signals=$work/signals
+mkdir -p "$signals"
+{
+  echo "<catalogue>"
+  printf '<field name="%s"/>\n' R1 C1 C0 L1
+  seq -f '<entry name="crystal %06g"><R1>8</R1><C1>2.7e-14</C1><C0>5.57e-12</C0><L1>0.0147</L1></entry>' 100000
+  echo "</catalogue>"
+} >"$signals/big.xml"
+# interrupt SIGNAL: an update with -o and --spice, sent SIGNAL once the
+# catalogue's temporary file is there; its status.
+interrupt() {
+  rm -f "$signals"/DBXtal.xml* "$signals"/out.*
+  cp "$signals/big.xml" "$signals/DBXtal.xml"
+  env --default-signal=INT "${runner[@]}" "$xtalfit" --add-to "$signals/DBXtal.xml" \
+    --name interrupted -o "$signals/out.json" --spice "$signals/out.cir" "$sweep" >/dev/null 2>&1 &
+  local pid=$! tries=0
+  until compgen -G "$signals/DBXtal.xml.partial-*" >/dev/null || [ "$tries" -ge 6000 ]; do
+    sleep 0.01
+    tries=$((tries + 1))
+  done
+  kill -"$1" "$pid"
+  wait "$pid"
+}
+left_in_signals() { find "$signals" -name '*.partial-*' -o -name '*.lock'; }
+if [ "$native" = 1 ]; then removing=(INT TERM) leaving=(KILL); else removing=(INT) leaving=(TERM KILL); fi
+for signal in "${removing[@]}"; do
+  interrupt "$signal"
+  status=$?
+  if [ "$native" = 1 ]; then
+    check "SIG$signal ends the program by the signal (status $status)" \
+      test "$status" -eq $((128 + $(kill -l "$signal")))
+  else
+    check "SIG$signal ends the program as interrupted (status $status)" test "$status" -ne 0
+  fi
+  check "SIG$signal: no temporary file or lock left" test -z "$(left_in_signals)"
+  check "SIG$signal: the catalogue unchanged" cmp -s "$signals/big.xml" "$signals/DBXtal.xml"
+done
+for signal in "${leaving[@]}"; do
+  interrupt "$signal"
+  check "SIG$signal: its files are left, named with its process" \
+    test -n "$(find "$signals" -name 'DBXtal.xml.partial-[0-9]*-*')"
+  expect "SIG$signal: the next run" 0 "" --add-to "$signals/DBXtal.xml" --name next \
+    -o "$signals/out.json" --spice "$signals/out.cir" "$sweep"
+  check "SIG$signal: the next run removes what was left" test -z "$(left_in_signals)"
+done
+
 # What replacing keeps. The catalogue a link leads to is the one updated,
 # with its backup beside it, and the link stays; a catalogue keeps its mode
 # and owner (the backup takes them too); a read-only catalogue, and one this

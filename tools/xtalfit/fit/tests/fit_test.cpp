@@ -16,6 +16,7 @@
 #include "classic.h"
 #include "crystal/pi.h"
 #include "fit.h"
+#include "parallel.h"
 #include "read_sweep.h"
 #include "sweep_limits.h"
 #include "synthetic_sweep.h"

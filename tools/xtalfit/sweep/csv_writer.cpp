@@ -1,4 +1,4 @@
-#include "sweep_csv.h"
+#include "csv_writer.h"
 
 #include <charconv>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "frequency_text.h"
+#include "message_values.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The CSV reader: the headers it understands (an impedance, a scalar
 // analyser's level) and the files it refuses.
-#include "csv_sweep.h"
+#include "csv_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "csv_sweep.h"
+#include "csv_reader.h"
 
 #include <algorithm>
 #include <cmath>
