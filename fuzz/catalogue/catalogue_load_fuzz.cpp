@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "load_catalogue.h"
+#include "catalogue/load_catalogue.h"
 
 namespace {
 

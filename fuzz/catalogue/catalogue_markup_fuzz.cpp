@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue_text.h"
+#include "catalogue/catalogue_text.h"
 
 namespace {
 

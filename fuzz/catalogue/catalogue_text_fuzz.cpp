@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue_text.h"
-#include "text_places.h"
+#include "catalogue/catalogue_text.h"
+#include "catalogue/text_places.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "catalogue_value.h"
+#include "catalogue/catalogue_value.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "catalogue_cache.h"
-#include "catalogue_file.h"
-#include "load_catalogue.h"
+#include "catalg/catalogue_cache.h"
+#include "catalg/catalogue_file.h"
+#include "catalogue/load_catalogue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "catalogue_cache.h"
+#include "catalg/catalogue_cache.h"
 
 #include <algorithm>
 #include <utility>

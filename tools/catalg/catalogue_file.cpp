@@ -1,12 +1,12 @@
-#include "catalogue_file.h"
+#include "catalg/catalogue_file.h"
 
 #include <windows.h>
 
 #include <cwctype>
 #include <memory>
 
-#include "catalogue.h"
-#include "catalogue_error.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_error.h"
 
 namespace xtal {
 namespace {

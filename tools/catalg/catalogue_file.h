@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue_cache.h"
+#include "catalg/catalogue_cache.h"
 
 namespace xtal {
 

@@ -1,9 +1,9 @@
-#include "catalogue_builder.h"
+#include "catalogue/catalogue_builder.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "catalogue_value.h"
+#include "catalogue/catalogue_value.h"
 
 namespace xtal {
 namespace {

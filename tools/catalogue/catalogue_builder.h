@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalogue.h"
-#include "catalogue_error.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_error.h"
 
 namespace xtal {
 

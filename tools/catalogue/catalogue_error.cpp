@@ -1,4 +1,4 @@
-#include "catalogue_error.h"
+#include "catalogue/catalogue_error.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "catalogue_markup.h"
+#include "catalogue/catalogue_markup.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,12 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue.h"
-#include "catalogue_error.h"
-#include "catalogue_text.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_error.h"
+#include "catalogue/text_places.h"
+#include "catalogue/xml_characters.h"
 #include "text/utf.h"
-#include "text_places.h"
-#include "xml_characters.h"
 
 namespace xtal {
 namespace {

@@ -1,4 +1,4 @@
-#include "catalogue_text.h"
+#include "catalogue/catalogue_text.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue_markup.h"
-#include "text_places.h"
-#include "xml_characters.h"
+#include "catalogue/catalogue_markup.h"
+#include "catalogue/text_places.h"
+#include "catalogue/xml_characters.h"
 
 namespace xtal {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue_error.h"
+#include "catalogue/catalogue_error.h"
 #include "text/utf.h"
 
 namespace xtal {

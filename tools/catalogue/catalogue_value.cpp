@@ -1,4 +1,4 @@
-#include "catalogue_value.h"
+#include "catalogue/catalogue_value.h"
 
 #include <algorithm>
 

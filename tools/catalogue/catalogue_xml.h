@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue.h"
-#include "catalogue_error.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_error.h"
 
 namespace xtal {
 

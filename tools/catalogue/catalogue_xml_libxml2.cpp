@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "catalogue_builder.h"
-#include "catalogue_text.h"
-#include "catalogue_xml.h"
-#include "text_places.h"
+#include "catalogue/catalogue_builder.h"
+#include "catalogue/catalogue_text.h"
+#include "catalogue/catalogue_xml.h"
+#include "catalogue/text_places.h"
 
 namespace xtal {
 namespace {

@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "catalogue_builder.h"
-#include "catalogue_text.h"
-#include "catalogue_xml.h"
+#include "catalogue/catalogue_builder.h"
+#include "catalogue/catalogue_text.h"
+#include "catalogue/catalogue_xml.h"
 
 namespace xtal {
 namespace {

@@ -1,6 +1,6 @@
-#include "load_catalogue.h"
+#include "catalogue/load_catalogue.h"
 
-#include "catalogue_xml.h"
+#include "catalogue/catalogue_xml.h"
 
 namespace xtal {
 

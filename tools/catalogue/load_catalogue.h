@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue.h"
-#include "catalogue_error.h"
-#include "catalogue_text.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_error.h"
+#include "catalogue/catalogue_text.h"
 
 namespace xtal {
 

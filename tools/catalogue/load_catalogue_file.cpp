@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "load_catalogue.h"
+#include "catalogue/load_catalogue.h"
 
 namespace xtal {
 namespace {

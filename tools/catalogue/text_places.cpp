@@ -1,4 +1,4 @@
-#include "text_places.h"
+#include "catalogue/text_places.h"
 
 namespace xtal {
 namespace {

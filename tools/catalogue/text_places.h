@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "catalogue_error.h"
+#include "catalogue/catalogue_error.h"
 
 namespace xtal {
 

@@ -1,4 +1,4 @@
-#include "xml_characters.h"
+#include "catalogue/xml_characters.h"
 
 namespace xtal {
 

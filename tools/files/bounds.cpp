@@ -1,8 +1,8 @@
-#include "bounds.h"
+#include "files/bounds.h"
 
 #include <thread>
 
-#include "file_error.h"
+#include "files/file_error.h"
 
 namespace xtal {
 

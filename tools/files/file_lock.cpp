@@ -1,6 +1,6 @@
-#include "file_lock.h"
+#include "files/file_lock.h"
 
-#include "bounds.h"
+#include "files/bounds.h"
 
 namespace xtal {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "interrupt_removal.h"
+#include "files/interrupt_removal.h"
 
 namespace xtal {
 

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
-#include "bounds.h"
-#include "file_error.h"
-#include "file_lock.h"
-#include "system_reason.h"
+#include "files/bounds.h"
+#include "files/file_error.h"
+#include "files/file_lock.h"
+#include "files/system_reason.h"
 
 namespace xtal {
 

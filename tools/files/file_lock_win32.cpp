@@ -1,10 +1,10 @@
 #include <windows.h>
 
-#include "bounds.h"
-#include "file_error.h"
-#include "file_lock.h"
-#include "system_reason.h"
-#include "windows_path.h"
+#include "files/bounds.h"
+#include "files/file_error.h"
+#include "files/file_lock.h"
+#include "files/system_reason.h"
+#include "files/windows_path.h"
 
 namespace xtal {
 

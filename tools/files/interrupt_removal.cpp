@@ -1,8 +1,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "interrupt_removal.h"
-#include "interrupt_slots.h"
+#include "files/interrupt_removal.h"
+#include "files/interrupt_slots.h"
 
 namespace xtal {
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "interrupt_removal.h"
-#include "interrupt_slots.h"
+#include "files/interrupt_removal.h"
+#include "files/interrupt_slots.h"
 
 namespace xtal {
 

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-#include "interrupt_removal.h"
-#include "interrupt_slots.h"
-#include "windows_path.h"
+#include "files/interrupt_removal.h"
+#include "files/interrupt_slots.h"
+#include "files/windows_path.h"
 
 namespace xtal {
 

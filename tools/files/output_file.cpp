@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "files/output_file.h"
 
 namespace xtal {
 

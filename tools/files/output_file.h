@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "file_error.h"
-#include "output_target.h"
-#include "temporary_file.h"
+#include "files/file_error.h"
+#include "files/output_target.h"
+#include "files/temporary_file.h"
 
 namespace xtal {
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <thread>
 
-#include "bounds.h"
-#include "output_file.h"
-#include "system_reason.h"
+#include "files/bounds.h"
+#include "files/output_file.h"
+#include "files/system_reason.h"
 
 namespace xtal {
 

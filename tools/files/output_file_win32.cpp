@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "bounds.h"
-#include "output_file.h"
-#include "system_reason.h"
-#include "windows_path.h"
+#include "files/bounds.h"
+#include "files/output_file.h"
+#include "files/system_reason.h"
+#include "files/windows_path.h"
 
 namespace xtal {
 

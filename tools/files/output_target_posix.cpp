@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "file_error.h"
-#include "output_target.h"
-#include "system_reason.h"
-#include "temporary_file.h"
+#include "files/file_error.h"
+#include "files/output_target.h"
+#include "files/system_reason.h"
+#include "files/temporary_file.h"
 
 namespace xtal {
 

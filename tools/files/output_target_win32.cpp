@@ -1,10 +1,10 @@
 #include <windows.h>
 
-#include "file_error.h"
-#include "output_target.h"
-#include "system_reason.h"
+#include "files/file_error.h"
+#include "files/output_target.h"
+#include "files/system_reason.h"
+#include "files/windows_path.h"
 #include "text/utf.h"
-#include "windows_path.h"
 
 namespace xtal {
 

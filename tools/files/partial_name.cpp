@@ -1,4 +1,4 @@
-#include "partial_name.h"
+#include "files/partial_name.h"
 
 namespace xtal {
 

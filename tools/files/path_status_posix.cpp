@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "path_status.h"
+#include "files/path_status.h"
 
 namespace xtal {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "path_status.h"
-#include "windows_path.h"
+#include "files/path_status.h"
+#include "files/windows_path.h"
 
 namespace xtal {
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "bounds.h"
-#include "file_error.h"
-#include "read_file.h"
-#include "system_reason.h"
+#include "files/bounds.h"
+#include "files/file_error.h"
+#include "files/read_file.h"
+#include "files/system_reason.h"
 
 namespace xtal {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "bounds.h"
-#include "file_error.h"
-#include "read_file.h"
-#include "system_reason.h"
-#include "windows_path.h"
+#include "files/bounds.h"
+#include "files/file_error.h"
+#include "files/read_file.h"
+#include "files/system_reason.h"
+#include "files/windows_path.h"
 
 namespace xtal {
 

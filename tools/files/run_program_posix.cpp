@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "file_error.h"
-#include "interrupt_removal.h"
-#include "run_program.h"
-#include "system_reason.h"
+#include "files/file_error.h"
+#include "files/interrupt_removal.h"
+#include "files/run_program.h"
+#include "files/system_reason.h"
 
 extern char** environ;
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "file_error.h"
-#include "run_program.h"
-#include "system_reason.h"
+#include "files/file_error.h"
+#include "files/run_program.h"
+#include "files/system_reason.h"
+#include "files/windows_path.h"
 #include "text/utf.h"
-#include "windows_path.h"
 
 namespace xtal {
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "system_reason.h"
+#include "files/system_reason.h"
 
 namespace xtal {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "system_reason.h"
+#include "files/system_reason.h"
 #include "text/message_text.h"
 #include "text/utf.h"
 

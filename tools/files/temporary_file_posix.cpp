@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "file_error.h"
-#include "partial_name.h"
-#include "system_reason.h"
-#include "temporary_file.h"
+#include "files/file_error.h"
+#include "files/partial_name.h"
+#include "files/system_reason.h"
+#include "files/temporary_file.h"
 
 namespace xtal {
 

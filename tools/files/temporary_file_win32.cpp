@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "file_error.h"
-#include "partial_name.h"
-#include "system_reason.h"
-#include "temporary_file.h"
+#include "files/file_error.h"
+#include "files/partial_name.h"
+#include "files/system_reason.h"
+#include "files/temporary_file.h"
+#include "files/windows_path.h"
 #include "text/utf.h"
-#include "windows_path.h"
 
 namespace xtal {
 

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "terminal.h"
+#include "files/terminal.h"
 
 namespace xtal {
 

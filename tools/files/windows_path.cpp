@@ -1,4 +1,4 @@
-#include "windows_path.h"
+#include "files/windows_path.h"
 
 #include "text/utf.h"
 

@@ -1,4 +1,4 @@
-#include "circuit_number.h"
+#include "numconv/circuit_number.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,5 @@
 // StrHepToFloat as a Windows host calls it: the cell is UTF-16 text.
-#include "circuit_number.h"
+#include "numconv/circuit_number.h"
 
 static_assert(sizeof(wchar_t) == 2, "a Windows wide character is one UTF-16 unit");
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
 #include "exit_status/exit_status.h"
-#include "file_error.h"
-#include "host_error.h"
-#include "run_time_errors.h"
+#include "files/file_error.h"
 #include "text/message_text.h"
 #include "text/utf.h"
+#include "xtalhost/commands/commands.h"
+#include "xtalhost/host_error.h"
+#include "xtalhost/plugin/run_time_errors.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostile_catalogues.h"
+#include "catalogue/tests/hostile_catalogues.h"
 
 namespace {
 

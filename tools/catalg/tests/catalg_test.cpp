@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/tests/hostile_catalogues.h"
 #include "crystal/crystal.h"
-#include "hostile_catalogues.h"
 #include "test_host.h"
 
 namespace {

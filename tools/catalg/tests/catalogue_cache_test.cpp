@@ -1,7 +1,7 @@
 // The catalogues catalg keeps between loads: found again only for the stamp
 // they were read with, once settled; the most recently used kept; safe from
 // many threads at once (the ThreadSanitizer build runs this test).
-#include "catalogue_cache.h"
+#include "catalg/catalogue_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "load_catalogue.h"
+#include "catalogue/load_catalogue.h"
 
 namespace {
 

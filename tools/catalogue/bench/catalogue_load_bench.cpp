@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "load_catalogue.h"
+#include "catalogue/load_catalogue.h"
 
 namespace xtal {
 namespace {

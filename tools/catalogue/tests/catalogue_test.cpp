@@ -1,7 +1,7 @@
 // The catalogue format as load_catalogue.h reads it, on both targets: the
 // same rules whichever XML reader is underneath (XmlLite under Wine, libxml2
 // natively). Hostile files are loaded under a time limit.
-#include "load_catalogue.h"
+#include "catalogue/load_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "hostile_catalogues.h"
+#include "catalogue/tests/hostile_catalogues.h"
 
 namespace {
 

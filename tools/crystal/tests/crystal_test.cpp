@@ -10,12 +10,12 @@
 #include <set>
 #include <string>
 
+#include "catalogue/load_catalogue.h"
 #include "crystal/catalogue_fields.h"
 #include "crystal/crystal.h"
 #include "crystal/pi.h"
 #include "crystal/plausibility.h"
 #include "crystal/spice_subcircuit.h"
-#include "load_catalogue.h"
 
 namespace xtal {
 namespace {

@@ -1,6 +1,6 @@
 // FileLock: one holder at a time however many wait, a bounded wait that
 // says so once, and no lock file left once it is released.
-#include "file_lock.h"
+#include "files/file_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "file_error.h"
-#include "test_files.h"
+#include "files/file_error.h"
+#include "files/tests/test_files.h"
 
 namespace xtal {
 namespace {

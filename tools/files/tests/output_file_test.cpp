@@ -2,7 +2,7 @@
 // through links), streams written as they are and never replaced, what
 // cannot be written refused with nothing changed, and what a replaced file
 // keeps.
-#include "output_file.h"
+#include "files/output_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "test_files.h"
+#include "files/tests/test_files.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

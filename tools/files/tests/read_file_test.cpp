@@ -1,15 +1,15 @@
 // readWholeFile: regular files within their limit, refused by their size
 // before a byte is read, streams read to their end within the limit and
 // within a bounded silence, and what is not a file refused at once.
-#include "read_file.h"
+#include "files/read_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "file_error.h"
-#include "test_files.h"
+#include "files/file_error.h"
+#include "files/tests/test_files.h"
 
 namespace xtal {
 namespace {

@@ -1,7 +1,7 @@
 // The system's words for an error, as FileError and the programs' messages
 // give them: no full stop at the end, and a name put in the place Windows'
 // texts leave for one.
-#include "system_reason.h"
+#include "files/system_reason.h"
 
 #include <gtest/gtest.h>
 

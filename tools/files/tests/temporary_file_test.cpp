@@ -2,7 +2,7 @@
 // removed by the next one (and nothing else is), and an interruption removes
 // the files of the program it ends (POSIX; under Wine, xtalfit_cli_test.sh
 // interrupts the program itself).
-#include "temporary_file.h"
+#include "files/temporary_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "test_files.h"
+#include "files/tests/test_files.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "test_files.h"
+#include "files/tests/test_files.h"
 
 #include <algorithm>
 #include <fstream>

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "progress.h"
+#include "progress/progress.h"
 
 namespace xtal {
 namespace {

@@ -1,7 +1,7 @@
 // The progress line on a clock the test moves: silent for the first second
 // and for one thing of work, then rewritten in place on a terminal or written
 // as lines into a file, always ended with the count reached.
-#include "progress.h"
+#include "progress/progress.h"
 
 #include <gtest/gtest.h>
 

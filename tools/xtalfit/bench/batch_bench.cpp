@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "files/read_file.h"
 #include "fit.h"
 #include "parallel.h"
-#include "read_file.h"
 #include "read_sweep.h"
 
 namespace xtalfit {

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string_view>
 
+#include "catalogue/load_catalogue.h"
 #include "catalogue_document.h"
 #include "crystal/catalogue_fields.h"
-#include "file_error.h"
-#include "load_catalogue.h"
-#include "path_status.h"
-#include "read_file.h"
+#include "files/file_error.h"
+#include "files/path_status.h"
+#include "files/read_file.h"
 #include "text/message_text.h"
 #include "text/utf.h"
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "file_lock.h"
+#include "files/file_lock.h"
+#include "files/output_file.h"
 #include "fit.h"
-#include "output_file.h"
 
 namespace xtalfit {
 

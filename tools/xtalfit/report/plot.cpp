@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "crystal/pi.h"
+#include "files/output_file.h"
+#include "files/read_file.h"
+#include "files/run_program.h"
+#include "files/temporary_file.h"
 #include "fit.h"
-#include "output_file.h"
 #include "quantity_text.h"
-#include "read_file.h"
-#include "run_program.h"
-#include "temporary_file.h"
 
 namespace xtalfit {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "output_file.h"
+#include "files/output_file.h"
 
 #include "reports.h"
 #include "sweep.h"

@@ -1,8 +1,8 @@
 #include "read_sweep.h"
 
 #include "csv_reader.h"
-#include "file_error.h"
-#include "read_file.h"
+#include "files/file_error.h"
+#include "files/read_file.h"
 #include "source_text.h"
 #include "sweep_error.h"
 #include "touchstone.h"

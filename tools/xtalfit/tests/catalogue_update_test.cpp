@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/load_catalogue.h"
 #include "catalogue_document.h"
-#include "load_catalogue.h"
 
 namespace xtalfit {
 namespace {
