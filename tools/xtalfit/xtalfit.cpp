@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue_update.h"
@@ -52,7 +52,7 @@ std::vector<Warning> warningsOf(const Sweep& sweep, const FitResult& result) {
 }
 
 // Standard output, checked: a full disk or a closed pipe is an error too.
-void printReport(const std::string& text) {
+void printReport(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     throw xtal::FileError("cannot write the standard output");
@@ -103,12 +103,13 @@ int dumpSweep(const CommandLine& line) {
   for (const std::string& note : sweep.notes) {
     printError("note: " + sweep.file + ": " + note);
   }
-  std::ostringstream text;
-  writeSweepCsv(sweep, text);
+  // Written as it is made: the text of a long sweep is several times its size.
   if (line.output.empty()) {
-    printReport(text.str());
+    writeSweepCsv(sweep, [](std::string_view piece) { printReport(piece); });
   } else {
-    stagedFile(line.output, text.str())->commit();
+    xtal::OutputFile file(line.output);
+    writeSweepCsv(sweep, [&](std::string_view piece) { file.write(piece); });
+    file.commit();
   }
   return xtal::kDone;
 }

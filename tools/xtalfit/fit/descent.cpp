@@ -100,14 +100,12 @@ Descended descend(const WindowData& data, const Roughness& roughness, const Unkn
   descent.upper = map.unknownsOf(highest);
 
   Descended d;
-  d.roughness = roughness;
-  d.noise = initialNoise(data, d.roughness);
+  d.noise = initialNoise(data, roughness);
   for (int pass = 0; pass <= kReweightings; ++pass) {
     const WeightedResiduals residuals(data, map, d.noise);
     d.solution = levenbergMarquardt(residuals, descent);
     descent.start = d.solution.p;
-    d.noise =
-        noiseFromResiduals(data, d.roughness, responsesOf(map, d.solution.p, data.frequencyHz));
+    d.noise = noiseFromResiduals(data, roughness, responsesOf(map, d.solution.p, data.frequencyHz));
   }
   // The last weights are those of the last residuals: the covariance is
   // taken with them, at the solution.
@@ -122,12 +120,15 @@ Descended descend(const WindowData& data, const Roughness& roughness, const Unkn
 
 Descended descendFromBest(const WindowData& data, const Roughness& roughness,
                           const UnknownsMap& map, const std::vector<Model>& seeds, bool strays) {
-  const WeightedResiduals first(data, map, initialNoise(data, roughness));
   std::vector<std::pair<double, Unknowns>> starts;
-  for (const Model& seed : seeds) {
-    Unknowns p = map.unknownsOf(seed);
-    const double cost = first.cost(p);
-    if (std::isfinite(cost)) starts.emplace_back(cost, p);
+  {
+    // Its weights go before the descents make their own.
+    const WeightedResiduals first(data, map, initialNoise(data, roughness));
+    for (const Model& seed : seeds) {
+      Unknowns p = map.unknownsOf(seed);
+      const double cost = first.cost(p);
+      if (std::isfinite(cost)) starts.emplace_back(cost, p);
+    }
   }
   if (starts.empty()) starts.emplace_back(0.0, Unknowns::Zero());
   std::stable_sort(starts.begin(), starts.end(),

@@ -19,10 +19,9 @@ constexpr double kLowestC0F = 1e-16, kHighestC0F = 1e-8;
 constexpr double kHighestCpF = 1e-8, kHighestRsOhm = 1e6;
 
 // What one weighted fit of one window leaves: the solution, its weights and
-// covariance.
+// covariance. The roughness it was weighted by is the window's, beside it.
 struct Descended {
   Solution solution;
-  Roughness roughness;
   NoiseModel noise;
   NormalMatrix covariance = NormalMatrix::Zero();
   UnknownMask free{};  // fitted and not on a bound

@@ -19,6 +19,7 @@
 #include "message_values.h"
 #include "stepped_fit.h"
 #include "stepped_sweep.h"
+#include "sweep_limits.h"
 #include "uncertainty.h"
 #include "unknowns.h"
 
@@ -30,10 +31,6 @@ using namespace detail;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 using xtal::kTwoPi;
-// The largest magnitude a point may have: |S| or |Z| in ohms; and the
-// highest frequency, ten times that of the fastest analysers.
-constexpr double kLargestMeasured = 1e30;
-constexpr double kHighestFrequencyHz = 1e13;
 // The phase is unusable when the model misses it by this factor more than the
 // magnitude (in the same units), and by more than this many radians.
 constexpr double kPhaseMismatch = 5.0;
@@ -52,6 +49,9 @@ void checkSweep(const Sweep& sweep, const std::vector<Complex>& measured) {
     throw FitError("too few points to fit: " + std::to_string(n) + ", at least " +
                    std::to_string(kMinimumPoints));
   }
+  // The readers stop there; beyond it the fit's memory would follow the sweep
+  // past any bound.
+  if (n > kMostSweepPoints) throw FitError(tooManyPoints());
   if (!(sweep.z0Ohm > 0) || !std::isfinite(sweep.z0Ohm)) {
     throw FitError("the reference impedance must be a positive number of ohms");
   }
@@ -74,7 +74,7 @@ void checkSweep(const Sweep& sweep, const std::vector<Complex>& measured) {
     }
     // Far beyond any S-parameter or impedance measured, and where squares
     // of residuals overflow.
-    if (!(std::abs(measured[i]) <= kLargestMeasured)) {
+    if (!(std::abs(measured[i]) <= kLargestValue)) {
       char text[160];
       std::snprintf(text, sizeof text, "point %zu: the value %.3g is beyond any measurement", i + 1,
                     std::abs(measured[i]));
@@ -287,7 +287,7 @@ void finish(const WindowFit& w, const FitOptions& options, FitResult& result) {
   }
   result.notchHz = w.notch ? w.notch->hz : kNaN;
   result.notchSigmaHz = w.notch ? w.notch->sigmaHz : kNaN;
-  for (Warning& warning : checkFit({w.data, w.d, model, w.features, result})) {
+  for (Warning& warning : checkFit({w.data, w.d, w.roughness, model, w.features, result})) {
     result.warnings.push_back(std::move(warning));
   }
 }

@@ -171,7 +171,7 @@ Said noiseFloorAtFp(const FitFacts& f) {
   if (!(fp <= hz.back() && fp >= hz.front())) return std::nullopt;
   const std::size_t atFp =
       static_cast<std::size_t>(std::lower_bound(hz.begin(), hz.end(), fp) - hz.begin());
-  if (!(f.d.roughness.radial[std::min(atFp, hz.size() - 1)] > kLostInNoise)) return std::nullopt;
+  if (!(f.roughness.radial[std::min(atFp, hz.size() - 1)] > kLostInNoise)) return std::nullopt;
   return std::string("noise floor reached near fp: |") + measuredName(fixture) +
          "| there is lost in noise, fp and C0 rest on the response around it";
 }
@@ -295,9 +295,9 @@ Said noiseModelMissed(const FitFacts& f) {
 
 Said poorFit(const FitFacts& f) {
   const Descended& d = f.d;
-  const double missRadial = d.noise.scale.radial / d.roughness.typical.radial;
+  const double missRadial = d.noise.scale.radial / f.roughness.typical.radial;
   const double missTangential =
-      f.data.magnitudeOnly ? 0.0 : d.noise.scale.tangential / d.roughness.typical.tangential;
+      f.data.magnitudeOnly ? 0.0 : d.noise.scale.tangential / f.roughness.typical.tangential;
   const double miss = std::max(missRadial, missTangential);
   if (!(miss > kPoorFit)) return std::nullopt;
   char text[160];

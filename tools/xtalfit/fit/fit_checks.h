@@ -9,12 +9,14 @@
 
 namespace xtalfit::detail {
 
-// What the checks look at: the window's points, the last descent, the model's
-// response at each point (as the sweep read it), the resonance the points
-// show, and the values as they are reported.
+// What the checks look at: the window's points, the last descent and the
+// roughness of the points it was weighted by, the model's response at each
+// point (as the sweep read it), the resonance the points show, and the values
+// as they are reported.
 struct FitFacts {
   const WindowData& data;
   const Descended& d;
+  const Roughness& roughness;
   const std::vector<Complex>& model;
   const ResonanceFeatures& features;
   const FitResult& result;

@@ -113,22 +113,30 @@ Roughness roughnessOf(const WindowData& data) {
   return r;
 }
 
+namespace {
+
+// The measured magnitude that the noise before any fit is relative to at
+// point i: the median of its own and its two neighbours', so that one wild
+// point does not set its own weight.
+double measuredBase(const WindowData& data, std::size_t i) {
+  const std::size_t n = data.measured.size();
+  const double a = std::abs(data.measured[i == 0 ? i : i - 1]), b = std::abs(data.measured[i]),
+               c = std::abs(data.measured[i + 1 < n ? i + 1 : i]);
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+}  // namespace
+
 NoiseModel initialNoise(const WindowData& data, const Roughness& roughness) {
   const std::size_t n = data.measured.size();
-  std::vector<double> magnitude(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    // Median of three neighbours: one wild point does not set its own weight.
-    const double a = std::abs(data.measured[i == 0 ? i : i - 1]), b = std::abs(data.measured[i]),
-                 c = std::abs(data.measured[i + 1 < n ? i + 1 : i]);
-    magnitude[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
-  }
   NoiseModel noise;
-  noise.base = magnitude;
+  noise.base.resize(n);
+  for (std::size_t i = 0; i < n; ++i) noise.base[i] = measuredBase(data, i);
   noise.radialSigma = data.magnitudeOnly
                           ? std::vector<double>(n, 1.0)
-                          : sigmaOf(magnitude, roughness.radial, roughness.typical.radial);
+                          : sigmaOf(noise.base, roughness.radial, roughness.typical.radial);
   if (!data.magnitudeOnly) {
-    noise.tangentialSigma = sigmaOf(magnitude, roughness.tangential, roughness.typical.tangential);
+    noise.tangentialSigma = sigmaOf(noise.base, roughness.tangential, roughness.typical.tangential);
   }
   return noise;
 }
@@ -220,36 +228,35 @@ std::vector<double> impedanceSigma(const WindowData& data, const std::vector<Com
 NoiseModel noiseFromResiduals(const WindowData& data, const Roughness& roughness,
                               const std::vector<Complex>& model) {
   const std::size_t n = data.measured.size();
-  std::vector<double> radial(n), tangential(n), magnitude(n);
-  const NoiseModel measuredScale = initialNoise(data, roughness);
+  // Each point's residual relative to the response; of the points fitted,
+  // how well the model follows them.
+  const std::size_t used =
+      static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
+  std::vector<double> magnitude(n), usedRadial, usedTangential;
+  usedRadial.reserve(used);
+  usedTangential.reserve(data.magnitudeOnly ? 0 : used);
   for (std::size_t i = 0; i < n; ++i) {
     magnitude[i] = std::max(std::abs(model[i]), 1e-300);
+    if (data.leftOut[i]) continue;
     if (data.magnitudeOnly) {
-      radial[i] = (magnitude[i] - std::abs(data.measured[i])) / magnitude[i];
+      usedRadial.push_back((magnitude[i] - std::abs(data.measured[i])) / magnitude[i]);
     } else {
       const Complex d = (model[i] - data.measured[i]) * acrossOf(data.measured[i]) / magnitude[i];
-      radial[i] = d.real();
-      tangential[i] = d.imag();
+      usedRadial.push_back(d.real());
+      usedTangential.push_back(d.imag());
     }
   }
-  // How well the model follows the points it was fitted to.
-  std::vector<double> usedRadial, usedTangential;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (data.leftOut[i]) continue;
-    usedRadial.push_back(radial[i]);
-    if (!data.magnitudeOnly) usedTangential.push_back(tangential[i]);
-  }
   NoiseModel noise;
-  noise.scale.radial = robustScale(usedRadial);
+  noise.scale.radial = robustScale(std::move(usedRadial));
   // The noise follows the larger of the response and the measured value: a
   // model passing under the data (a dip where the data has none) does not
   // make those points count more.
-  for (std::size_t i = 0; i < n; ++i) magnitude[i] = std::max(magnitude[i], measuredScale.base[i]);
+  for (std::size_t i = 0; i < n; ++i) magnitude[i] = std::max(magnitude[i], measuredBase(data, i));
   noise.radialSigma = data.magnitudeOnly
                           ? std::vector<double>(n, 1.0)
                           : sigmaOf(magnitude, roughness.radial, roughness.typical.radial);
   if (!data.magnitudeOnly) {
-    noise.scale.tangential = robustScale(usedTangential);
+    noise.scale.tangential = robustScale(std::move(usedTangential));
     noise.tangentialSigma = sigmaOf(magnitude, roughness.tangential, roughness.typical.tangential);
   }
   if (data.frame.fixture == Fixture::Impedance) {

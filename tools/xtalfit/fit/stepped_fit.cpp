@@ -67,19 +67,22 @@ SteppedFit fitSteppedSweep(const WindowData& trailOut, const Roughness& roughnes
   // whole window best, found on a scan (the cost is far from quadratic in it:
   // the ringing's beats move with it), then one descent of all.
   Model start = steadyMap.modelOf(steady.solution.p);
-  const NoiseModel noise = initialNoise(data, roughness);
-  double lowestCost = HUGE_VAL;
   double dwellStart = critical;
-  for (int i = 0; i < kDwellsTried; ++i) {
-    start.dwellS = critical * kShortestDwellTried *
-                   std::pow(kLongestDwellTried / kShortestDwellTried,
-                            static_cast<double>(i) / (kDwellsTried - 1));
-    UnknownsMap map(start);
-    map.holdFp(steadyMap.heldFpHz());
-    const double cost = WeightedResiduals(data, map, noise).cost(map.unknownsOf(start));
-    if (cost < lowestCost) {
-      lowestCost = cost;
-      dwellStart = start.dwellS;
+  {
+    // The scan's weights go before the descent makes its own.
+    const NoiseModel noise = initialNoise(data, roughness);
+    double lowestCost = HUGE_VAL;
+    for (int i = 0; i < kDwellsTried; ++i) {
+      start.dwellS = critical * kShortestDwellTried *
+                     std::pow(kLongestDwellTried / kShortestDwellTried,
+                              static_cast<double>(i) / (kDwellsTried - 1));
+      UnknownsMap map(start);
+      map.holdFp(steadyMap.heldFpHz());
+      const double cost = WeightedResiduals(data, map, noise).cost(map.unknownsOf(start));
+      if (cost < lowestCost) {
+        lowestCost = cost;
+        dwellStart = start.dwellS;
+      }
     }
   }
   start.dwellS = dwellStart;

@@ -139,6 +139,7 @@ class CsvRows {
                    std::to_string(layout_.columns) + " cells expected, as in the header on line " +
                        std::to_string(header_) + ", found " + std::to_string(cells.size()));
     }
+    if (sweep_.size() == kMostSweepPoints) source_.fail(1, tooManyPoints());
     const double hz = frequency(cells[layout_.frequency]);
     if (layout_.reference) reference(cells[*layout_.reference]);
     values(cells);

@@ -1,6 +1,7 @@
 #include "csv_writer.h"
 
 #include <charconv>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -43,28 +44,39 @@ std::vector<DumpColumn> columnsOf(const Sweep& sweep) {
 
 }  // namespace
 
-void writeSweepCsv(const Sweep& sweep, std::ostream& out) {
+void writeSweepCsv(const Sweep& sweep, const std::function<void(std::string_view)>& write) {
+  constexpr std::size_t kPiece = 64 * 1024;
   const std::vector<DumpColumn> columns = columnsOf(sweep);
   const bool scattering = sweep.kind == Sweep::Kind::OnePort || sweep.kind == Sweep::Kind::TwoPort;
-  std::string header = "f_hz";
-  for (const DumpColumn& column : columns) header += std::string(",") + column.name;
-  if (sweep.kind == Sweep::Kind::Scalar) header += ",s21_mag";
-  if (scattering) header += ",z0_ohm";
-  out << header << "\n";
-  std::string line;
+  std::string text = "f_hz";
+  for (const DumpColumn& column : columns) text += std::string(",") + column.name;
+  if (sweep.kind == Sweep::Kind::Scalar) text += ",s21_mag";
+  if (scattering) text += ",z0_ohm";
+  text += "\n";
+  text.reserve(kPiece + 512);
   for (std::size_t i = 0; i < sweep.size(); ++i) {
-    line.clear();
-    append(line, sweep.frequencyHz[i]);
-    line.erase(0, 1);
+    const std::size_t start = text.size();
+    append(text, sweep.frequencyHz[i]);
+    text.erase(start, 1);
     for (const DumpColumn& column : columns) {
-      append(line, (*column.values)[i].real());
-      append(line, (*column.values)[i].imag());
+      append(text, (*column.values)[i].real());
+      append(text, (*column.values)[i].imag());
     }
-    if (sweep.kind == Sweep::Kind::Scalar) append(line, sweep.s21[i].real());
-    if (scattering) append(line, sweep.z0Ohm);
-    line.push_back('\n');
-    out << line;
+    if (sweep.kind == Sweep::Kind::Scalar) append(text, sweep.s21[i].real());
+    if (scattering) append(text, sweep.z0Ohm);
+    text.push_back('\n');
+    if (text.size() >= kPiece) {
+      write(text);
+      text.clear();
+    }
   }
+  if (!text.empty()) write(text);
+}
+
+void writeSweepCsv(const Sweep& sweep, std::ostream& out) {
+  writeSweepCsv(sweep, [&](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+  });
 }
 
 }  // namespace xtalfit

@@ -2,7 +2,9 @@
 // same doubles.
 #pragma once
 
+#include <functional>
 #include <ostream>
+#include <string_view>
 
 #include "sweep.h"
 
@@ -13,6 +15,9 @@ namespace xtalfit {
 // real and imaginary parts of those of s11, s21, s12, s22 the sweep holds,
 // and z0_ohm (the reference, the same on every row). Impedance:
 // f_hz,r_ohm,x_ohm. Scalar: f_hz,s21_mag (|S21|, linear).
+// The text goes to write in pieces of about 64 KiB as they are made: a long
+// sweep's is never held whole.
+void writeSweepCsv(const Sweep& sweep, const std::function<void(std::string_view)>& write);
 void writeSweepCsv(const Sweep& sweep, std::ostream& out);
 
 }  // namespace xtalfit

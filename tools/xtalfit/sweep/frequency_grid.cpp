@@ -29,19 +29,36 @@ double writtenResolution(std::string_view text) {
 
 namespace {
 
-// How much room the rounding intervals [lower_i, upper_i] leave to a grid of
-// this step: min(upper_i - i step) - max(lower_i - i step), and the start in
-// the middle of that room. Concave in the step.
+// A uniform grid of n values: through the first and the last value given
+// (the last one itself, the others first + span i / (n - 1)), or start +
+// step i. Its values are made as they are asked for, so that the grid takes
+// no memory of its own and may replace the values it was made from.
+struct UniformGrid {
+  std::size_t n = 0;
+  bool throughEnds = false;
+  double first = 0, span = 0, last = 0;
+  double start = 0, step = 0;
+
+  double at(std::size_t i) const {
+    if (!throughEnds) return start + step * static_cast<double>(i);
+    return i + 1 == n ? last : first + span * static_cast<double>(i) / static_cast<double>(n - 1);
+  }
+};
+
+// How much room the rounding intervals [lower_i, upper_i], each value within
+// half its resolution, leave to a grid of this step: min(upper_i - i step) -
+// max(lower_i - i step), and the start in the middle of that room. Concave in
+// the step.
 struct Room {
   double width;
   double start;
 };
-Room roomFor(double step, const std::vector<double>& lower, const std::vector<double>& upper) {
+Room roomFor(double step, const std::vector<double>& hz, const std::vector<double>& resolutionHz) {
   double highestLow = -HUGE_VAL, lowestHigh = HUGE_VAL;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
+  for (std::size_t i = 0; i < hz.size(); ++i) {
     const double offset = step * static_cast<double>(i);
-    highestLow = std::max(highestLow, lower[i] - offset);
-    lowestHigh = std::min(lowestHigh, upper[i] - offset);
+    highestLow = std::max(highestLow, (hz[i] - 0.5 * resolutionHz[i]) - offset);
+    lowestHigh = std::min(lowestHigh, (hz[i] + 0.5 * resolutionHz[i]) - offset);
   }
   return {lowestHigh - highestLow, 0.5 * (lowestHigh + highestLow)};
 }
@@ -51,30 +68,27 @@ Room roomFor(double step, const std::vector<double>& lower, const std::vector<do
 // round); else, for a part of such a sweep, the grid that leaves each value
 // the most room within its rounding interval, found by a golden-section search
 // of the step (the room is concave in it). Empty when there is none.
-std::optional<std::vector<double>> uniformGridOf(const std::vector<double>& hz,
-                                                 const std::vector<double>& resolutionHz) {
+std::optional<UniformGrid> uniformGridOf(const std::vector<double>& hz,
+                                         const std::vector<double>& resolutionHz) {
   const std::size_t n = hz.size();
-  const double first = hz.front();
-  const double span = hz.back() - first;
-  std::vector<double> grid(n);
+  UniformGrid grid;
+  grid.n = n;
+  grid.throughEnds = true;
+  grid.first = hz.front();
+  grid.last = hz.back();
+  grid.span = grid.last - grid.first;
   bool throughEnds = true;
   for (std::size_t i = 0; i < n && throughEnds; ++i) {
-    grid[i] =
-        i + 1 == n ? hz.back() : first + span * static_cast<double>(i) / static_cast<double>(n - 1);
     const double slack = 1e-12 * std::abs(hz[i]);
-    throughEnds = std::abs(hz[i] - grid[i]) <= 0.5 * resolutionHz[i] + slack;
+    throughEnds = std::abs(hz[i] - grid.at(i)) <= 0.5 * resolutionHz[i] + slack;
   }
   if (throughEnds) return grid;
 
-  std::vector<double> lower(n), upper(n);
   double finest = HUGE_VAL;
-  for (std::size_t i = 0; i < n; ++i) {
-    lower[i] = hz[i] - 0.5 * resolutionHz[i];
-    upper[i] = hz[i] + 0.5 * resolutionHz[i];
-    finest = std::min(finest, resolutionHz[i]);
-  }
+  for (std::size_t i = 0; i < n; ++i) finest = std::min(finest, resolutionHz[i]);
   // The ends lie within half their resolution of the grid: so does the step
   // within this much of the one through the ends.
+  const double span = grid.span;
   const double points = static_cast<double>(n - 1);
   const double reach = 0.5 * (resolutionHz.front() + resolutionHz.back()) / points;
   // The frequencies rise, and so must the grid: ends that would let it stand
@@ -83,7 +97,7 @@ std::optional<std::vector<double>> uniformGridOf(const std::vector<double>& hz,
   double low = span / points - reach, high = span / points + reach;
   constexpr double kGolden = 0.6180339887498949;
   double a = high - kGolden * (high - low), b = low + kGolden * (high - low);
-  double roomA = roomFor(a, lower, upper).width, roomB = roomFor(b, lower, upper).width;
+  double roomA = roomFor(a, hz, resolutionHz).width, roomB = roomFor(b, hz, resolutionHz).width;
   // Until the step is known well enough to move the last point by a millionth
   // of the finest resolution; 200 steps shrink any interval far below that.
   for (int step = 0; step < 200 && (high - low) * points > 1e-6 * finest; ++step) {
@@ -92,22 +106,24 @@ std::optional<std::vector<double>> uniformGridOf(const std::vector<double>& hz,
       a = b;
       roomA = roomB;
       b = low + kGolden * (high - low);
-      roomB = roomFor(b, lower, upper).width;
+      roomB = roomFor(b, hz, resolutionHz).width;
     } else {
       high = b;
       b = a;
       roomB = roomA;
       a = high - kGolden * (high - low);
-      roomA = roomFor(a, lower, upper).width;
+      roomA = roomFor(a, hz, resolutionHz).width;
     }
   }
   const double step = 0.5 * (low + high);
-  const Room room = roomFor(step, lower, upper);
+  const Room room = roomFor(step, hz, resolutionHz);
   // A grid that only touches the intervals' edges is what a few values rounded
   // at will allow (1, 2, 2, 4 from 0.5, 1.5, 2.5, 3.5); the grid of a
   // uniform sweep leaves room inside them all.
   if (!(room.width > 1e-3 * finest) || !(step > 0.0)) return std::nullopt;
-  for (std::size_t i = 0; i < n; ++i) grid[i] = room.start + step * static_cast<double>(i);
+  grid.throughEnds = false;
+  grid.start = room.start;
+  grid.step = step;
   return grid;
 }
 
@@ -123,16 +139,16 @@ std::optional<std::string> rebuildUniformGrid(std::vector<double>& hz,
   for (std::size_t i = 0; i < n; ++i) {
     if (!(resolutionHz[i] <= kCoarsestWrittenShare * hz[i])) return std::nullopt;
   }
-  std::optional<std::vector<double>> grid = uniformGridOf(hz, resolutionHz);
+  const std::optional<UniformGrid> grid = uniformGridOf(hz, resolutionHz);
   if (!grid) return std::nullopt;
   bool differs = false;
   std::size_t repeats = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (std::abs(hz[i] - (*grid)[i]) > 1e-10 * std::abs(hz[i])) differs = true;
+    if (std::abs(hz[i] - grid->at(i)) > 1e-10 * std::abs(hz[i])) differs = true;
     if (i > 0 && hz[i] == hz[i - 1]) ++repeats;
   }
   if (!differs) return std::nullopt;
-  hz = std::move(*grid);
+  for (std::size_t i = 0; i < n; ++i) hz[i] = grid->at(i);
   char note[256];
   std::snprintf(note, sizeof note,
                 "the frequencies are written with too few digits (%zu repeat the one before): "

@@ -29,4 +29,10 @@ std::optional<std::string> valueFault(double magnitude, const char* quantity) {
   return reason;
 }
 
+std::string tooManyPoints() {
+  const std::string most = std::to_string(kMostSweepPoints);
+  return "more than " + most + " frequencies: xtalfit reads sweeps of at most " + most +
+         " points; keep every second point, or the span around the resonance";
+}
+
 }  // namespace xtalfit

@@ -188,6 +188,7 @@ class TouchstoneReader {
     } else if (name == "number of frequencies") {
       frequencyCount_ = count(first, arguments, frequencyCount_);
       frequencyCountLine_ = source_.lineNumber();
+      if (*frequencyCount_ > kMostSweepPoints) source_.fail(arguments.front(), tooManyPoints());
     } else if (name == "number of noise frequencies") {
       noiseCount_ = count(first, arguments, noiseCount_);
       noiseCountLine_ = source_.lineNumber();
@@ -522,6 +523,8 @@ class TouchstoneReader {
   // finish) but not fall below it.
   double networkFrequency() {
     const Value& value = row_.front();
+    if (sweep_.size() == kMostSweepPoints)
+      source_.failAt(value.line, value.column, tooManyPoints());
     const double hz = value.number * options_.hzPerUnit;
     if (auto fault = frequencyFault(hz)) source_.failAt(value.line, value.column, *fault);
     if (sweep_.size() > 0) {

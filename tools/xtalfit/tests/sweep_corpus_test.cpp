@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <string>
 
 #include "crystal/pi.h"
 #include "read_sweep.h"
 #include "sweep_error.h"
+#include "sweep_limits.h"
 #include "sweep_refusal.h"
 
 namespace xtalfit {
@@ -136,6 +138,36 @@ TEST(ReadSweep, ChoosesTheReaderByName) {
       EXPECT_NE(error.reason().find(row.reason), std::string::npos) << error.reason();
     }
   }
+}
+
+// The readers take kMostSweepPoints rows and refuse the next where it stands
+// (Touchstone's versions and port counts share their rows' reader), so that
+// the fit's memory stays bounded whatever the file's length; a 2.0 file that
+// says it has more is refused at its count.
+TEST(ReadSweep, StopsAtTheMostPointsAFitTakes) {
+  const struct {
+    const char* file;
+    const char* header;
+    const char* row;  // of a frequency in Hz
+  } readers[] = {
+      {"a.s1p", "# Hz S RI R 50\n", "%zu 0.5 0\n"},
+      {"a.csv", "f_hz,s21_re,s21_im\n", "%zu,0.5,0\n"},
+  };
+  const char* const kRefusal =
+      "more than 2000000 frequencies: xtalfit reads sweeps of at most 2000000 points";
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.file);
+    std::string text = reader.header;
+    char row[64];
+    for (std::size_t i = 1; i <= kMostSweepPoints + 1; ++i) {
+      text.append(row, static_cast<std::size_t>(std::snprintf(row, sizeof row, reader.row, i)));
+    }
+    expectRefused([&] { return readSweep(text, reader.file); }, kMostSweepPoints + 2, 1, kRefusal);
+  }
+  const std::string counted =
+      "[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 1\n[Number of Frequencies] 2000001\n"
+      "[Network Data]\n1 0.5 0\n";
+  expectRefused([&] { return readSweep(counted, "a.ts"); }, 4, 25, kRefusal);
 }
 
 TEST(ReadSweep, NamesTheFileItCannotRead) {

@@ -144,6 +144,45 @@ if [ "$native" = 1 ] && [ "${XTALFIT_SHADOW_MEMORY:-0}" = 0 ] && [ -x /usr/bin/t
     >/dev/null 2>&1
   peak=$(tail -n 1 "$work/peak.txt")
   check "a 300 MiB stream peaks at $peak KiB, at most 3 x 256 MiB" test "$peak" -le $((3 * 256 * 1024))
+
+  # Files as long as the limit admits, of many short rows: a reader stops at
+  # the 2 000 001st point, and the longest sweep read is dumped, all within 3 x
+  # 256 MiB. The peak is the program's: AddressSanitizer's quarantine, which
+  # keeps up to 256 MiB of freed blocks of its own, is off for it. (The fit of
+  # 2 000 000 points, a minute under the sanitizers, is measured by make bench.)
+  #   peak NAME STATUS PATTERN FILE ARGS...: the run's status, its message and
+  #   its peak.
+  peak() {
+    local name=$1 status=$2 pattern=$3 file=$4 got kib
+    shift 4
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0" /usr/bin/time -f "%M" \
+      -o "$work/peak.txt" timeout "$limit" "$xtalfit" "$@" "$file" >"$work/peak.out" 2>&1
+    got=$?
+    kib=$(tail -n 1 "$work/peak.txt")
+    check "$name: status $got" test "$got" -eq "$status"
+    check "$name: says so" grep -q -E -- "$pattern" "$work/peak.out"
+    check "$name peaks at $kib KiB, at most 3 x 256 MiB" test "$kib" -le $((3 * 256 * 1024))
+  }
+  seq -f '%.0f 1 0' 10000000 29999999 | { echo "# Hz S RI R 50"; cat; } >"$work/rows.s1p"
+  too_long="more than 2000000 frequencies: xtalfit reads sweeps of at most 2000000 points"
+  peak "20 million one-port rows (260 MB) dumped" 1 "rows\.s1p:2000002:1: $too_long" \
+    "$work/rows.s1p" --dump
+  peak "20 million one-port rows fitted" 1 "rows\.s1p:2000002:1: $too_long" "$work/rows.s1p"
+  rm -f "$work/rows.s1p"
+  seq -f '%.0f,1,0' 10000000 29999999 | { echo "f_hz,r_ohm,x_ohm"; cat; } >"$work/rows.csv"
+  peak "20 million CSV rows fitted" 1 "rows\.csv:2000002:1: $too_long" "$work/rows.csv"
+  rm -f "$work/rows.csv"
+  {
+    printf '[Version] 2.0\n# Hz S RI R 50\n[Number of Ports] 2\n[Two-Port Data Order] 12_21\n'
+    printf '[Number of Frequencies] 2000000\n[Network Data]\n'
+    seq -f '%.0f 0.012345678901 -0.01234567890 0.987654321098 -0.12345678901 0.987654321098 -0.12345678901 0.012345678901 -0.01234567890' \
+      10000000 11999999
+    echo "[End]"
+  } >"$work/longest.ts"
+  peak "2 million two-port rows (258 MB) dumped" 0 "^11999999,0\.012345678901," \
+    "$work/longest.ts" --dump
+  check "2 million two-port rows: every one dumped" test "$(wc -l <"$work/peak.out")" -eq 2000001
+  rm -f "$work/longest.ts" "$work/peak.out"
 fi
 rm -f "$work/sparse.s2p"
 

@@ -1,9 +1,9 @@
 // How long a fit takes: one fit of the measured 6 401-point sweep (without
 // phase) and of a synthetic sweep of the same length (with phase), each next
 // to its floor, one evaluation of the model over the sweep; and noisy sweeps
-// of 10^4, 10^5 and 10^6 points read from their file and fitted, with the
-// memory that takes beside the file's size. Many files at once:
-// xtalfit_batch_bench.
+// of 10^4, 10^5, 10^6 and 2 10^6 points (the most a sweep may hold) read
+// from their file and fitted, with the memory that takes beside the file's
+// size. Many files at once: xtalfit_batch_bench.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -172,6 +172,7 @@ BENCHMARK(BM_ReadAndFitNoisySweep)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
+    ->Arg(2000000)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

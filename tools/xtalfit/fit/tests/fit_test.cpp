@@ -18,6 +18,7 @@
 #include "fit.h"
 #include "parallel.h"
 #include "read_sweep.h"
+#include "sweep_limits.h"
 #include "synthetic_sweep.h"
 
 namespace xtalfit {
@@ -222,6 +223,10 @@ TEST(Fit, RefusesSweepsItCannotFit) {
   };
   std::vector<Row> rows;
   rows.push_back({"five points", testing::sweepOf(m, testing::uniformGrid(9.9e6, 10.1e6, 5)), {}});
+  // More than the readers take: the fit's memory would follow it.
+  rows.push_back({"more points than the readers take",
+                  testing::sweepOf(m, testing::uniformGrid(9.9e6, 10.1e6, kMostSweepPoints + 1)),
+                  {}});
   Sweep falling = good;
   std::swap(falling.frequencyHz[10], falling.frequencyHz[11]);
   rows.push_back({"falling frequencies", falling, {}});
