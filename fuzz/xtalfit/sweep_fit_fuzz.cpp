@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "fit.h"
-#include "read_sweep.h"
-#include "sweep_error.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/sweep/read_sweep.h"
+#include "xtalfit/sweep/sweep_error.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "read_sweep.h"
-#include "sweep_error.h"
-#include "sweep_limits.h"
+#include "xtalfit/sweep/read_sweep.h"
+#include "xtalfit/sweep/sweep_error.h"
+#include "xtalfit/sweep/sweep_limits.h"
 
 using xtalfit::Complex;
 using xtalfit::Sweep;

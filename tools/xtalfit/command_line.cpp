@@ -1,13 +1,13 @@
-#include "command_line.h"
+#include "xtalfit/command_line.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
-#include "load_figures.h"
 #include "text/message_text.h"
 #include "text/si_parse.h"
+#include "xtalfit/report/load_figures.h"
 
 namespace xtalfit {
 

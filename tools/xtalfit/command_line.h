@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "csv_header.h"
 #include "exit_status/exit_status.h"
-#include "fit.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/sweep/csv_header.h"
 
 namespace xtalfit {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "xtalfit.h"
+#include "xtalfit/xtalfit.h"
 
 int main(int argc, char** argv) {
   return xtalfit::xtalfitMain(std::vector<std::string>(argv + 1, argv + argc));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "text/utf.h"
-#include "xtalfit.h"
+#include "xtalfit/xtalfit.h"
 
 int wmain(int argc, wchar_t** argv) {
   // Reports are written byte for byte, LF line ends as on every system.

@@ -1,4 +1,4 @@
-#include "xtalfit.h"
+#include "xtalfit/xtalfit.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,21 +8,21 @@
 #include <string_view>
 #include <vector>
 
-#include "catalogue_update.h"
 #include "crystal/crystal.h"
-#include "csv_writer.h"
 #include "files/output_file.h"
 #include "files/path_status.h"
 #include "files/terminal.h"
-#include "fit.h"
-#include "parallel.h"
-#include "plot.h"
 #include "progress/progress.h"
-#include "read_sweep.h"
-#include "reports.h"
-#include "spice_deck.h"
-#include "sweep_error.h"
 #include "text/message_text.h"
+#include "xtalfit/catalogue/catalogue_update.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/fit/parallel.h"
+#include "xtalfit/report/plot.h"
+#include "xtalfit/report/reports.h"
+#include "xtalfit/report/spice_deck.h"
+#include "xtalfit/sweep/csv_writer.h"
+#include "xtalfit/sweep/read_sweep.h"
+#include "xtalfit/sweep/sweep_error.h"
 
 namespace xtalfit {
 

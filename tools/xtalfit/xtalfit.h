@@ -2,7 +2,7 @@
 // asks for.
 #pragma once
 
-#include "command_line.h"
+#include "xtalfit/command_line.h"
 
 namespace xtalfit {
 

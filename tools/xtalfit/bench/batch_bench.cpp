@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "files/read_file.h"
-#include "fit.h"
-#include "parallel.h"
-#include "read_sweep.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/fit/parallel.h"
+#include "xtalfit/sweep/read_sweep.h"
 
 namespace xtalfit {
 namespace {

@@ -1,4 +1,4 @@
-#include "catalogue_document.h"
+#include "xtalfit/catalogue/catalogue_document.h"
 
 #include <charconv>
 #include <cstdint>

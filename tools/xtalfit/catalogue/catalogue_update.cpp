@@ -1,4 +1,4 @@
-#include "catalogue_update.h"
+#include "xtalfit/catalogue/catalogue_update.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,13 +7,13 @@
 #include <string_view>
 
 #include "catalogue/load_catalogue.h"
-#include "catalogue_document.h"
 #include "crystal/catalogue_fields.h"
 #include "files/file_error.h"
 #include "files/path_status.h"
 #include "files/read_file.h"
 #include "text/message_text.h"
 #include "text/utf.h"
+#include "xtalfit/catalogue/catalogue_document.h"
 
 namespace xtalfit {
 

@@ -15,7 +15,7 @@
 
 #include "files/file_lock.h"
 #include "files/output_file.h"
-#include "fit.h"
+#include "xtalfit/fit/fit.h"
 
 namespace xtalfit {
 

@@ -1,12 +1,12 @@
-#include "classic.h"
+#include "xtalfit/fit/classic.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "crystal/pi.h"
-#include "fixture_response.h"
-#include "message_values.h"
+#include "xtalfit/fit/fixture_response.h"
+#include "xtalfit/fit/message_values.h"
 
 namespace xtalfit::detail {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "classic_estimate.h"
-#include "model.h"
+#include "xtalfit/fit/classic_estimate.h"
+#include "xtalfit/fit/model.h"
 
 namespace xtalfit::detail {
 

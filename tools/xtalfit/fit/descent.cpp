@@ -1,11 +1,11 @@
-#include "descent.h"
+#include "xtalfit/fit/descent.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "crystal/pi.h"
-#include "stepped_sweep.h"
+#include "xtalfit/fit/stepped_sweep.h"
 
 namespace xtalfit::detail {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "classic.h"
-#include "levenberg_marquardt.h"
-#include "residuals.h"
-#include "unknowns.h"
+#include "xtalfit/fit/classic.h"
+#include "xtalfit/fit/levenberg_marquardt.h"
+#include "xtalfit/fit/residuals.h"
+#include "xtalfit/fit/unknowns.h"
 
 namespace xtalfit::detail {
 

@@ -1,27 +1,27 @@
 // The fit of a crystal's circuit to a sweep: the window, the seed from the
 // classic estimates, the weighted Levenberg-Marquardt descent, C0 and the
 // trail where the data cannot tell them, the uncertainties and the warnings.
-#include "fit.h"
+#include "xtalfit/fit/fit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "classic.h"
 #include "crystal/pi.h"
-#include "descent.h"
-#include "fit_checks.h"
-#include "fit_values.h"
-#include "fit_window.h"
-#include "fixture_response.h"
-#include "held_c0.h"
-#include "message_values.h"
-#include "stepped_fit.h"
-#include "stepped_sweep.h"
-#include "sweep_limits.h"
-#include "uncertainty.h"
-#include "unknowns.h"
+#include "xtalfit/fit/classic.h"
+#include "xtalfit/fit/descent.h"
+#include "xtalfit/fit/fit_checks.h"
+#include "xtalfit/fit/fit_values.h"
+#include "xtalfit/fit/fit_window.h"
+#include "xtalfit/fit/fixture_response.h"
+#include "xtalfit/fit/held_c0.h"
+#include "xtalfit/fit/message_values.h"
+#include "xtalfit/fit/stepped_fit.h"
+#include "xtalfit/fit/stepped_sweep.h"
+#include "xtalfit/fit/uncertainty.h"
+#include "xtalfit/fit/unknowns.h"
+#include "xtalfit/sweep/sweep_limits.h"
 
 namespace xtalfit {
 

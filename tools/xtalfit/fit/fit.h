@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "fit_options.h"
-#include "fit_result.h"
-#include "model.h"
-#include "sweep.h"
+#include "xtalfit/fit/fit_options.h"
+#include "xtalfit/fit/fit_result.h"
+#include "xtalfit/fit/model.h"
+#include "xtalfit/sweep/sweep.h"
 
 namespace xtalfit {
 

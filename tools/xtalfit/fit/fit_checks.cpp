@@ -1,4 +1,4 @@
-#include "fit_checks.h"
+#include "xtalfit/fit/fit_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "held_c0.h"
-#include "message_values.h"
+#include "xtalfit/fit/held_c0.h"
+#include "xtalfit/fit/message_values.h"
 
 namespace xtalfit::detail {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "descent.h"
-#include "fit_result.h"
+#include "xtalfit/fit/descent.h"
+#include "xtalfit/fit/fit_result.h"
 
 namespace xtalfit::detail {
 

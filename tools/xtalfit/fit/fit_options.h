@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "model.h"
+#include "xtalfit/fit/model.h"
 
 namespace xtalfit {
 

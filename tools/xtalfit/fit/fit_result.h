@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "classic_estimate.h"
-#include "fit_options.h"
-#include "model.h"
+#include "xtalfit/fit/classic_estimate.h"
+#include "xtalfit/fit/fit_options.h"
+#include "xtalfit/fit/model.h"
 
 namespace xtalfit {
 

@@ -1,6 +1,6 @@
 // Many sweeps at once: one job per sweep, taken in turn by a pool of threads.
-#include "fit.h"
-#include "parallel.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/fit/parallel.h"
 
 namespace xtalfit {
 

@@ -1,4 +1,4 @@
-#include "fit_values.h"
+#include "xtalfit/fit/fit_values.h"
 
 #include <algorithm>
 #include <cmath>

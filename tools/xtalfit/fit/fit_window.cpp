@@ -1,9 +1,9 @@
-#include "fit_window.h"
+#include "xtalfit/fit/fit_window.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "message_values.h"
+#include "xtalfit/fit/message_values.h"
 
 namespace xtalfit::detail {
 

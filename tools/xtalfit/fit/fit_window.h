@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "classic.h"
-#include "fit_options.h"
-#include "fit_result.h"
+#include "xtalfit/fit/classic.h"
+#include "xtalfit/fit/fit_options.h"
+#include "xtalfit/fit/fit_result.h"
 
 namespace xtalfit::detail {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "model.h"
+#include "xtalfit/fit/model.h"
 
 namespace xtalfit::detail {
 

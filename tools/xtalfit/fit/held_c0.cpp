@@ -1,9 +1,9 @@
-#include "held_c0.h"
+#include "xtalfit/fit/held_c0.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "message_values.h"
+#include "xtalfit/fit/message_values.h"
 
 namespace xtalfit::detail {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "classic.h"
 #include "crystal/plausibility.h"
-#include "descent.h"
-#include "fit_result.h"
+#include "xtalfit/fit/classic.h"
+#include "xtalfit/fit/descent.h"
+#include "xtalfit/fit/fit_result.h"
 
 namespace xtalfit::detail {
 

@@ -7,8 +7,8 @@
 #include <array>
 #include <cmath>
 
-#include "fixture_response.h"
-#include "unknowns.h"
+#include "xtalfit/fit/fixture_response.h"
+#include "xtalfit/fit/unknowns.h"
 
 namespace xtalfit::detail {
 

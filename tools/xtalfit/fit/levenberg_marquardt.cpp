@@ -1,4 +1,4 @@
-#include "levenberg_marquardt.h"
+#include "xtalfit/fit/levenberg_marquardt.h"
 
 #include <algorithm>
 #include <cmath>

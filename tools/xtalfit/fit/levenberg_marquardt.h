@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "unknowns.h"
+#include "xtalfit/fit/unknowns.h"
 
 namespace xtalfit::detail {
 

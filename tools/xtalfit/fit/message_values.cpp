@@ -1,4 +1,4 @@
-#include "message_values.h"
+#include "xtalfit/fit/message_values.h"
 
 #include <cmath>
 #include <cstdio>

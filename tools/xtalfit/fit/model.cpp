@@ -2,8 +2,8 @@
 // fixture, the crystal's resonances.
 #include <cmath>
 
-#include "fixture_response.h"
-#include "model.h"
+#include "xtalfit/fit/fixture_response.h"
+#include "xtalfit/fit/model.h"
 
 namespace xtalfit {
 

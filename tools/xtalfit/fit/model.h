@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "crystal/crystal.h"
-#include "sweep.h"
+#include "xtalfit/sweep/sweep.h"
 
 namespace xtalfit {
 

@@ -1,4 +1,4 @@
-#include "parallel.h"
+#include "xtalfit/fit/parallel.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,11 +1,11 @@
-#include "residuals.h"
+#include "xtalfit/fit/residuals.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "crystal/pi.h"
-#include "fixture_response.h"
-#include "stepped_sweep.h"
+#include "xtalfit/fit/fixture_response.h"
+#include "xtalfit/fit/stepped_sweep.h"
 
 namespace xtalfit::detail {
 

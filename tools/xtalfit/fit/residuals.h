@@ -15,9 +15,9 @@
 
 #include <vector>
 
-#include "classic.h"
-#include "levenberg_marquardt.h"
-#include "unknowns.h"
+#include "xtalfit/fit/classic.h"
+#include "xtalfit/fit/levenberg_marquardt.h"
+#include "xtalfit/fit/unknowns.h"
 
 namespace xtalfit::detail {
 

@@ -2,10 +2,10 @@
 #include <vector>
 
 #include "crystal/pi.h"
-#include "fixture_response.h"
-#include "model.h"
-#include "stepped_sweep.h"
-#include "unknowns.h"
+#include "xtalfit/fit/fixture_response.h"
+#include "xtalfit/fit/model.h"
+#include "xtalfit/fit/stepped_sweep.h"
+#include "xtalfit/fit/unknowns.h"
 
 namespace xtalfit {
 

@@ -1,11 +1,11 @@
-#include "stepped_fit.h"
+#include "xtalfit/fit/stepped_fit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "crystal/pi.h"
-#include "message_values.h"
+#include "xtalfit/fit/message_values.h"
 
 namespace xtalfit::detail {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "classic.h"
-#include "descent.h"
-#include "fit_result.h"
+#include "xtalfit/fit/classic.h"
+#include "xtalfit/fit/descent.h"
+#include "xtalfit/fit/fit_result.h"
 
 namespace xtalfit::detail {
 

@@ -1,10 +1,10 @@
-#include "stepped_sweep.h"
+#include "xtalfit/fit/stepped_sweep.h"
 
 #include <cmath>
 
 #include "crystal/pi.h"
-#include "fixture_response.h"
-#include "jet.h"
+#include "xtalfit/fit/fixture_response.h"
+#include "xtalfit/fit/jet.h"
 
 namespace xtalfit::detail {
 

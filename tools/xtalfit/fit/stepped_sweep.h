@@ -22,7 +22,7 @@
 #include <functional>
 #include <vector>
 
-#include "unknowns.h"
+#include "xtalfit/fit/unknowns.h"
 
 namespace xtalfit::detail {
 

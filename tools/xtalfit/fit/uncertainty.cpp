@@ -1,4 +1,4 @@
-#include "uncertainty.h"
+#include "xtalfit/fit/uncertainty.h"
 
 #include <algorithm>
 #include <cmath>

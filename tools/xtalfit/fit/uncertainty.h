@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "fit_result.h"
+#include "xtalfit/fit/fit_result.h"
 
 namespace xtalfit::detail {
 

@@ -1,9 +1,9 @@
-#include "unknowns.h"
+#include "xtalfit/fit/unknowns.h"
 
 #include <cmath>
 
 #include "crystal/pi.h"
-#include "fixture_response.h"
+#include "xtalfit/fit/fixture_response.h"
 
 namespace xtalfit::detail {
 

@@ -18,7 +18,7 @@
 #include <Eigen/Dense>
 #include <array>
 
-#include "model.h"
+#include "xtalfit/fit/model.h"
 
 namespace xtalfit::detail {
 

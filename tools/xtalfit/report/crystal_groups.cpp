@@ -4,7 +4,7 @@
 #include <numeric>
 #include <utility>
 
-#include "reports.h"
+#include "xtalfit/report/reports.h"
 
 namespace xtalfit {
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <string>
 
-#include "quantity_text.h"
-#include "reports.h"
 #include "text/message_text.h"
+#include "xtalfit/report/quantity_text.h"
+#include "xtalfit/report/reports.h"
 
 namespace xtalfit {
 

@@ -1,6 +1,6 @@
 #include <nlohmann/json.hpp>
 
-#include "reports.h"
+#include "xtalfit/report/reports.h"
 
 namespace xtalfit {
 

@@ -1,4 +1,4 @@
-#include "load_figures.h"
+#include "xtalfit/report/load_figures.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "fit.h"
+#include "xtalfit/fit/fit.h"
 
 namespace xtalfit {
 

@@ -1,4 +1,4 @@
-#include "plot.h"
+#include "xtalfit/report/plot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +11,8 @@
 #include "files/read_file.h"
 #include "files/run_program.h"
 #include "files/temporary_file.h"
-#include "fit.h"
-#include "quantity_text.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/report/quantity_text.h"
 
 namespace xtalfit {
 

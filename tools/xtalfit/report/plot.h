@@ -6,8 +6,8 @@
 
 #include "files/output_file.h"
 
-#include "reports.h"
-#include "sweep.h"
+#include "xtalfit/report/reports.h"
+#include "xtalfit/sweep/sweep.h"
 
 namespace xtalfit {
 

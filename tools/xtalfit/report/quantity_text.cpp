@@ -1,4 +1,4 @@
-#include "quantity_text.h"
+#include "xtalfit/report/quantity_text.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fit.h"
-#include "load_figures.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/report/load_figures.h"
 
 namespace xtalfit {
 

@@ -1,4 +1,4 @@
-#include "spice_deck.h"
+#include "xtalfit/report/spice_deck.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "crystal/spice_subcircuit.h"
-#include "quantity_text.h"
+#include "xtalfit/report/quantity_text.h"
 
 namespace xtalfit {
 

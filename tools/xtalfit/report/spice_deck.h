@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "reports.h"
+#include "xtalfit/report/reports.h"
 
 namespace xtalfit {
 

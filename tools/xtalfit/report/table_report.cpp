@@ -3,10 +3,10 @@
 #include <string>
 
 #include "crystal/crystal.h"
-#include "quantity_text.h"
-#include "reports.h"
 #include "text/columns.h"
 #include "text/message_text.h"
+#include "xtalfit/report/quantity_text.h"
+#include "xtalfit/report/reports.h"
 
 namespace xtalfit {
 

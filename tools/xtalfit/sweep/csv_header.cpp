@@ -1,4 +1,4 @@
-#include "csv_header.h"
+#include "xtalfit/sweep/csv_header.h"
 
 #include <string>
 #include <string_view>

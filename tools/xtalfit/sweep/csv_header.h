@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "source_text.h"
-#include "sweep.h"
+#include "xtalfit/sweep/source_text.h"
+#include "xtalfit/sweep/sweep.h"
 
 namespace xtalfit {
 

@@ -1,4 +1,4 @@
-#include "csv_reader.h"
+#include "xtalfit/sweep/csv_reader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "csv_header.h"
-#include "frequency_grid.h"
-#include "source_text.h"
-#include "sweep_error.h"
-#include "sweep_limits.h"
 #include "text/decimal_number.h"
+#include "xtalfit/sweep/csv_header.h"
+#include "xtalfit/sweep/frequency_grid.h"
+#include "xtalfit/sweep/source_text.h"
+#include "xtalfit/sweep/sweep_error.h"
+#include "xtalfit/sweep/sweep_limits.h"
 
 namespace xtalfit {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "csv_header.h"
-#include "sweep.h"
+#include "xtalfit/sweep/csv_header.h"
+#include "xtalfit/sweep/sweep.h"
 
 namespace xtalfit {
 

@@ -1,4 +1,4 @@
-#include "csv_writer.h"
+#include "xtalfit/sweep/csv_writer.h"
 
 #include <charconv>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "sweep.h"
+#include "xtalfit/sweep/sweep.h"
 
 namespace xtalfit {
 

@@ -1,4 +1,4 @@
-#include "frequency_grid.h"
+#include "xtalfit/sweep/frequency_grid.h"
 
 #include <algorithm>
 #include <cmath>

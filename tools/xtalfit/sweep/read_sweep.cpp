@@ -1,11 +1,11 @@
-#include "read_sweep.h"
+#include "xtalfit/sweep/read_sweep.h"
 
-#include "csv_reader.h"
 #include "files/file_error.h"
 #include "files/read_file.h"
-#include "source_text.h"
-#include "sweep_error.h"
-#include "touchstone.h"
+#include "xtalfit/sweep/csv_reader.h"
+#include "xtalfit/sweep/source_text.h"
+#include "xtalfit/sweep/sweep_error.h"
+#include "xtalfit/sweep/touchstone.h"
 
 namespace xtalfit {
 

@@ -1,4 +1,4 @@
-#include "source_text.h"
+#include "xtalfit/sweep/source_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <system_error>
 
-#include "sweep_error.h"
 #include "text/decimal_number.h"
 #include "text/message_text.h"
 #include "text/utf.h"
+#include "xtalfit/sweep/sweep_error.h"
 
 namespace xtalfit {
 

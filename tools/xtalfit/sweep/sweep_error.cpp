@@ -1,4 +1,4 @@
-#include "sweep_error.h"
+#include "xtalfit/sweep/sweep_error.h"
 
 #include "text/message_text.h"
 

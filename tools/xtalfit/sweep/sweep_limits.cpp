@@ -1,4 +1,4 @@
-#include "sweep_limits.h"
+#include "xtalfit/sweep/sweep_limits.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "touchstone.h"
+#include "xtalfit/sweep/touchstone.h"
 
 #include <Eigen/Dense>
 #include <algorithm>
@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "crystal/pi.h"
-#include "frequency_grid.h"
-#include "source_text.h"
-#include "sweep_error.h"
-#include "sweep_limits.h"
 #include "text/message_text.h"
+#include "xtalfit/sweep/frequency_grid.h"
+#include "xtalfit/sweep/source_text.h"
+#include "xtalfit/sweep/sweep_error.h"
+#include "xtalfit/sweep/sweep_limits.h"
 
 namespace xtalfit {
 

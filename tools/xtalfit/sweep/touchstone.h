@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "sweep.h"
+#include "xtalfit/sweep/sweep.h"
 
 namespace xtalfit {
 

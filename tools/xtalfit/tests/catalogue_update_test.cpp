@@ -1,7 +1,7 @@
 // Adding a fitted crystal to a catalogue: the entry in the declared field
 // order, the rest of the file byte for byte, the .bak, names refused, and the
 // catalogue unchanged whichever step fails.
-#include "catalogue_update.h"
+#include "xtalfit/catalogue/catalogue_update.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "catalogue/load_catalogue.h"
-#include "catalogue_document.h"
+#include "xtalfit/catalogue/catalogue_document.h"
 
 namespace xtalfit {
 namespace {

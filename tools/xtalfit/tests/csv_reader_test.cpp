@@ -1,6 +1,6 @@
 // The CSV reader: the headers it understands (an impedance, a scalar
 // analyser's level) and the files it refuses.
-#include "csv_reader.h"
+#include "xtalfit/sweep/csv_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "sweep_error.h"
-#include "sweep_refusal.h"
+#include "xtalfit/sweep/sweep_error.h"
+#include "xtalfit/tests/sweep_refusal.h"
 
 namespace xtalfit {
 namespace {

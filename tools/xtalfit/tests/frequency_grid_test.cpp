@@ -1,6 +1,6 @@
 // Frequencies written with too few digits: rebuilt on the uniform grid they
 // round from, and only then.
-#include "frequency_grid.h"
+#include "xtalfit/sweep/frequency_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sweep_error.h"
-#include "touchstone.h"
+#include "xtalfit/sweep/sweep_error.h"
+#include "xtalfit/sweep/touchstone.h"
 
 namespace xtalfit {
 namespace {

@@ -1,7 +1,7 @@
 // The fitted crystal at a load: fL, its offset from the nominal, the trim
 // sensitivity, the load that meets the nominal and the warning beyond 50 ppm,
 // each checked against the circuit rather than against the formulas.
-#include "load_figures.h"
+#include "xtalfit/report/load_figures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The reports on fits made up for them: JSON with exactly its keys, CSV
 // sorted by fs, the groups of --match, numbers as people read them.
-#include "reports.h"
+#include "xtalfit/report/reports.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "quantity_text.h"
+#include "xtalfit/report/quantity_text.h"
 
 namespace xtalfit {
 namespace {

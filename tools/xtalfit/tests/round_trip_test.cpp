@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "csv_writer.h"
-#include "read_sweep.h"
-#include "sweep_error.h"
+#include "xtalfit/sweep/csv_writer.h"
+#include "xtalfit/sweep/read_sweep.h"
+#include "xtalfit/sweep/sweep_error.h"
 
 namespace xtalfit {
 namespace {

@@ -1,6 +1,6 @@
 // The ngspice deck, judged by ngspice: run as it is, its fixture must give the
 // measured quantity that the circuit's own formulas give, in every fixture.
-#include "spice_deck.h"
+#include "xtalfit/report/spice_deck.h"
 
 #include <gtest/gtest.h>
 

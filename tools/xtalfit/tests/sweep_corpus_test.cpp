@@ -8,10 +8,10 @@
 #include <string>
 
 #include "crystal/pi.h"
-#include "read_sweep.h"
-#include "sweep_error.h"
-#include "sweep_limits.h"
-#include "sweep_refusal.h"
+#include "xtalfit/sweep/read_sweep.h"
+#include "xtalfit/sweep/sweep_error.h"
+#include "xtalfit/sweep/sweep_limits.h"
+#include "xtalfit/tests/sweep_refusal.h"
 
 namespace xtalfit {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "sweep.h"
-#include "sweep_error.h"
+#include "xtalfit/sweep/sweep.h"
+#include "xtalfit/sweep/sweep_error.h"
 
 namespace xtalfit {
 

@@ -1,6 +1,6 @@
 // The Touchstone reader on small files written for each rule: what it reads
 // from well-formed files, and where and why it refuses the others.
-#include "touchstone.h"
+#include "xtalfit/sweep/touchstone.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "csv_writer.h"
-#include "sweep_error.h"
-#include "sweep_refusal.h"
+#include "xtalfit/sweep/csv_writer.h"
+#include "xtalfit/sweep/sweep_error.h"
+#include "xtalfit/tests/sweep_refusal.h"
 
 namespace xtalfit {
 namespace {

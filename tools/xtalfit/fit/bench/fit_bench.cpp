@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "crystal/pi.h"
-#include "fit.h"
-#include "read_sweep.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/sweep/read_sweep.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "crystal/pi.h"
-#include "fit.h"
-#include "synthetic_sweep.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/fit/tests/synthetic_sweep.h"
 
 namespace xtalfit {
 namespace {

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "classic.h"
 #include "crystal/pi.h"
-#include "fit.h"
-#include "parallel.h"
-#include "read_sweep.h"
-#include "sweep_limits.h"
-#include "synthetic_sweep.h"
+#include "xtalfit/fit/classic.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/fit/parallel.h"
+#include "xtalfit/fit/tests/synthetic_sweep.h"
+#include "xtalfit/sweep/read_sweep.h"
+#include "xtalfit/sweep/sweep_limits.h"
 
 namespace xtalfit {
 namespace {

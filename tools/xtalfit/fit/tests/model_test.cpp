@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
-#include "fit.h"
-#include "levenberg_marquardt.h"
-#include "stepped_sweep.h"
-#include "synthetic_sweep.h"
-#include "unknowns.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/fit/levenberg_marquardt.h"
+#include "xtalfit/fit/stepped_sweep.h"
+#include "xtalfit/fit/tests/synthetic_sweep.h"
+#include "xtalfit/fit/unknowns.h"
 
 namespace xtalfit {
 namespace {

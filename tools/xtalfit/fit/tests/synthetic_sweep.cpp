@@ -1,4 +1,4 @@
-#include "synthetic_sweep.h"
+#include "xtalfit/fit/tests/synthetic_sweep.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fit.h"
+#include "xtalfit/fit/fit.h"
 
 namespace xtalfit::testing {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "crystal/pi.h"
-#include "fit.h"
-#include "held_c0.h"
-#include "read_sweep.h"
-#include "synthetic_sweep.h"
+#include "xtalfit/fit/fit.h"
+#include "xtalfit/fit/held_c0.h"
+#include "xtalfit/fit/tests/synthetic_sweep.h"
+#include "xtalfit/sweep/read_sweep.h"
 
 namespace xtalfit {
 namespace {
