@@ -88,14 +88,9 @@ void appendLoad(std::string& out, const LoadFigures& load) {
   }
 }
 
-void appendFile(std::string& out, const FittedFile& fit) {
-  const FitResult& r = fit.result;
+// The fixture, what of it was fitted, over how many points, and the rms.
+void appendSummary(std::string& out, const FitResult& r) {
   char line[512];
-  out += xtal::controlsEscaped(fit.file) + "\n";
-  if (!fit.fitted()) {
-    out += "  not fitted: " + xtal::controlsEscaped(fit.error) + "\n";
-    return;
-  }
   const std::string measured = r.magnitudeOnly
                                    ? std::string("|") + measuredName(r.fixture) + "| only"
                                    : std::string(measuredName(r.fixture));
@@ -113,79 +108,103 @@ void appendFile(std::string& out, const FittedFile& fit) {
     std::snprintf(line, sizeof line, "; rms %.3g\n", r.rms);
   }
   out += std::string(line) + "\n";
+}
 
+// A line of the table, without the spaces its last cell leaves.
+void appendLine(std::string& out, std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  out += text + "\n";
+}
+
+// A row of the values' table: the fitted value's field and the classic
+// methods' counterpart.
+struct Row {
+  const char* name;
+  double Parameters::*value;
+  bool frequency;
+  const char* unit;
+  double ClassicColumn::*classic;
+};
+
+const Row kRows[] = {
+    {"fs", &Parameters::fsHz, true, "Hz", &ClassicColumn::fsHz},
+    {"fp", &Parameters::fpHz, true, "Hz", &ClassicColumn::fpHz},
+    {"R1", &Parameters::r1Ohm, false, "ohm", &ClassicColumn::r1Ohm},
+    {"L1", &Parameters::l1H, false, "H", &ClassicColumn::l1H},
+    {"C1", &Parameters::c1F, false, "F", &ClassicColumn::c1F},
+    {"C0", &Parameters::c0F, false, "F", &ClassicColumn::c0F},
+    {"Q", &Parameters::q, false, "", &ClassicColumn::q},
+};
+
+// A value of the row as its column shows it: Q plain, a frequency to the
+// hertz, the others with an SI prefix.
+std::string valueCell(const Row& row, double value) {
+  const bool isQ = row.unit[0] == '\0';
+  return cell(row.frequency ? hertz(value) : isQ ? plain(value) : engineering(value, row.unit), 20);
+}
+
+// The fit's values with their uncertainties, and beside them the classic
+// methods' estimates.
+void appendValues(std::string& out, const FitResult& r) {
   std::vector<ClassicColumn> classic;
   for (const ClassicEstimate& estimate : r.classic) classic.push_back(columnOf(estimate));
   std::string heading = "  " + cell("", 4) + cell("fit", 20) + cell("1 sigma", 13) +
                         cell("systematic", 13) + cell("uncertainty", 13) + cell("relative", 12);
   for (const ClassicColumn& column : classic) heading += cell(column.heading, 20);
-  while (!heading.empty() && heading.back() == ' ') heading.pop_back();
-  out += heading + "\n";
-
-  struct Row {
-    const char* name;
-    double Parameters::*value;
-    bool frequency;
-    const char* unit;
-    double ClassicColumn::*classic;
-  };
-  const Row rows[] = {
-      {"fs", &Parameters::fsHz, true, "Hz", &ClassicColumn::fsHz},
-      {"fp", &Parameters::fpHz, true, "Hz", &ClassicColumn::fpHz},
-      {"R1", &Parameters::r1Ohm, false, "ohm", &ClassicColumn::r1Ohm},
-      {"L1", &Parameters::l1H, false, "H", &ClassicColumn::l1H},
-      {"C1", &Parameters::c1F, false, "F", &ClassicColumn::c1F},
-      {"C0", &Parameters::c0F, false, "F", &ClassicColumn::c0F},
-      {"Q", &Parameters::q, false, "", &ClassicColumn::q},
-  };
-  for (const Row& row : rows) {
+  appendLine(out, heading);
+  for (const Row& row : kRows) {
     const bool isQ = row.unit[0] == '\0';
     const double value = r.value.*row.value;
     auto spread = [&](double s) { return isQ ? plain(s) : engineering(s, row.unit, 2); };
-    std::string text = "  " + cell(row.name, 4);
-    text += cell(row.frequency ? hertz(value)
-                 : isQ         ? plain(value)
-                               : engineering(value, row.unit),
-                 20);
+    std::string text = "  " + cell(row.name, 4) + valueCell(row, value);
     text += cell(spread(r.sigma.*row.value), 13);
     text += cell(spread(r.systematic.*row.value), 13);
     text += cell(spread(r.uncertainty.*row.value), 13);
     text += cell(relative(r.uncertainty.*row.value, value, row.frequency), 12);
-    for (const ClassicColumn& column : classic) {
-      const double estimate = column.*(row.classic);
-      text += cell(row.frequency ? hertz(estimate)
-                   : isQ         ? plain(estimate)
-                                 : engineering(estimate, row.unit),
-                   20);
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    for (const ClassicColumn& column : classic) text += valueCell(row, column.*(row.classic));
+    appendLine(out, text);
+  }
+}
+
+// The fixture's strays, where they were fitted. A stray on its bound of 0 is
+// shown in its kin's prefix: Cp as C0, Rs as R1.
+void appendStrays(std::string& out, const FitResult& r) {
+  const struct {
+    const char* name;
+    double value, sigma, like;
+    const char* unit;
+  } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, r.value.c0F, "F"},
+                {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, r.value.r1Ohm, "ohm"}};
+  for (const auto& stray : strays) {
+    std::string text = "  " + cell(stray.name, 4) +
+                       cell(engineeringLike(stray.value, stray.like, stray.unit), 20) +
+                       cell(engineering(stray.sigma, stray.unit, 2), 13) + cell("-", 13) +
+                       cell(engineering(stray.sigma, stray.unit, 2), 13) +
+                       relative(stray.sigma, stray.value, false);
     out += text + "\n";
   }
-  if (r.straysFitted) {
-    // A stray on its bound of 0 is shown in its kin's prefix: Cp as C0, Rs
-    // as R1.
-    const struct {
-      const char* name;
-      double value, sigma, like;
-      const char* unit;
-    } strays[] = {{"Cp", r.strays.cpF, r.straysSigma.cpF, r.value.c0F, "F"},
-                  {"Rs", r.strays.rsOhm, r.straysSigma.rsOhm, r.value.r1Ohm, "ohm"}};
-    for (const auto& stray : strays) {
-      std::string text = "  " + cell(stray.name, 4) +
-                         cell(engineeringLike(stray.value, stray.like, stray.unit), 20) +
-                         cell(engineering(stray.sigma, stray.unit, 2), 13) + cell("-", 13) +
-                         cell(engineering(stray.sigma, stray.unit, 2), 13) +
-                         relative(stray.sigma, stray.value, false);
-      out += text + "\n";
-    }
-  }
-  if (fit.load) appendLoad(out, *fit.load);
-  if (fit.warnings.empty()) {
+}
+
+void appendWarnings(std::string& out, const std::vector<Warning>& warnings) {
+  if (warnings.empty()) {
     out += "  no warnings\n";
     return;
   }
   out += "  warnings:\n";
-  for (const Warning& warning : fit.warnings) out += "  - " + warning.text + "\n";
+  for (const Warning& warning : warnings) out += "  - " + warning.text + "\n";
+}
+
+void appendFile(std::string& out, const FittedFile& fit) {
+  out += xtal::controlsEscaped(fit.file) + "\n";
+  if (!fit.fitted()) {
+    out += "  not fitted: " + xtal::controlsEscaped(fit.error) + "\n";
+    return;
+  }
+  appendSummary(out, fit.result);
+  appendValues(out, fit.result);
+  if (fit.result.straysFitted) appendStrays(out, fit.result);
+  if (fit.load) appendLoad(out, *fit.load);
+  appendWarnings(out, fit.warnings);
 }
 
 }  // namespace
