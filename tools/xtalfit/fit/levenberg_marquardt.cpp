@@ -13,6 +13,80 @@ namespace {
 constexpr double kSmallStep = 1e-10;
 constexpr double kSmallDecrease = 1e-13;
 
+// Unknowns moved in a step: the fitted ones, except those on a bound that
+// the descent would push beyond it.
+std::vector<int> movingUnknowns(const Unknowns& p, const Unknowns& gradient,
+                                const Descent& descent) {
+  std::vector<int> moving;
+  for (int k = 0; k < kUnknownCount; ++k) {
+    const bool pinned = (p[k] <= descent.lower[k] && gradient[k] > 0) ||
+                        (p[k] >= descent.upper[k] && gradient[k] < 0);
+    if (descent.fitted[k] && !pinned) moving.push_back(k);
+  }
+  return moving;
+}
+
+// The normal equations of the moving unknowns alone, with the scale of each
+// one's damping.
+struct ReducedSystem {
+  Eigen::MatrixXd a;
+  Eigen::VectorXd g;
+  Eigen::VectorXd scale;
+};
+
+ReducedSystem reducedSystem(const NormalMatrix& jtj, const Unknowns& gradient,
+                            const std::vector<int>& moving) {
+  const int n = static_cast<int>(moving.size());
+  ReducedSystem system{Eigen::MatrixXd(n, n), Eigen::VectorXd(n), Eigen::VectorXd(n)};
+  for (int i = 0; i < n; ++i) {
+    system.g[i] = gradient[moving[i]];
+    system.scale[i] = std::max(jtj(moving[i], moving[i]), 1e-300);
+    for (int j = 0; j < n; ++j) system.a(i, j) = jtj(moving[i], moving[j]);
+  }
+  return system;
+}
+
+Eigen::VectorXd dampedStep(const ReducedSystem& system, double lambda) {
+  Eigen::MatrixXd damped = system.a;
+  damped.diagonal() += lambda * system.scale;
+  return damped.ldlt().solve(-system.g);
+}
+
+// p moved by the step in its moving unknowns, kept within the bounds.
+Unknowns trialPoint(const Unknowns& p, const Eigen::VectorXd& step, const std::vector<int>& moving,
+                    const Descent& descent) {
+  Unknowns trial = p;
+  for (int i = 0; i < static_cast<int>(moving.size()); ++i) {
+    const int k = moving[i];
+    trial[k] = std::clamp(p[k] + step[i], descent.lower[k], descent.upper[k]);
+  }
+  return trial;
+}
+
+// Marquardt's damping: raised ever faster while steps fail, lowered after a
+// step by how well its decrease was foreseen (rho, the decrease over the
+// predicted one).
+class Damping {
+ public:
+  double lambda() const { return lambda_; }
+
+  void lower(double rho) {
+    lambda_ *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * rho - 1.0, 3));
+    growth_ = 2.0;
+  }
+
+  // False once the damping is beyond any use: no step is worth trying.
+  bool raise() {
+    lambda_ *= growth_;
+    growth_ *= 2.0;
+    return !(lambda_ > 1e20);
+  }
+
+ private:
+  double lambda_ = 1e-3;
+  double growth_ = 2.0;
+};
+
 }  // namespace
 
 Solution levenbergMarquardt(const LeastSquares& problem, const Descent& descent) {
@@ -20,74 +94,39 @@ Solution levenbergMarquardt(const LeastSquares& problem, const Descent& descent)
   s.p = descent.start;
   Unknowns gradient;
   s.cost = problem.normalEquations(s.p, s.jtj, gradient);
-  double lambda = 1e-3;
-  double growth = 2.0;
-
+  Damping damping;
   for (s.iterations = 0; s.iterations < descent.maxIterations; ++s.iterations) {
-    // Unknowns moved in this step: the fitted ones, except those on a bound
-    // that the descent would push beyond it.
-    std::vector<int> moving;
-    for (int k = 0; k < kUnknownCount; ++k) {
-      const bool pinned = (s.p[k] <= descent.lower[k] && gradient[k] > 0) ||
-                          (s.p[k] >= descent.upper[k] && gradient[k] < 0);
-      if (descent.fitted[k] && !pinned) moving.push_back(k);
-    }
+    const std::vector<int> moving = movingUnknowns(s.p, gradient, descent);
     if (moving.empty()) {
       s.converged = true;
       break;
     }
-    const int n = static_cast<int>(moving.size());
-    Eigen::MatrixXd a(n, n);
-    Eigen::VectorXd g(n);
-    Eigen::VectorXd scale(n);
-    for (int i = 0; i < n; ++i) {
-      g[i] = gradient[moving[i]];
-      scale[i] = std::max(s.jtj(moving[i], moving[i]), 1e-300);
-      for (int j = 0; j < n; ++j) a(i, j) = s.jtj(moving[i], moving[j]);
-    }
-
-    Eigen::MatrixXd damped = a;
-    damped.diagonal() += lambda * scale;
-    const Eigen::VectorXd step = damped.ldlt().solve(-g);
+    const ReducedSystem system = reducedSystem(s.jtj, gradient, moving);
+    const Eigen::VectorXd step = dampedStep(system, damping.lambda());
     if (!step.allFinite()) {
-      lambda *= growth;
-      growth *= 2.0;
-      if (lambda > 1e20) break;
+      if (!damping.raise()) break;
       continue;
     }
-
-    Unknowns trial = s.p;
-    for (int i = 0; i < n; ++i) {
-      const int k = moving[i];
-      trial[k] = std::clamp(s.p[k] + step[i], descent.lower[k], descent.upper[k]);
-    }
+    const Unknowns trial = trialPoint(s.p, step, moving, descent);
     const double trialCost = problem.cost(trial);
-    const double predicted = -(step.dot(g) + 0.5 * step.dot(a * step));
-
-    if (std::isfinite(trialCost) && trialCost < s.cost) {
-      const double decrease = s.cost - trialCost;
-      const double rho = predicted > 0 ? decrease / predicted : 0.0;
-      lambda *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * rho - 1.0, 3));
-      growth = 2.0;
-      const double stepSize = (trial - s.p).cwiseAbs().maxCoeff();
-      s.p = trial;
-      s.cost = problem.normalEquations(s.p, s.jtj, gradient);
-      if (stepSize < kSmallStep || decrease <= kSmallDecrease * s.cost) {
-        s.converged = true;
-        break;
-      }
-    } else {
-      lambda *= growth;
-      growth *= 2.0;
+    if (!(std::isfinite(trialCost) && trialCost < s.cost)) {
       // No step, however short, lowers the cost: p is the minimum to the
       // precision of the cost.
-      if (lambda > 1e20) {
-        s.converged = true;
-        break;
-      }
+      if (damping.raise()) continue;
+      s.converged = true;
+      break;
+    }
+    const double predicted = -(step.dot(system.g) + 0.5 * step.dot(system.a * step));
+    const double decrease = s.cost - trialCost;
+    damping.lower(predicted > 0 ? decrease / predicted : 0.0);
+    const double stepSize = (trial - s.p).cwiseAbs().maxCoeff();
+    s.p = trial;
+    s.cost = problem.normalEquations(s.p, s.jtj, gradient);
+    if (stepSize < kSmallStep || decrease <= kSmallDecrease * s.cost) {
+      s.converged = true;
+      break;
     }
   }
-
   for (int k = 0; k < kUnknownCount; ++k) {
     s.atBound[k] = descent.fitted[k] && (s.p[k] <= descent.lower[k] || s.p[k] >= descent.upper[k]);
   }
