@@ -55,23 +55,13 @@ std::string measuredPoints(int column, bool anyLeftOut) {
   return plot;
 }
 
-}  // namespace
-
-std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::string& outputPath) {
-  const FitResult& r = fit.result;
+// The rows of $data over the fit's window. Columns: f - fs, measured and
+// fitted magnitude, measured and fitted phase in degrees, residual, 1 for a
+// point left out of the fit.
+std::string dataBlock(const FitResult& r, const Sweep& sweep) {
   const bool impedance = r.fixture == Fixture::Impedance;
-  const bool phase = !r.magnitudeOnly;
-  const std::string measured = measuredName(r.fixture);
   const std::vector<Complex> values = measuredQuantity(sweep, r.fixture);
-  const double fs = r.value.fsHz;
-
-  std::string script;
-  script += "set terminal pngcairo noenhanced size 1000," + std::string(phase ? "900" : "700") +
-            " font 'sans,10'\n";
-  script += "set output " + gnuplotString(outputPath) + "\n";
-  // Columns: f - fs, measured and fitted magnitude, measured and fitted phase
-  // in degrees, residual, 1 for a point left out of the fit.
-  script += "$data << EOD\n";
+  std::string block = "$data << EOD\n";
   char row[256];
   // The model over the window as the sweep read it (a stepped sweep's
   // points depend on those before them).
@@ -91,12 +81,17 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
     const bool leftOut = std::any_of(r.leftOut.begin(), r.leftOut.end(), [&](const auto& span) {
       return f >= span.lowHz && f <= span.highHz;
     });
-    std::snprintf(row, sizeof row, "%.6f %.9g %.9g %.6g %.6g %.6g %d\n", f - fs, std::abs(m),
-                  std::abs(model), xtal::degreesFromRadians(std::arg(m)),
+    std::snprintf(row, sizeof row, "%.6f %.9g %.9g %.6g %.6g %.6g %d\n", f - r.value.fsHz,
+                  std::abs(m), std::abs(model), xtal::degreesFromRadians(std::arg(m)),
                   xtal::degreesFromRadians(std::arg(model)), residual, leftOut ? 1 : 0);
-    script += row;
+    block += row;
   }
-  script += "EOD\n";
+  return block + "EOD\n";
+}
+
+// The title over the panels: the file, its fixture, fs, Q and the rms.
+std::string multiplotTitle(const FittedFile& fit) {
+  const FitResult& r = fit.result;
   char summary[128];
   if (r.leftOut.empty()) {
     std::snprintf(summary, sizeof summary, ", Q %.0f, rms %.3g", r.value.q, r.rms);
@@ -104,18 +99,23 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
     std::snprintf(summary, sizeof summary, ", Q %.0f, rms %.3g (%.3g over the points fitted)",
                   r.value.q, r.rms, r.rmsFitted);
   }
+  return titleString(fit.file + ": " + fixtureName(r.fixture) + " fixture, fs " +
+                     hertz(r.value.fsHz) + summary);
+}
+
+// The panels: the magnitude, the phase (unless the magnitude alone was
+// fitted) and the residual.
+std::string panels(const FitResult& r) {
+  const bool impedance = r.fixture == Fixture::Impedance;
   const bool anyLeftOut = !r.leftOut.empty();
-  script += "set multiplot layout " + std::string(phase ? "3" : "2") + ",1 title " +
-            titleString(fit.file + ": " + fixtureName(r.fixture) + " fixture, fs " + hertz(fs) +
-                        summary) +
-            "\n";
-  script += "set grid\nset key top right\nset xlabel 'frequency - fs (Hz)'\n";
+  const std::string measured = measuredName(r.fixture);
+  std::string script = "set grid\nset key top right\nset xlabel 'frequency - fs (Hz)'\n";
   script += "set ylabel '|" + measured + "|" + std::string(impedance ? " (ohm)" : "") + "'\n";
   if (impedance) script += "set logscale y\n";
   script += "plot " + measuredPoints(2, anyLeftOut) +
             ", \\\n     $data using 1:3 with lines linewidth 2 linecolor 'navy' title 'fit'\n";
   if (impedance) script += "unset logscale y\n";
-  if (phase) {
+  if (!r.magnitudeOnly) {
     script += "set ylabel 'phase of " + measured + " (deg)'\n";
     script += "plot " + measuredPoints(4, anyLeftOut) +
               ", \\\n     $data using 1:5 with lines linewidth 2 linecolor 'dark-orange' "
@@ -124,6 +124,21 @@ std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::str
   const std::string residual = r.magnitudeOnly ? "|measured| - |fit|" : "|measured - fit|";
   script += "set ylabel '" + residual + std::string(impedance ? " / |fit|" : "") + "'\n";
   script += "plot $data using 1:6 with lines linecolor 'dark-red' title 'residual'\n";
+  return script;
+}
+
+}  // namespace
+
+std::string plotScript(const FittedFile& fit, const Sweep& sweep, const std::string& outputPath) {
+  const bool phase = !fit.result.magnitudeOnly;
+  std::string script;
+  script += "set terminal pngcairo noenhanced size 1000," + std::string(phase ? "900" : "700") +
+            " font 'sans,10'\n";
+  script += "set output " + gnuplotString(outputPath) + "\n";
+  script += dataBlock(fit.result, sweep);
+  script += "set multiplot layout " + std::string(phase ? "3" : "2") + ",1 title " +
+            multiplotTitle(fit) + "\n";
+  script += panels(fit.result);
   script += "unset multiplot\nset output\n";
   return script;
 }
