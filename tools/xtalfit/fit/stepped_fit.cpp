@@ -52,48 +52,36 @@ std::pair<double, double> residualsInAndOut(const WindowData& data, const Unknow
           std::sqrt(out / static_cast<double>(std::max<std::size_t>(outCount, 1)))};
 }
 
-}  // namespace
-
-SteppedFit fitSteppedSweep(const WindowData& trailOut, const Roughness& roughness,
-                           const UnknownsMap& steadyMap, const Descended& steady, bool holdC0,
-                           bool strays, const ResonanceFeatures& features, const Trail& trail) {
-  WindowData data = trailOut;
-  std::fill(data.leftOut.begin(), data.leftOut.end(), false);
-  const std::vector<double>& f = data.frequencyHz;
-  const double step = (f.back() - f.front()) / static_cast<double>(f.size() - 1);
-  // The sweep crosses the width in the ring-down time at this time per point.
-  const double critical = step * ringDownS(features) / features.bandwidthHz;
-  // The start: the steady state's crystal at the time per point that fits the
-  // whole window best, found on a scan (the cost is far from quadratic in it:
-  // the ringing's beats move with it), then one descent of all.
-  Model start = steadyMap.modelOf(steady.solution.p);
+// The time per point that fits the whole window best from the steady
+// state's crystal (start), found on a scan: the cost is far from quadratic in
+// it, the ringing's beats move with it. critical: the time per point at which
+// the sweep crosses the width in the ring-down time.
+double bestDwellOnScan(const WindowData& data, const Roughness& roughness,
+                       const UnknownsMap& steadyMap, Model start, double critical) {
+  // The scan's weights go before the descent makes its own.
+  const NoiseModel noise = initialNoise(data, roughness);
   double dwellStart = critical;
-  {
-    // The scan's weights go before the descent makes its own.
-    const NoiseModel noise = initialNoise(data, roughness);
-    double lowestCost = HUGE_VAL;
-    for (int i = 0; i < kDwellsTried; ++i) {
-      start.dwellS = critical * kShortestDwellTried *
-                     std::pow(kLongestDwellTried / kShortestDwellTried,
-                              static_cast<double>(i) / (kDwellsTried - 1));
-      UnknownsMap map(start);
-      map.holdFp(steadyMap.heldFpHz());
-      const double cost = WeightedResiduals(data, map, noise).cost(map.unknownsOf(start));
-      if (cost < lowestCost) {
-        lowestCost = cost;
-        dwellStart = start.dwellS;
-      }
+  double lowestCost = HUGE_VAL;
+  for (int i = 0; i < kDwellsTried; ++i) {
+    start.dwellS = critical * kShortestDwellTried *
+                   std::pow(kLongestDwellTried / kShortestDwellTried,
+                            static_cast<double>(i) / (kDwellsTried - 1));
+    UnknownsMap map(start);
+    map.holdFp(steadyMap.heldFpHz());
+    const double cost = WeightedResiduals(data, map, noise).cost(map.unknownsOf(start));
+    if (cost < lowestCost) {
+      lowestCost = cost;
+      dwellStart = start.dwellS;
     }
   }
-  start.dwellS = dwellStart;
-  SteppedFit best;
-  best.map.emplace(start);
-  best.map->holdFp(steadyMap.heldFpHz());
-  best.d = descend(data, roughness, *best.map, best.map->unknownsOf(start), strays, holdC0);
-  const Descended& d = best.d;
-  const double dwellS = best.map->modelOf(d.solution.p).dwellS;
-  const auto [in, out] = residualsInAndOut(data, *best.map, d.solution.p, trail);
-  const double steadyOut = residualsInAndOut(trailOut, steadyMap, steady.solution.p, trail).second;
+  return dwellStart;
+}
+
+// Why the stepped sweep's fit d (dwellS on each point) does not explain the
+// trail; empty when it does. in and out: its residuals over the trail and the
+// rest; steadyOut: the steady state's over the rest.
+std::string whyNotExplained(const Descended& d, double dwellS, double critical, double in,
+                            double out, double steadyOut) {
   const double dwellSpread = std::sqrt(std::max(d.covariance(kDwell, kDwell), 0.0));
   char text[200];
   const char* onBound = d.solution.atBound[kFs]   ? "fs"
@@ -120,9 +108,36 @@ SteppedFit fitSteppedSweep(const WindowData& trailOut, const Roughness& roughnes
                   "steady state without the trail",
                   durationText(dwellS).c_str(), out / std::max(steadyOut, 1e-300));
   } else {
-    best.explains = true;
+    return "";
   }
-  if (!best.explains) best.whyNot = text;
+  return text;
+}
+
+}  // namespace
+
+SteppedFit fitSteppedSweep(const WindowData& trailOut, const Roughness& roughness,
+                           const UnknownsMap& steadyMap, const Descended& steady, bool holdC0,
+                           bool strays, const ResonanceFeatures& features, const Trail& trail) {
+  WindowData data = trailOut;
+  std::fill(data.leftOut.begin(), data.leftOut.end(), false);
+  const std::vector<double>& f = data.frequencyHz;
+  const double step = (f.back() - f.front()) / static_cast<double>(f.size() - 1);
+  // The sweep crosses the width in the ring-down time at this time per point.
+  const double critical = step * ringDownS(features) / features.bandwidthHz;
+  // The start: the steady state's crystal at the time per point that fits the
+  // whole window best, then one descent of all.
+  Model start = steadyMap.modelOf(steady.solution.p);
+  start.dwellS = bestDwellOnScan(data, roughness, steadyMap, start, critical);
+  SteppedFit best;
+  best.map.emplace(start);
+  best.map->holdFp(steadyMap.heldFpHz());
+  best.d = descend(data, roughness, *best.map, best.map->unknownsOf(start), strays, holdC0);
+  const Descended& d = best.d;
+  const double dwellS = best.map->modelOf(d.solution.p).dwellS;
+  const auto [in, out] = residualsInAndOut(data, *best.map, d.solution.p, trail);
+  const double steadyOut = residualsInAndOut(trailOut, steadyMap, steady.solution.p, trail).second;
+  best.whyNot = whyNotExplained(d, dwellS, critical, in, out, steadyOut);
+  best.explains = best.whyNot.empty();
   return best;
 }
 
