@@ -63,43 +63,37 @@ Room roomFor(double step, const std::vector<double>& hz, const std::vector<doubl
   return {lowestHigh - highestLow, 0.5 * (lowestHigh + highestLow)};
 }
 
-// The uniform grid every value rounds from. First the one through the first
-// and last value, as an analyser's whole sweep has (its start and stop are
-// round); else, for a part of such a sweep, the grid that leaves each value
-// the most room within its rounding interval, found by a golden-section search
-// of the step (the room is concave in it). Empty when there is none.
-std::optional<UniformGrid> uniformGridOf(const std::vector<double>& hz,
-                                         const std::vector<double>& resolutionHz) {
-  const std::size_t n = hz.size();
+// The grid through the first and the last value.
+UniformGrid gridThroughEnds(const std::vector<double>& hz) {
   UniformGrid grid;
-  grid.n = n;
+  grid.n = hz.size();
   grid.throughEnds = true;
   grid.first = hz.front();
   grid.last = hz.back();
   grid.span = grid.last - grid.first;
-  bool throughEnds = true;
-  for (std::size_t i = 0; i < n && throughEnds; ++i) {
-    const double slack = 1e-12 * std::abs(hz[i]);
-    throughEnds = std::abs(hz[i] - grid.at(i)) <= 0.5 * resolutionHz[i] + slack;
-  }
-  if (throughEnds) return grid;
+  return grid;
+}
 
-  double finest = HUGE_VAL;
-  for (std::size_t i = 0; i < n; ++i) finest = std::min(finest, resolutionHz[i]);
-  // The ends lie within half their resolution of the grid: so does the step
-  // within this much of the one through the ends.
-  const double span = grid.span;
-  const double points = static_cast<double>(n - 1);
-  const double reach = 0.5 * (resolutionHz.front() + resolutionHz.back()) / points;
-  // The frequencies rise, and so must the grid: ends that would let it stand
-  // still tell no step.
-  if (!(span / points > reach)) return std::nullopt;
-  double low = span / points - reach, high = span / points + reach;
+// Whether every value lies within half its resolution of the grid.
+bool roundsFrom(const UniformGrid& grid, const std::vector<double>& hz,
+                const std::vector<double>& resolutionHz) {
+  for (std::size_t i = 0; i < hz.size(); ++i) {
+    const double slack = 1e-12 * std::abs(hz[i]);
+    if (!(std::abs(hz[i] - grid.at(i)) <= 0.5 * resolutionHz[i] + slack)) return false;
+  }
+  return true;
+}
+
+// The step within [low, high] that leaves each value the most room, by a
+// golden-section search (the room is concave in the step): until the step is
+// known well enough to move the last point by a millionth of the finest
+// resolution; 200 steps shrink any interval far below that.
+double roomiestStep(double low, double high, const std::vector<double>& hz,
+                    const std::vector<double>& resolutionHz, double finest) {
+  const double points = static_cast<double>(hz.size() - 1);
   constexpr double kGolden = 0.6180339887498949;
   double a = high - kGolden * (high - low), b = low + kGolden * (high - low);
   double roomA = roomFor(a, hz, resolutionHz).width, roomB = roomFor(b, hz, resolutionHz).width;
-  // Until the step is known well enough to move the last point by a millionth
-  // of the finest resolution; 200 steps shrink any interval far below that.
   for (int step = 0; step < 200 && (high - low) * points > 1e-6 * finest; ++step) {
     if (roomA < roomB) {
       low = a;
@@ -115,7 +109,29 @@ std::optional<UniformGrid> uniformGridOf(const std::vector<double>& hz,
       roomA = roomFor(a, hz, resolutionHz).width;
     }
   }
-  const double step = 0.5 * (low + high);
+  return 0.5 * (low + high);
+}
+
+// The uniform grid every value rounds from. First the one through the first
+// and last value, as an analyser's whole sweep has (its start and stop are
+// round); else, for a part of such a sweep, the grid that leaves each value
+// the most room within its rounding interval. Empty when there is none.
+std::optional<UniformGrid> uniformGridOf(const std::vector<double>& hz,
+                                         const std::vector<double>& resolutionHz) {
+  UniformGrid grid = gridThroughEnds(hz);
+  if (roundsFrom(grid, hz, resolutionHz)) return grid;
+
+  double finest = HUGE_VAL;
+  for (double resolution : resolutionHz) finest = std::min(finest, resolution);
+  // The ends lie within half their resolution of the grid: so does the step
+  // within this much of the one through the ends.
+  const double points = static_cast<double>(hz.size() - 1);
+  const double reach = 0.5 * (resolutionHz.front() + resolutionHz.back()) / points;
+  // The frequencies rise, and so must the grid: ends that would let it stand
+  // still tell no step.
+  if (!(grid.span / points > reach)) return std::nullopt;
+  const double step = roomiestStep(grid.span / points - reach, grid.span / points + reach, hz,
+                                   resolutionHz, finest);
   const Room room = roomFor(step, hz, resolutionHz);
   // A grid that only touches the intervals' edges is what a few values rounded
   // at will allow (1, 2, 2, 4 from 0.5, 1.5, 2.5, 3.5); the grid of a
