@@ -167,6 +167,23 @@ class TouchstoneReader {
     }
     const std::string name = keywordName(first);
     const std::vector<Token> arguments = keywordArguments(first);
+    if (headerKeyword(first, name, arguments)) return;
+    if (name == "version") {
+      version(first, arguments);
+    } else if (name == "network data") {
+      networkData(first, arguments);
+    } else if (name == "noise data") {
+      noiseData(first, arguments);
+    } else if (name == "end") {
+      end(first, arguments);
+    } else {
+      source_.fail(first, "unknown keyword [" + xtal::shown(name) + "]");
+    }
+  }
+
+  // Reads a keyword that belongs to the header; false for any other.
+  bool headerKeyword(const Token& first, const std::string& name,
+                     const std::vector<Token>& arguments) {
     static const std::set<std::string> headerKeywords = {"begin information",
                                                          "number of ports",
                                                          "two-port data order",
@@ -175,10 +192,9 @@ class TouchstoneReader {
                                                          "reference",
                                                          "matrix format",
                                                          "mixed-mode order"};
-    if (headerKeywords.count(name) > 0) requireHeader(first);
-    if (name == "version") {
-      version(first, arguments);
-    } else if (name == "begin information") {
+    if (headerKeywords.count(name) == 0) return false;
+    requireHeader(first);
+    if (name == "begin information") {
       noArguments(arguments);
       section_ = Section::Information;
     } else if (name == "number of ports") {
@@ -196,17 +212,10 @@ class TouchstoneReader {
       reference(first, arguments);
     } else if (name == "matrix format") {
       matrixFormat(first, arguments);
-    } else if (name == "mixed-mode order") {
-      source_.fail(first, "mixed-mode parameters: xtalfit reads single-ended data");
-    } else if (name == "network data") {
-      networkData(first, arguments);
-    } else if (name == "noise data") {
-      noiseData(first, arguments);
-    } else if (name == "end") {
-      end(first, arguments);
     } else {
-      source_.fail(first, "unknown keyword [" + xtal::shown(name) + "]");
+      source_.fail(first, "mixed-mode parameters: xtalfit reads single-ended data");
     }
+    return true;
   }
 
   void requireHeader(const Token& keyword) const {
@@ -382,10 +391,16 @@ class TouchstoneReader {
     section_ = Section::End;
   }
 
+  // Which options the option line has given so far: each at most once.
+  struct OptionsSeen {
+    bool unit = false, parameter = false, format = false, reference = false;
+  };
+
   void optionLine(const std::vector<Token>& tokens) {
     // Only the first option line counts; the format has later ones ignored.
     if (optionLineSeen_) return;
     optionLineSeen_ = true;
+    // The words without the '#', whether a blank follows it or not.
     std::vector<Token> words = tokens;
     if (words.front().text.size() == 1) {
       words.erase(words.begin());
@@ -393,49 +408,57 @@ class TouchstoneReader {
       words.front().text.remove_prefix(1);
       ++words.front().column;
     }
-    bool unitSeen = false, parameterSeen = false, formatSeen = false, referenceSeen = false;
-    const auto once = [&](bool& seen, const Token& word, const char* what) {
-      if (seen) source_.fail(word, std::string("a second ") + what + " in the option line");
-      seen = true;
-    };
+    OptionsSeen seen;
     for (std::size_t i = 0; i < words.size(); ++i) {
       const Token& word = words[i];
       const std::string lower = lowerAscii(word.text);
-      if (lower == "hz" || lower == "khz" || lower == "mhz" || lower == "ghz") {
-        once(unitSeen, word, "frequency unit");
-        options_.hzPerUnit = lower == "hz"    ? 1.0
-                             : lower == "khz" ? 1e3
-                             : lower == "mhz" ? 1e6
-                                              : 1e9;
-      } else if (lower == "s" || lower == "y" || lower == "z") {
-        once(parameterSeen, word, "parameter kind");
-        options_.parameter = lower == "s"   ? Parameter::S
-                             : lower == "y" ? Parameter::Y
-                                            : Parameter::Z;
-      } else if (lower == "h" || lower == "g") {
-        source_.fail(word, std::string(1, static_cast<char>(std::toupper(lower[0]))) +
-                               "-parameters: xtalfit converts S-, Y- and Z-parameters");
-      } else if (lower == "db" || lower == "ma" || lower == "ri") {
-        once(formatSeen, word, "data format");
-        options_.format = lower == "db"   ? Format::DecibelAngle
-                          : lower == "ma" ? Format::MagnitudeAngle
-                                          : Format::RealImaginary;
-      } else if (lower == "r") {
-        once(referenceSeen, word, "reference impedance");
+      if (lower == "r") {
+        once(seen.reference, word, "reference impedance");
         if (i + 1 == words.size()) source_.fail(word, "R without its reference impedance");
-        const Token& value = words[++i];
-        if (value.text.front() == '(') {
-          source_.fail(value, "complex reference impedance: xtalfit takes a real one");
-        }
-        options_.referenceOhm = decimalOrFail(source_, value, "a reference impedance in ohms");
-        if (!(options_.referenceOhm > 0)) {
-          source_.fail(value, "a reference impedance must be above 0 ohms");
-        }
+        referenceImpedance(words[++i]);
       } else {
-        source_.fail(word, "\"" + xtal::shown(word.text) +
-                               "\" not understood in the option line (# [Hz|kHz|MHz|GHz] "
-                               "[S|Y|Z] [DB|MA|RI] [R ohms])");
+        optionWord(word, lower, seen);
       }
+    }
+  }
+
+  void once(bool& seen, const Token& word, const char* what) const {
+    if (seen) source_.fail(word, std::string("a second ") + what + " in the option line");
+    seen = true;
+  }
+
+  // A word of the option line but R and its value; lower: the word in lower
+  // case.
+  void optionWord(const Token& word, const std::string& lower, OptionsSeen& seen) {
+    if (lower == "hz" || lower == "khz" || lower == "mhz" || lower == "ghz") {
+      once(seen.unit, word, "frequency unit");
+      options_.hzPerUnit = lower == "hz" ? 1.0 : lower == "khz" ? 1e3 : lower == "mhz" ? 1e6 : 1e9;
+    } else if (lower == "s" || lower == "y" || lower == "z") {
+      once(seen.parameter, word, "parameter kind");
+      options_.parameter = lower == "s" ? Parameter::S : lower == "y" ? Parameter::Y : Parameter::Z;
+    } else if (lower == "h" || lower == "g") {
+      source_.fail(word, std::string(1, static_cast<char>(std::toupper(lower[0]))) +
+                             "-parameters: xtalfit converts S-, Y- and Z-parameters");
+    } else if (lower == "db" || lower == "ma" || lower == "ri") {
+      once(seen.format, word, "data format");
+      options_.format = lower == "db"   ? Format::DecibelAngle
+                        : lower == "ma" ? Format::MagnitudeAngle
+                                        : Format::RealImaginary;
+    } else {
+      source_.fail(word, "\"" + xtal::shown(word.text) +
+                             "\" not understood in the option line (# [Hz|kHz|MHz|GHz] "
+                             "[S|Y|Z] [DB|MA|RI] [R ohms])");
+    }
+  }
+
+  // The value after R: a real impedance above 0 ohms.
+  void referenceImpedance(const Token& value) {
+    if (value.text.front() == '(') {
+      source_.fail(value, "complex reference impedance: xtalfit takes a real one");
+    }
+    options_.referenceOhm = decimalOrFail(source_, value, "a reference impedance in ohms");
+    if (!(options_.referenceOhm > 0)) {
+      source_.fail(value, "a reference impedance must be above 0 ohms");
     }
   }
 
