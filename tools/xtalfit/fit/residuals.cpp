@@ -354,10 +354,12 @@ double WeightedResiduals::normalEquations(const Unknowns& p, NormalMatrix& jtj,
   double sum = 0;
   forEachResidual(data_, map_, p, across_, measuredMagnitude_, radialWeight_, tangentialWeight_,
                   [&](double r, const Unknowns& row) {
-                    jtj.noalias() += row * row.transpose();
+                    // The lower triangle alone, once a residual; mirrored below.
+                    jtj.selfadjointView<Eigen::Lower>().rankUpdate(row);
                     jtr += r * row;
                     sum += r * r;
                   });
+  jtj.triangularView<Eigen::StrictlyUpper>() = jtj.transpose().eval();
   return sum;
 }
 
