@@ -14,8 +14,29 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isNameEnd(char c) { return isBlank(c) || c == '>' || c == '/'; }
 
+// The code point an entity or character reference names ("amp", "#38",
+// "#x26"); none for any other.
+std::optional<std::uint32_t> entityCode(std::string_view entity) {
+  if (entity == "amp") return '&';
+  if (entity == "lt") return '<';
+  if (entity == "gt") return '>';
+  if (entity == "quot") return '"';
+  if (entity == "apos") return '\'';
+  if (entity.size() <= 1 || entity[0] != '#') return std::nullopt;
+  const bool hex = entity[1] == 'x';
+  const std::string_view digits = entity.substr(hex ? 2 : 1);
+  std::uint32_t code = 0;
+  const auto result =
+      std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+  if (result.ec != std::errc() || result.ptr != digits.data() + digits.size() || code > 0x10FFFF) {
+    return std::nullopt;
+  }
+  return code;
+}
+
 // An attribute value with its entities and character references decoded, and
-// its line ends and tabs as the XML rules read them (each a space).
+// its line ends and tabs as the XML rules read them (each a space). An '&'
+// that starts no reference known stays as it is.
 std::string decodedAttribute(std::string_view raw) {
   std::string out;
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -25,43 +46,15 @@ std::string decodedAttribute(std::string_view raw) {
       out += ' ';
       continue;
     }
-    if (c != '&') {
+    const std::size_t semicolon = c == '&' ? raw.find(';', i) : std::string_view::npos;
+    const std::optional<std::uint32_t> code =
+        semicolon == std::string_view::npos ? std::nullopt
+                                            : entityCode(raw.substr(i + 1, semicolon - i - 1));
+    if (!code) {
       out += c;
       continue;
     }
-    const std::size_t semicolon = raw.find(';', i);
-    if (semicolon == std::string_view::npos) {
-      out += c;
-      continue;
-    }
-    const std::string_view entity = raw.substr(i + 1, semicolon - i - 1);
-    std::uint32_t code = 0;
-    bool known = true;
-    if (entity == "amp") {
-      code = '&';
-    } else if (entity == "lt") {
-      code = '<';
-    } else if (entity == "gt") {
-      code = '>';
-    } else if (entity == "quot") {
-      code = '"';
-    } else if (entity == "apos") {
-      code = '\'';
-    } else if (entity.size() > 1 && entity[0] == '#') {
-      const bool hex = entity[1] == 'x';
-      const std::string_view digits = entity.substr(hex ? 2 : 1);
-      const auto result =
-          std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-      known = result.ec == std::errc() && result.ptr == digits.data() + digits.size() &&
-              code <= 0x10FFFF;
-    } else {
-      known = false;
-    }
-    if (!known) {
-      out += c;
-      continue;
-    }
-    xtal::appendUtf8(out, code);
+    xtal::appendUtf8(out, *code);
     i = semicolon;
   }
   return out;
@@ -146,6 +139,44 @@ std::optional<Skipped> skipText(std::string_view xml, std::size_t& i) {
   return std::nullopt;
 }
 
+// Whether the end tag that begins with `tag` ("</entry") starts at i.
+bool endTagAt(std::string_view xml, std::size_t i, std::string_view tag) {
+  const std::size_t after = i + tag.size();
+  return startsAt(xml, i, tag) && after < xml.size() && (isBlank(xml[after]) || xml[after] == '>');
+}
+
+// Past the end tag of the entry whose start tag ends at i: entries hold no
+// elements of their own name, the next end tag ends it. npos when none does,
+// or when a comment, CDATA section or processing instruction before it does
+// not end.
+std::size_t entryEnd(std::string_view xml, std::size_t i) {
+  while ((i = xml.find('<', i)) != std::string_view::npos) {
+    if (const std::optional<Skipped> skipped = skipText(xml, i)) {
+      if (*skipped == Skipped::kUnended) return std::string_view::npos;
+    } else if (endTagAt(xml, i, "</entry")) {
+      return tagEnd(xml, i);
+    } else {
+      ++i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The entry whose start tag begins at i: its name and the lines it spans are
+// added to the document, i moves past it. False when it does not end.
+bool scanEntry(std::string_view xml, std::size_t& i, CatalogueDocument& text) {
+  const std::size_t start = i;
+  const std::size_t open = tagEnd(xml, i);
+  if (open == std::string_view::npos) return false;
+  const std::string_view tag = xml.substr(start + 1, open - start - 2);
+  const std::size_t end = tag.empty() || tag.back() != '/' ? entryEnd(xml, open) : open;
+  if (end == std::string_view::npos) return false;
+  text.entries.push_back(
+      {attributeOf(tag, "name").value_or(""), lineStartOf(xml, start), lineEndAfter(xml, end)});
+  i = end;
+  return true;
+}
+
 }  // namespace
 
 std::optional<CatalogueDocument> scanCatalogueDocument(std::string_view xml) {
@@ -160,34 +191,8 @@ std::optional<CatalogueDocument> scanCatalogueDocument(std::string_view xml) {
     if (const std::optional<Skipped> skipped = skipText(xml, i)) {
       if (*skipped == Skipped::kUnended) return std::nullopt;
     } else if (startsAt(xml, i, "<entry") && i + 6 < xml.size() && isNameEnd(xml[i + 6])) {
-      const std::size_t start = i;
-      const std::size_t open = tagEnd(xml, i);
-      if (open == std::string_view::npos) return std::nullopt;
-      const std::string_view tag = xml.substr(start + 1, open - start - 2);
-      std::size_t end = open;
-      if (tag.empty() || tag.back() != '/') {
-        // Entries hold no elements of their own name: the next end tag ends it.
-        i = open;
-        std::size_t close = std::string_view::npos;
-        while ((i = xml.find('<', i)) != std::string_view::npos) {
-          if (const std::optional<Skipped> skipped = skipText(xml, i)) {
-            if (*skipped == Skipped::kUnended) return std::nullopt;
-          } else if (startsAt(xml, i, "</entry") && i + 7 < xml.size() &&
-                     (isBlank(xml[i + 7]) || xml[i + 7] == '>')) {
-            close = tagEnd(xml, i);
-            break;
-          } else {
-            ++i;
-          }
-        }
-        if (close == std::string_view::npos) return std::nullopt;
-        end = close;
-      }
-      text.entries.push_back(
-          {attributeOf(tag, "name").value_or(""), lineStartOf(xml, start), lineEndAfter(xml, end)});
-      i = end;
-    } else if (startsAt(xml, i, "</catalogue") && i + 11 < xml.size() &&
-               (isBlank(xml[i + 11]) || xml[i + 11] == '>')) {
+      if (!scanEntry(xml, i, text)) return std::nullopt;
+    } else if (endTagAt(xml, i, "</catalogue")) {
       closing = lineStartOf(xml, i);
       i += 11;
     } else {
