@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "crystal/pi.h"
 #include "xtalfit/fit/fixture_response.h"
@@ -187,35 +188,41 @@ ClassicEstimate bandwidthEstimate(const WindowData& data, const ResonanceFeature
   return e;
 }
 
-ClassicEstimate phaseEstimate(const WindowData& data, const ResonanceFeatures& features) {
-  ClassicEstimate e = unknownEstimate(kClassicPhase45);
-  if (data.magnitudeOnly) return e;
-  const std::vector<double>& f = data.frequencyHz;
-  const std::size_t n = f.size();
-  std::vector<double> reactance(n), phase(n), resistance(n);
+// The crystal's impedance at every point of the window, in parts.
+struct ImpedanceParts {
+  std::vector<double> reactance, resistance, phase;
+};
+
+ImpedanceParts impedancePartsOf(const WindowData& data) {
+  const std::size_t n = data.frequencyHz.size();
+  ImpedanceParts parts{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
   for (std::size_t i = 0; i < n; ++i) {
     const Complex z = impedanceFromResponse(data.frame, data.measured[i]);
-    reactance[i] = z.imag();
-    resistance[i] = z.real();
-    phase[i] = std::arg(z);
+    parts.reactance[i] = z.imag();
+    parts.resistance[i] = z.real();
+    parts.phase[i] = std::arg(z);
   }
-  // The zero of the reactance rising through fs, nearest the peak.
-  std::optional<std::size_t> zero;
-  for (std::size_t d = 0; d < n && !zero; ++d) {
-    for (std::size_t i :
-         {features.peakIndex - std::min(d, features.peakIndex), features.peakIndex + d}) {
-      if (i + 1 < n && reactance[i] <= 0.0 && reactance[i + 1] > 0.0) {
-        zero = i;
-        break;
-      }
+  return parts;
+}
+
+// The point after which the reactance rises through 0, the one nearest the
+// peak; none when it does not.
+std::optional<std::size_t> reactanceZeroNear(const std::vector<double>& reactance,
+                                             std::size_t peakIndex) {
+  const std::size_t n = reactance.size();
+  for (std::size_t d = 0; d < n; ++d) {
+    for (std::size_t i : {peakIndex - std::min(d, peakIndex), peakIndex + d}) {
+      if (i + 1 < n && reactance[i] <= 0.0 && reactance[i + 1] > 0.0) return i;
     }
   }
-  if (!zero) return e;
-  const std::size_t k = *zero;
-  const double t = -reactance[k] / (reactance[k + 1] - reactance[k]);
-  e.fsHz = f[k] + t * (f[k + 1] - f[k]);
-  e.r1Ohm = resistance[k] + t * (resistance[k + 1] - resistance[k]);
+  return std::nullopt;
+}
 
+// The frequencies where the phase crosses -45 degrees below the zero after k,
+// and +45 degrees above it (before the dip); none where it does not.
+std::pair<std::optional<double>, std::optional<double>> phase45Crossings(
+    const std::vector<double>& f, const std::vector<double>& phase, std::size_t k,
+    std::optional<std::size_t> dipIndex) {
   const double quarter = std::atan(1.0);
   std::optional<double> lower, upper;
   for (std::size_t i = k + 1; i-- > 0;) {
@@ -224,13 +231,28 @@ ClassicEstimate phaseEstimate(const WindowData& data, const ResonanceFeatures& f
       break;
     }
   }
-  for (std::size_t i = k; i + 1 < n; ++i) {
+  for (std::size_t i = k; i + 1 < f.size(); ++i) {
     if (phase[i + 1] >= quarter) {
       upper = crossing(f, phase, i, quarter);
       break;
     }
-    if (features.dipIndex && i + 1 >= *features.dipIndex) break;
+    if (dipIndex && i + 1 >= *dipIndex) break;
   }
+  return {lower, upper};
+}
+
+ClassicEstimate phaseEstimate(const WindowData& data, const ResonanceFeatures& features) {
+  ClassicEstimate e = unknownEstimate(kClassicPhase45);
+  if (data.magnitudeOnly) return e;
+  const std::vector<double>& f = data.frequencyHz;
+  const ImpedanceParts z = impedancePartsOf(data);
+  const std::optional<std::size_t> zero = reactanceZeroNear(z.reactance, features.peakIndex);
+  if (!zero) return e;
+  const std::size_t k = *zero;
+  const double t = -z.reactance[k] / (z.reactance[k + 1] - z.reactance[k]);
+  e.fsHz = f[k] + t * (f[k + 1] - f[k]);
+  e.r1Ohm = z.resistance[k] + t * (z.resistance[k + 1] - z.resistance[k]);
+  const auto [lower, upper] = phase45Crossings(f, z.phase, k, features.dipIndex);
   if (lower && upper && *upper > *lower && e.r1Ohm > 0) {
     motionalFromQ(e, e.fsHz / (*upper - *lower));
   }
@@ -281,14 +303,12 @@ std::vector<double> conductanceLike(const WindowData& data) {
   return g;
 }
 
-ResonanceFeatures findResonance(const WindowData& data) {
-  const std::vector<double>& f = data.frequencyHz;
-  const std::size_t n = f.size();
-  const std::string where = frequencyRangeText(f.front(), f.back());
-  const std::vector<double> g = conductanceLike(data);
-  const std::vector<double> smooth = medianOfFive(g);
+namespace {
 
-  ResonanceFeatures r;
+// The point where the smoothed quantity peaks; a FitError when the peak lies
+// on the window's edge or does not stand out of the rest (where: the window).
+std::size_t peakOf(const std::vector<double>& smooth, const std::string& where) {
+  const std::size_t n = smooth.size();
   const std::size_t peak =
       static_cast<std::size_t>(std::max_element(smooth.begin(), smooth.end()) - smooth.begin());
   if (peak == 0 || peak + 1 == n) {
@@ -299,17 +319,14 @@ ResonanceFeatures findResonance(const WindowData& data) {
   if (!(smooth[peak] > 2.0 * sorted[n / 2])) {
     throw FitError("no resonance in " + where + ": no peak stands out of the sweep");
   }
-  r.peakIndex = rawExtreme(g, peak, true);
-  r.peakHz = refinedFrequency(f, g, r.peakIndex);
-  r.peakValue = g[r.peakIndex];
+  return peak;
+}
 
-  const std::size_t dip = static_cast<std::size_t>(
-      std::min_element(smooth.begin() + peak + 1, smooth.end()) - smooth.begin());
-  if (dip + 1 < n) {
-    r.dipIndex = rawExtreme(g, dip, false);
-    r.dipHz = refinedFrequency(f, g, *r.dipIndex);
-  }
-
+// The -3 dB width of the peak of r, between the crossings of the smoothed
+// quantity each side of it (above, before the dip); NaN when one is not
+// reached.
+double bandwidthOf(const std::vector<double>& f, const std::vector<double>& smooth,
+                   const ResonanceFeatures& r) {
   const double level = r.peakValue / std::sqrt(2.0);
   std::optional<double> lower, upper;
   for (std::size_t i = r.peakIndex; i-- > 0;) {
@@ -318,15 +335,37 @@ ResonanceFeatures findResonance(const WindowData& data) {
       break;
     }
   }
-  const std::size_t end = r.dipIndex ? *r.dipIndex : n - 1;
+  const std::size_t end = r.dipIndex ? *r.dipIndex : f.size() - 1;
   for (std::size_t i = r.peakIndex; i < end; ++i) {
     if (smooth[i + 1] < level) {
       upper = crossing(f, smooth, i, level);
       break;
     }
   }
-  r.bandwidthHz = lower && upper && *upper > *lower ? *upper - *lower
-                                                    : std::numeric_limits<double>::quiet_NaN();
+  return lower && upper && *upper > *lower ? *upper - *lower
+                                           : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+ResonanceFeatures findResonance(const WindowData& data) {
+  const std::vector<double>& f = data.frequencyHz;
+  const std::size_t n = f.size();
+  const std::vector<double> g = conductanceLike(data);
+  const std::vector<double> smooth = medianOfFive(g);
+  const std::size_t peak = peakOf(smooth, frequencyRangeText(f.front(), f.back()));
+
+  ResonanceFeatures r;
+  r.peakIndex = rawExtreme(g, peak, true);
+  r.peakHz = refinedFrequency(f, g, r.peakIndex);
+  r.peakValue = g[r.peakIndex];
+  const std::size_t dip = static_cast<std::size_t>(
+      std::min_element(smooth.begin() + peak + 1, smooth.end()) - smooth.begin());
+  if (dip + 1 < n) {
+    r.dipIndex = rawExtreme(g, dip, false);
+    r.dipHz = refinedFrequency(f, g, *r.dipIndex);
+  }
+  r.bandwidthHz = bandwidthOf(f, smooth, r);
   return r;
 }
 
