@@ -223,31 +223,43 @@ std::vector<double> impedanceSigma(const WindowData& data, const std::vector<Com
   return sigma;
 }
 
+// Each fitted point's residual relative to the response (magnitude: of the
+// model at every point), along it and across it: how well the model follows
+// them. Across is empty when only magnitudes are fitted.
+struct RelativeResiduals {
+  std::vector<double> radial, tangential;
+};
+
+RelativeResiduals relativeResiduals(const WindowData& data, const std::vector<Complex>& model,
+                                    const std::vector<double>& magnitude) {
+  const std::size_t used =
+      static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
+  RelativeResiduals residuals;
+  residuals.radial.reserve(used);
+  residuals.tangential.reserve(data.magnitudeOnly ? 0 : used);
+  for (std::size_t i = 0; i < data.measured.size(); ++i) {
+    if (data.leftOut[i]) continue;
+    if (data.magnitudeOnly) {
+      residuals.radial.push_back((magnitude[i] - std::abs(data.measured[i])) / magnitude[i]);
+    } else {
+      const Complex d = (model[i] - data.measured[i]) * acrossOf(data.measured[i]) / magnitude[i];
+      residuals.radial.push_back(d.real());
+      residuals.tangential.push_back(d.imag());
+    }
+  }
+  return residuals;
+}
+
 }  // namespace
 
 NoiseModel noiseFromResiduals(const WindowData& data, const Roughness& roughness,
                               const std::vector<Complex>& model) {
   const std::size_t n = data.measured.size();
-  // Each point's residual relative to the response; of the points fitted,
-  // how well the model follows them.
-  const std::size_t used =
-      static_cast<std::size_t>(std::count(data.leftOut.begin(), data.leftOut.end(), false));
-  std::vector<double> magnitude(n), usedRadial, usedTangential;
-  usedRadial.reserve(used);
-  usedTangential.reserve(data.magnitudeOnly ? 0 : used);
-  for (std::size_t i = 0; i < n; ++i) {
-    magnitude[i] = std::max(std::abs(model[i]), 1e-300);
-    if (data.leftOut[i]) continue;
-    if (data.magnitudeOnly) {
-      usedRadial.push_back((magnitude[i] - std::abs(data.measured[i])) / magnitude[i]);
-    } else {
-      const Complex d = (model[i] - data.measured[i]) * acrossOf(data.measured[i]) / magnitude[i];
-      usedRadial.push_back(d.real());
-      usedTangential.push_back(d.imag());
-    }
-  }
+  std::vector<double> magnitude(n);
+  for (std::size_t i = 0; i < n; ++i) magnitude[i] = std::max(std::abs(model[i]), 1e-300);
+  RelativeResiduals residuals = relativeResiduals(data, model, magnitude);
   NoiseModel noise;
-  noise.scale.radial = robustScale(std::move(usedRadial));
+  noise.scale.radial = robustScale(std::move(residuals.radial));
   // The noise follows the larger of the response and the measured value: a
   // model passing under the data (a dip where the data has none) does not
   // make those points count more.
@@ -256,7 +268,7 @@ NoiseModel noiseFromResiduals(const WindowData& data, const Roughness& roughness
                           ? std::vector<double>(n, 1.0)
                           : sigmaOf(magnitude, roughness.radial, roughness.typical.radial);
   if (!data.magnitudeOnly) {
-    noise.scale.tangential = robustScale(std::move(usedTangential));
+    noise.scale.tangential = robustScale(std::move(residuals.tangential));
     noise.tangentialSigma = sigmaOf(magnitude, roughness.tangential, roughness.typical.tangential);
   }
   if (data.frame.fixture == Fixture::Impedance) {
