@@ -34,6 +34,35 @@ Json loadObject(const LoadFigures& load) {
               {"cl_for_nominal_f", number(load.loadForNominalF)}};
 }
 
+Json leftOutArray(const std::vector<FrequencyWindow>& leftOut) {
+  Json spans = Json::array();
+  for (const FrequencyWindow& span : leftOut) {
+    spans.push_back({{"low_hz", number(span.lowHz)}, {"high_hz", number(span.highHz)}});
+  }
+  return spans;
+}
+
+// The classic methods' estimates by the method's name.
+Json classicObject(const std::vector<ClassicEstimate>& estimates) {
+  Json classic = Json::object();
+  for (const ClassicEstimate& estimate : estimates) {
+    classic[estimate.method] = {{"fs_hz", number(estimate.fsHz)},
+                                {"r1_ohm", number(estimate.r1Ohm)},
+                                {"l1_h", number(estimate.l1H)},
+                                {"c1_f", number(estimate.c1F)},
+                                {"c0_f", number(estimate.c0F)}};
+  }
+  return classic;
+}
+
+Json warningsArray(const std::vector<Warning>& warnings) {
+  Json array = Json::array();
+  for (const Warning& warning : warnings) {
+    array.push_back({{"code", warning.code}, {"text", warning.text}});
+  }
+  return array;
+}
+
 Json objectOf(const FittedFile& fit, Json object = Json::object()) {
   object["file"] = fit.file;
   if (!fit.fitted()) {
@@ -44,11 +73,7 @@ Json objectOf(const FittedFile& fit, Json object = Json::object()) {
   object["fixture"] = fixtureName(r.fixture);
   object["points_in_window"] = r.pointsInWindow;
   object["points_used"] = r.pointsUsed;
-  Json leftOut = Json::array();
-  for (const FrequencyWindow& span : r.leftOut) {
-    leftOut.push_back({{"low_hz", number(span.lowHz)}, {"high_hz", number(span.highHz)}});
-  }
-  object["left_out"] = leftOut;
+  object["left_out"] = leftOutArray(r.leftOut);
   const Json values = parameters(r.value);
   for (const auto& [key, value] : values.items()) object[key] = value;
   object["sigma"] = parameters(r.sigma);
@@ -58,21 +83,9 @@ Json objectOf(const FittedFile& fit, Json object = Json::object()) {
   object["notch_sigma_hz"] = number(r.notchSigmaHz);
   object["rms"] = number(r.rms);
   object["rms_fitted"] = number(r.rmsFitted);
-  Json classic = Json::object();
-  for (const ClassicEstimate& estimate : r.classic) {
-    classic[estimate.method] = {{"fs_hz", number(estimate.fsHz)},
-                                {"r1_ohm", number(estimate.r1Ohm)},
-                                {"l1_h", number(estimate.l1H)},
-                                {"c1_f", number(estimate.c1F)},
-                                {"c0_f", number(estimate.c0F)}};
-  }
-  object["classic"] = classic;
+  object["classic"] = classicObject(r.classic);
   object["load"] = fit.load ? loadObject(*fit.load) : Json(nullptr);
-  Json warnings = Json::array();
-  for (const Warning& warning : fit.warnings) {
-    warnings.push_back({{"code", warning.code}, {"text", warning.text}});
-  }
-  object["warnings"] = warnings;
+  object["warnings"] = warningsArray(fit.warnings);
   return object;
 }
 
