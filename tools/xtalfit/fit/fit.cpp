@@ -43,6 +43,35 @@ constexpr double kPhaseCheckSigmas = 5.0;
 // kWindowSteps; the refits over nearby windows follow.
 constexpr int kWindowSteps = 5;
 
+// Point i (from 0) of the sweep: a frequency within the analysers' range,
+// above the one before it, and a finite value within any measurement's.
+void checkPoint(const Sweep& sweep, const std::vector<Complex>& measured, std::size_t i) {
+  const double f = sweep.frequencyHz[i];
+  if (!(f > 0) || !std::isfinite(f)) {
+    throw FitError("point " + std::to_string(i + 1) + ": the frequency must be positive");
+  }
+  if (!(f <= kHighestFrequencyHz)) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "point %zu: the frequency %.3g Hz is beyond any network analyser's", i + 1, f);
+    throw FitError(text);
+  }
+  if (i > 0 && !(f > sweep.frequencyHz[i - 1])) {
+    throw FitError("point " + std::to_string(i + 1) + ": the frequencies must rise");
+  }
+  if (!std::isfinite(measured[i].real()) || !std::isfinite(measured[i].imag())) {
+    throw FitError("point " + std::to_string(i + 1) + ": the value is not a finite number");
+  }
+  // Far beyond any S-parameter or impedance measured, and where squares of
+  // residuals overflow.
+  if (!(std::abs(measured[i]) <= kLargestValue)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "point %zu: the value %.3g is beyond any measurement", i + 1,
+                  std::abs(measured[i]));
+    throw FitError(text);
+  }
+}
+
 void checkSweep(const Sweep& sweep, const std::vector<Complex>& measured) {
   const std::size_t n = sweep.size();
   if (n < kMinimumPoints) {
@@ -55,32 +84,7 @@ void checkSweep(const Sweep& sweep, const std::vector<Complex>& measured) {
   if (!(sweep.z0Ohm > 0) || !std::isfinite(sweep.z0Ohm)) {
     throw FitError("the reference impedance must be a positive number of ohms");
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const double f = sweep.frequencyHz[i];
-    if (!(f > 0) || !std::isfinite(f)) {
-      throw FitError("point " + std::to_string(i + 1) + ": the frequency must be positive");
-    }
-    if (!(f <= kHighestFrequencyHz)) {
-      char text[160];
-      std::snprintf(text, sizeof text,
-                    "point %zu: the frequency %.3g Hz is beyond any network analyser's", i + 1, f);
-      throw FitError(text);
-    }
-    if (i > 0 && !(f > sweep.frequencyHz[i - 1])) {
-      throw FitError("point " + std::to_string(i + 1) + ": the frequencies must rise");
-    }
-    if (!std::isfinite(measured[i].real()) || !std::isfinite(measured[i].imag())) {
-      throw FitError("point " + std::to_string(i + 1) + ": the value is not a finite number");
-    }
-    // Far beyond any S-parameter or impedance measured, and where squares
-    // of residuals overflow.
-    if (!(std::abs(measured[i]) <= kLargestValue)) {
-      char text[160];
-      std::snprintf(text, sizeof text, "point %zu: the value %.3g is beyond any measurement", i + 1,
-                    std::abs(measured[i]));
-      throw FitError(text);
-    }
-  }
+  for (std::size_t i = 0; i < n; ++i) checkPoint(sweep, measured, i);
 }
 
 // The refusal of a window whose best model is no crystal, and why.
@@ -97,19 +101,17 @@ double firstFinite(std::initializer_list<double> values, double otherwise) {
   return otherwise;
 }
 
-// Where a descent may start: from what the resonance's shape shows, and from
-// each classic estimate that tells fs, R1 and C1. C0 from the fs/fp estimate
-// where it has one.
-std::vector<Model> seedModels(const WindowData& data, const ResonanceFeatures& r,
-                              const std::vector<ClassicEstimate>& classic) {
-  const ClassicEstimate& pair = classic[2];
-  Model shape = data.frame;
-  const double fs = r.peakHz;
-  const double omega = kTwoPi * fs;
+// R1 to start from, and the resistance in series with it that widens the
+// peak (the fixture's loop where only magnitudes are fitted).
+struct SeedR1 {
+  double r1Ohm, loadOhm;
+};
 
-  // R1 from the height of the peak; without phase in a shunt or reflection
-  // fixture from the depth of the dip in |S|, taking R1 below Z0.
-  double r1 = firstFinite({classic[0].r1Ohm, pair.r1Ohm}, kNaN);
+// R1 from the height of the peak; without phase in a shunt or reflection
+// fixture from the depth of the dip in |S|, taking R1 below Z0.
+SeedR1 seedR1(const WindowData& data, const ResonanceFeatures& r,
+              const std::vector<ClassicEstimate>& classic) {
+  double r1 = firstFinite({classic[0].r1Ohm, classic[2].r1Ohm}, kNaN);
   double load = data.magnitudeOnly ? loopResistance(data.frame) : 0.0;
   if (!std::isfinite(r1)) {
     const double z0 = data.frame.z0Ohm;
@@ -122,7 +124,19 @@ std::vector<Model> seedModels(const WindowData& data, const ResonanceFeatures& r
       load = z0;
     }
   }
-  r1 = std::max(r1, kLowestR1Ohm);
+  return {std::max(r1, kLowestR1Ohm), load};
+}
+
+// Where a descent may start: from what the resonance's shape shows, and from
+// each classic estimate that tells fs, R1 and C1. C0 from the fs/fp estimate
+// where it has one.
+std::vector<Model> seedModels(const WindowData& data, const ResonanceFeatures& r,
+                              const std::vector<ClassicEstimate>& classic) {
+  const ClassicEstimate& pair = classic[2];
+  Model shape = data.frame;
+  const double fs = r.peakHz;
+  const double omega = kTwoPi * fs;
+  const auto [r1, load] = seedR1(data, r, classic);
   const double bandwidth = r.bandwidthHz > 0 ? r.bandwidthHz : 1e-4 * fs;
   const double l1 = (fs / bandwidth) * (r1 + load) / omega;
   const double c1 = 1.0 / (omega * omega * l1);
