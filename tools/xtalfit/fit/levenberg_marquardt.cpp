@@ -87,45 +87,60 @@ class Damping {
   double growth_ = 2.0;
 };
 
+enum class StepOutcome { kGoOn, kConverged, kGivenUp };
+
+// The descent from its start, one step at a time.
+class MarquardtDescent {
+ public:
+  MarquardtDescent(const LeastSquares& problem, const Descent& descent)
+      : problem_(problem), descent_(descent) {
+    s_.p = descent.start;
+    s_.cost = problem.normalEquations(s_.p, s_.jtj, gradient_);
+  }
+
+  Solution& solution() { return s_; }
+
+  StepOutcome step() {
+    const std::vector<int> moving = movingUnknowns(s_.p, gradient_, descent_);
+    if (moving.empty()) return StepOutcome::kConverged;
+    const ReducedSystem system = reducedSystem(s_.jtj, gradient_, moving);
+    const Eigen::VectorXd step = dampedStep(system, damping_.lambda());
+    if (!step.allFinite()) return damping_.raise() ? StepOutcome::kGoOn : StepOutcome::kGivenUp;
+    const Unknowns trial = trialPoint(s_.p, step, moving, descent_);
+    const double trialCost = problem_.cost(trial);
+    if (!(std::isfinite(trialCost) && trialCost < s_.cost)) {
+      // No step, however short, lowers the cost: p is the minimum to the
+      // precision of the cost.
+      return damping_.raise() ? StepOutcome::kGoOn : StepOutcome::kConverged;
+    }
+    const double predicted = -(step.dot(system.g) + 0.5 * step.dot(system.a * step));
+    const double decrease = s_.cost - trialCost;
+    damping_.lower(predicted > 0 ? decrease / predicted : 0.0);
+    const double stepSize = (trial - s_.p).cwiseAbs().maxCoeff();
+    s_.p = trial;
+    s_.cost = problem_.normalEquations(s_.p, s_.jtj, gradient_);
+    const bool done = stepSize < kSmallStep || decrease <= kSmallDecrease * s_.cost;
+    return done ? StepOutcome::kConverged : StepOutcome::kGoOn;
+  }
+
+ private:
+  const LeastSquares& problem_;
+  const Descent& descent_;
+  Solution s_;
+  Unknowns gradient_;
+  Damping damping_;
+};
+
 }  // namespace
 
 Solution levenbergMarquardt(const LeastSquares& problem, const Descent& descent) {
-  Solution s;
-  s.p = descent.start;
-  Unknowns gradient;
-  s.cost = problem.normalEquations(s.p, s.jtj, gradient);
-  Damping damping;
+  MarquardtDescent marquardt(problem, descent);
+  Solution& s = marquardt.solution();
   for (s.iterations = 0; s.iterations < descent.maxIterations; ++s.iterations) {
-    const std::vector<int> moving = movingUnknowns(s.p, gradient, descent);
-    if (moving.empty()) {
-      s.converged = true;
-      break;
-    }
-    const ReducedSystem system = reducedSystem(s.jtj, gradient, moving);
-    const Eigen::VectorXd step = dampedStep(system, damping.lambda());
-    if (!step.allFinite()) {
-      if (!damping.raise()) break;
-      continue;
-    }
-    const Unknowns trial = trialPoint(s.p, step, moving, descent);
-    const double trialCost = problem.cost(trial);
-    if (!(std::isfinite(trialCost) && trialCost < s.cost)) {
-      // No step, however short, lowers the cost: p is the minimum to the
-      // precision of the cost.
-      if (damping.raise()) continue;
-      s.converged = true;
-      break;
-    }
-    const double predicted = -(step.dot(system.g) + 0.5 * step.dot(system.a * step));
-    const double decrease = s.cost - trialCost;
-    damping.lower(predicted > 0 ? decrease / predicted : 0.0);
-    const double stepSize = (trial - s.p).cwiseAbs().maxCoeff();
-    s.p = trial;
-    s.cost = problem.normalEquations(s.p, s.jtj, gradient);
-    if (stepSize < kSmallStep || decrease <= kSmallDecrease * s.cost) {
-      s.converged = true;
-      break;
-    }
+    const StepOutcome outcome = marquardt.step();
+    if (outcome == StepOutcome::kGoOn) continue;
+    s.converged = outcome == StepOutcome::kConverged;
+    break;
   }
   for (int k = 0; k < kUnknownCount; ++k) {
     s.atBound[k] = descent.fitted[k] && (s.p[k] <= descent.lower[k] || s.p[k] >= descent.upper[k]);
