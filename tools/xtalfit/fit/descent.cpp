@@ -78,14 +78,16 @@ double sigmaAlong(const NormalMatrix& covariance, const Unknowns& g) {
   return std::sqrt(std::max(g.dot(covariance * g), 0.0));
 }
 
-Descended descend(const WindowData& data, const Roughness& roughness, const UnknownsMap& map,
-                  const Unknowns& start, bool strays, bool holdC0) {
+namespace {
+
+// The descent's unknowns and their bounds: fs within the window; the rest
+// within what any crystal and fixture could be, so that a descent lost on bad
+// data ends on a bound, not in overflow.
+Descent descentOf(const WindowData& data, const UnknownsMap& map, const Unknowns& start,
+                  bool strays, bool holdC0) {
   Descent descent;
   descent.start = start;
   descent.fitted = {true, true, true, !holdC0, strays, strays, map.stepped()};
-  // fs within the window; the rest within what any crystal and fixture
-  // could be, so that a descent lost on bad data ends on a bound, not in
-  // overflow.
   const Model& frame = data.frame;
   // With fp held, fs stays below it (C0 grows without bound as fs nears it).
   double highestFs = data.frequencyHz.back();
@@ -98,7 +100,14 @@ Descended descend(const WindowData& data, const Roughness& roughness, const Unkn
   highest.dwellS = kLongestDwellS;
   descent.lower = map.unknownsOf(lowest);
   descent.upper = map.unknownsOf(highest);
+  return descent;
+}
 
+}  // namespace
+
+Descended descend(const WindowData& data, const Roughness& roughness, const UnknownsMap& map,
+                  const Unknowns& start, bool strays, bool holdC0) {
+  Descent descent = descentOf(data, map, start, strays, holdC0);
   Descended d;
   d.noise = initialNoise(data, roughness);
   for (int pass = 0; pass <= kReweightings; ++pass) {
