@@ -316,30 +316,36 @@ CatalogueUpdateError CatalogueUpdate::failure(const std::string& why) const {
   return CatalogueUpdateError("catalogue " + path_ + ": " + why);
 }
 
+void CatalogueUpdate::readLocked(const CatalogueAddition& addition) {
+  step(UpdateStep::Read);
+  // The file a link leads to is the one replaced, and its backup and lock
+  // lie beside it; one this user may not write is refused before any work.
+  const xtal::OutputTarget target = xtal::outputTarget(path_);
+  file_ = target.path;
+  if (target.exists) lock_ = std::make_unique<xtal::FileLock>(file_, addition.lockWait);
+  oldBytes_ = readOld(path_);
+}
+
+void CatalogueUpdate::stage(const std::string& newBytes) {
+  step(UpdateStep::WriteTemporary);
+  staged_ = std::make_unique<xtal::OutputFile>(path_);
+  staged_->write(newBytes);
+  staged_->finish();
+}
+
 CatalogueUpdate CatalogueUpdate::prepare(const CatalogueAddition& addition, UpdateStepHook hook) {
   CatalogueUpdate update;
   update.hook_ = std::move(hook);
   update.path_ = catalogueFile(addition.catalogue);
   try {
-    update.step(UpdateStep::Read);
-    // The file a link leads to is the one replaced, and its backup and lock
-    // lie beside it; one this user may not write is refused before any work.
-    const xtal::OutputTarget target = xtal::outputTarget(update.path_);
-    update.file_ = target.path;
-    if (target.exists)
-      update.lock_ = std::make_unique<xtal::FileLock>(update.file_, addition.lockWait);
-    update.oldBytes_ = readOld(update.path_);
+    update.readLocked(addition);
     update.step(UpdateStep::Load);
     const xtal::Catalogue old = loadOld(update.oldBytes_);
     update.step(UpdateStep::CheckName);
     const std::optional<std::size_t> replaced = entryReplaced(old, addition);
     update.step(UpdateStep::Build);
     const NewEntry entry = newEntry(old, addition, update.notes_);
-    const std::string newBytes = newDocument(update.oldBytes_, entry, replaced.has_value());
-    update.step(UpdateStep::WriteTemporary);
-    update.staged_ = std::make_unique<xtal::OutputFile>(update.path_);
-    update.staged_->write(newBytes);
-    update.staged_->finish();
+    update.stage(newDocument(update.oldBytes_, entry, replaced.has_value()));
     update.step(UpdateStep::LoadBack);
     const xtal::Catalogue loaded = loadBack(update.staged_->temporaryPath());
     if (!loadsBackAsMeant(old, loaded, entry, replaced)) {

@@ -74,6 +74,10 @@ class CatalogueUpdate {
   void step(UpdateStep step) const;
   // "catalogue PATH: why".
   CatalogueUpdateError failure(const std::string& why) const;
+  // Reads the catalogue; one that exists stays locked while the update lives.
+  void readLocked(const CatalogueAddition& addition);
+  // Writes the new document under a temporary name beside the catalogue.
+  void stage(const std::string& newBytes);
 
   std::string path_;
   std::string file_;  // path_ with every link followed
