@@ -383,12 +383,8 @@ void addUncertainty(const Sweep& sweep, const std::vector<Complex>& measured, co
   result.uncertainty = combined(result.sigma, result.systematic);
 }
 
-}  // namespace
-
-FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
-  const Fixture fixture = options.fixture ? *options.fixture : defaultFixture(sweep);
-  const std::vector<Complex> measured = measuredQuantity(sweep, fixture);
-  checkSweep(sweep, measured);
+// The fixture the crystal was measured in, as the sweep and the options tell.
+Model frameOf(const Sweep& sweep, const FitOptions& options, Fixture fixture) {
   if (fixture == Fixture::Pi &&
       (!(options.terminationOhm > 0) || !std::isfinite(options.terminationOhm))) {
     throw FitError("the termination must be a positive number of ohms");
@@ -397,34 +393,50 @@ FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
   frame.fixture = fixture;
   frame.z0Ohm = sweep.z0Ohm;
   frame.terminationOhm = options.terminationOhm;
+  return frame;
+}
 
-  // A scalar analyser measured no phase: its sweep is fitted by |S21| as it is.
-  const bool magnitudeOnly = options.magnitudeOnly || sweep.kind == Sweep::Kind::Scalar;
+// The fit with the phase, unless magnitudeOnly; without it, asked for or
+// because the phase fits no crystal (scattered, or turned by a fixture the
+// calibration left in): the magnitude alone may still tell.
+FitResult fitWithPhaseOrWithout(const Sweep& sweep, const std::vector<Complex>& measured,
+                                const Model& frame, const FitOptions& options, bool magnitudeOnly) {
   std::string reason;
-  std::optional<FitResult> result;
   if (!magnitudeOnly) {
     try {
-      result = fitWindow(sweep, measured, frame, options, {false, true}, reason);
+      if (std::optional<FitResult> result =
+              fitWindow(sweep, measured, frame, options, {false, true}, reason)) {
+        return *result;
+      }
     } catch (const FitError& e) {
       reason = e.what();
     }
   }
-  // Without phase, asked for or because the phase fits no crystal (scattered,
-  // or turned by a fixture the calibration left in): the magnitude alone may
-  // still tell.
-  if (!result) {
-    result = fitWindow(sweep, measured, frame, options, {true, true}, reason);
-    if (!magnitudeOnly) {
-      const char* quantity = measuredName(fixture);
-      result->warnings.insert(
-          result->warnings.begin(),
-          Warning{"phase_unusable", std::string("the phase of ") + quantity + " is not usable (" +
-                                        reason + "): |" + quantity + "| alone fitted"});
-    }
+  std::optional<FitResult> result =
+      fitWindow(sweep, measured, frame, options, {true, true}, reason);
+  if (!magnitudeOnly) {
+    const char* quantity = measuredName(frame.fixture);
+    result->warnings.insert(
+        result->warnings.begin(),
+        Warning{"phase_unusable", std::string("the phase of ") + quantity + " is not usable (" +
+                                      reason + "): |" + quantity + "| alone fitted"});
   }
-  addUncertainty(sweep, measured, frame, options, *result);
-  stepDone(options, kFitSteps);
   return *result;
+}
+
+}  // namespace
+
+FitResult fitSweep(const Sweep& sweep, const FitOptions& options) {
+  const Fixture fixture = options.fixture ? *options.fixture : defaultFixture(sweep);
+  const std::vector<Complex> measured = measuredQuantity(sweep, fixture);
+  checkSweep(sweep, measured);
+  const Model frame = frameOf(sweep, options, fixture);
+  // A scalar analyser measured no phase: its sweep is fitted by |S21| as it is.
+  const bool magnitudeOnly = options.magnitudeOnly || sweep.kind == Sweep::Kind::Scalar;
+  FitResult result = fitWithPhaseOrWithout(sweep, measured, frame, options, magnitudeOnly);
+  addUncertainty(sweep, measured, frame, options, result);
+  stepDone(options, kFitSteps);
+  return result;
 }
 
 }  // namespace xtalfit
