@@ -45,14 +45,32 @@ AxisGain refineRoot(const PierceNetwork& network, AxisGain low, AxisGain high) {
   return at;
 }
 
+bool usable(const SearchWindow& window) {
+  return window.nearHz > 0.0 && window.stepHz > 0.0 && window.spanHz >= 0.0 &&
+         std::isfinite(window.nearHz) && std::isfinite(window.stepHz) &&
+         std::isfinite(window.spanHz);
+}
+
+// One step outward from edge to omega: a root of Im gm between them with a
+// positive gain becomes best when it lies nearer the centre; edge moves on.
+void stepOutward(const PierceNetwork& network, AxisGain& edge, double omega, double centre,
+                 std::optional<AxisGain>& best) {
+  const AxisGain next = axisGain(network, omega);
+  if (std::signbit(next.imaginary()) != std::signbit(edge.imaginary())) {
+    const AxisGain root = refineRoot(network, edge, next);
+    if (root.gm.real() > 0.0 && std::isfinite(root.gm.real()) &&
+        (!best || std::abs(root.omega - centre) < std::abs(best->omega - centre))) {
+      best = root;
+    }
+  }
+  edge = next;
+}
+
 }  // namespace
 
 std::optional<CriticalPoint> criticalPoint(const PierceNetwork& network,
                                            const SearchWindow& window) {
-  const bool usable = window.nearHz > 0.0 && window.stepHz > 0.0 && window.spanHz >= 0.0 &&
-                      std::isfinite(window.nearHz) && std::isfinite(window.stepHz) &&
-                      std::isfinite(window.spanHz);
-  if (!usable) return std::nullopt;
+  if (!usable(window)) return std::nullopt;
   const double centre = kTwoPi * window.nearHz;
   const AxisGain middle = axisGain(network, centre);
   if (middle.imaginary() == 0.0 && middle.gm.real() > 0.0) {
@@ -69,19 +87,8 @@ std::optional<CriticalPoint> criticalPoint(const PierceNetwork& network,
   while (reach < 0.5 * centre) {
     reach = reach < span ? reach + step : 2.0 * reach;
     std::optional<AxisGain> best;
-    auto consider = [&](AxisGain& edge, double omega) {
-      const AxisGain next = axisGain(network, omega);
-      if (std::signbit(next.imaginary()) != std::signbit(edge.imaginary())) {
-        const AxisGain root = refineRoot(network, edge, next);
-        if (root.gm.real() > 0.0 && std::isfinite(root.gm.real()) &&
-            (!best || std::abs(root.omega - centre) < std::abs(best->omega - centre))) {
-          best = root;
-        }
-      }
-      edge = next;
-    };
-    consider(above, centre + reach);
-    if (reach < centre) consider(below, centre - reach);
+    stepOutward(network, above, centre + reach, centre, best);
+    if (reach < centre) stepOutward(network, below, centre - reach, centre, best);
     if (best) return CriticalPoint{best->gm.real(), best->omega / kTwoPi};
   }
   return std::nullopt;
