@@ -115,6 +115,28 @@ const ByteKind* byteKinds() {
   return table.kinds;
 }
 
+// Whether the eight bytes at i are all printable ASCII.
+bool printableWordAt(std::string_view text, std::size_t i) {
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + i, 8);
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  const std::uint64_t belowSpace = (word - 0x2020202020202020u) & ~word & kHigh;
+  return ((word & kHigh) | belowSpace) == 0;
+}
+
+// The length of the character at i, a control character or one beyond
+// ASCII; refused where XML allows no such character.
+std::size_t checkedCharacterAt(std::string_view text, std::size_t i) {
+  const auto byte = static_cast<unsigned char>(text[i]);
+  if (byte < 0x80)
+    refuse(u"the character " + codePointName(byte) + u" is not allowed in XML", placeOf(text, i));
+  const Utf8Character decoded = decodedAt(text, i);
+  if (!isXmlChar(decoded.code))
+    refuse(u"the character " + codePointName(decoded.code) + u" is not allowed in XML",
+           placeOf(text, i));
+  return decoded.length;
+}
+
 // Checks every character of UTF-8 text; answers whether it holds anything
 // besides whitespace.
 bool scanUtf8(std::string_view text) {
@@ -122,35 +144,20 @@ bool scanUtf8(std::string_view text) {
   bool hasDocument = false;
   for (std::size_t i = 0; i < text.size();) {
     // Once there is a document, eight bytes of printable ASCII at a time.
-    if (hasDocument && i + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      constexpr std::uint64_t kHigh = 0x8080808080808080u;
-      const std::uint64_t belowSpace = (word - 0x2020202020202020u) & ~word & kHigh;
-      if (((word & kHigh) | belowSpace) == 0) {
-        i += 8;
-        continue;
-      }
+    if (hasDocument && i + 8 <= text.size() && printableWordAt(text, i)) {
+      i += 8;
+      continue;
     }
     const auto byte = static_cast<unsigned char>(text[i]);
     const ByteKind kind = kinds[byte];
-    if (kind != kSpecial) {
+    // A line end is whitespace.
+    if (kind != kSpecial || byte == '\r') {
       if (kind == kPlain) hasDocument = true;
       ++i;
       continue;
     }
-    if (byte == '\r') {  // a line end is whitespace
-      ++i;
-      continue;
-    }
     hasDocument = true;
-    if (byte < 0x80)
-      refuse(u"the character " + codePointName(byte) + u" is not allowed in XML", placeOf(text, i));
-    const Utf8Character decoded = decodedAt(text, i);
-    if (!isXmlChar(decoded.code))
-      refuse(u"the character " + codePointName(decoded.code) + u" is not allowed in XML",
-             placeOf(text, i));
-    i += decoded.length;
+    i += checkedCharacterAt(text, i);
   }
   return hasDocument;
 }
