@@ -210,6 +210,43 @@ Json simulatedJson(const OscillatorResult::Simulated& s, const OscillatorResult&
             {"drive_level_w", number(s.predictedDriveW)}}}};
 }
 
+// The figures in the order named; fl_ppm only where the entry has an Fnom.
+Json figuresJson(const OscillatorResult& r) {
+  const std::pair<const char*, double> figures[] = {
+      {"cl_f", r.clF},
+      {"cl1_f", r.cl1F},
+      {"cl2_f", r.cl2F},
+      {"stray_f", r.strayF},
+      {"fl_hz", r.flHz},
+      {"fl_ppm", r.flPpm},
+      {"trim_ppm_per_pf", r.trimPpmPerPf},
+      {"esr_load_ohm", r.esrLoadOhm},
+      {"gm_crit_closed_a_per_v", r.gmCritClosedAPerV},
+      {"gm_crit_a_per_v", r.gmCritAPerV},
+      {"f_osc_hz", r.fOscHz},
+      {"gain_margin", r.gainMargin},
+      {"gain_margin_closed", r.gainMarginClosed},
+      {"negative_resistance_ohm", r.negativeResistanceOhm},
+      {"growth_per_s", r.growthPerS},
+      {"startup_s", r.startupS},
+      {"drive_level_w", r.driveLevelW},
+      {"drive_level_closed_w", r.driveLevelClosedW},
+  };
+  Json json = Json::object();
+  for (const auto& [key, value] : figures) {
+    if (value == r.flPpm && key == std::string("fl_ppm") && std::isnan(r.nominalHz)) continue;
+    json[key] = number(value);
+  }
+  return json;
+}
+
+Json runsJson(const OscillatorRuns& runs) {
+  return {{"count", runs.count},
+          {"fl_hz", spreadJson(runs.flHz)},
+          {"gain_margin", spreadJson(runs.gainMargin)},
+          {"share_margin_ok", number(runs.shareMarginOk)}};
+}
+
 }  // namespace
 
 void OscillatorResult::writeText(std::FILE* out) const {
@@ -232,42 +269,12 @@ void OscillatorResult::writeText(std::FILE* out) const {
 }
 
 Json OscillatorResult::json() const {
-  // The figures in the order named; fl_ppm only where the entry has an Fnom.
-  const std::pair<const char*, double> figures[] = {
-      {"cl_f", clF},
-      {"cl1_f", cl1F},
-      {"cl2_f", cl2F},
-      {"stray_f", strayF},
-      {"fl_hz", flHz},
-      {"fl_ppm", flPpm},
-      {"trim_ppm_per_pf", trimPpmPerPf},
-      {"esr_load_ohm", esrLoadOhm},
-      {"gm_crit_closed_a_per_v", gmCritClosedAPerV},
-      {"gm_crit_a_per_v", gmCritAPerV},
-      {"f_osc_hz", fOscHz},
-      {"gain_margin", gainMargin},
-      {"gain_margin_closed", gainMarginClosed},
-      {"negative_resistance_ohm", negativeResistanceOhm},
-      {"growth_per_s", growthPerS},
-      {"startup_s", startupS},
-      {"drive_level_w", driveLevelW},
-      {"drive_level_closed_w", driveLevelClosedW},
-  };
-  Json json = Json::object();
-  for (const auto& [key, value] : figures) {
-    if (value == flPpm && key == std::string("fl_ppm") && std::isnan(nominalHz)) continue;
-    json[key] = number(value);
-  }
+  Json json = figuresJson(*this);
   json["verdict"] = {{"starts", starts},
                      {"margin_ok", marginOk},
                      {"budget_ok", optionalBool(budgetOk)},
                      {"drive_ok", optionalBool(driveOk)}};
-  if (runs) {
-    json["runs"] = {{"count", runs->count},
-                    {"fl_hz", spreadJson(runs->flHz)},
-                    {"gain_margin", spreadJson(runs->gainMargin)},
-                    {"share_margin_ok", number(runs->shareMarginOk)}};
-  }
+  if (runs) json["runs"] = runsJson(*runs);
   if (simulated) json["simulated"] = simulatedJson(*simulated, *this);
   return json;
 }
