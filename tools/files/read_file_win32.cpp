@@ -18,6 +18,24 @@ struct Handle {
   ~Handle() { CloseHandle(handle); }
 };
 
+// Reads up to room bytes at offset into `into`: how many, 0 at the file's
+// end.
+DWORD readAt(HANDLE file, const std::string& path, char* into, DWORD room, std::size_t offset) {
+  DWORD got = 0;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+  if (!ReadFile(file, into, room, nullptr, &at) && GetLastError() != ERROR_IO_PENDING) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    throw FileError("read", path, systemReason(GetLastError()));
+  }
+  if (!GetOverlappedResult(file, &at, &got, TRUE)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    throw FileError("read", path, systemReason(GetLastError()));
+  }
+  return got;
+}
+
 std::string readRegular(HANDLE file, const std::string& path, std::size_t limit) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) throw FileError("read", path, systemReason(GetLastError()));
@@ -36,19 +54,7 @@ std::string readRegular(HANDLE file, const std::string& path, std::size_t limit)
       bytes.resize(std::min(limit + 1, done + std::max<std::size_t>(done, 1 << 16)));
     }
     const DWORD room = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD got = 0;
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(done);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(done) >> 32);
-    if (!ReadFile(file, bytes.data() + done, room, nullptr, &at) &&
-        GetLastError() != ERROR_IO_PENDING) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      throw FileError("read", path, systemReason(GetLastError()));
-    }
-    if (!GetOverlappedResult(file, &at, &got, TRUE)) {
-      if (GetLastError() == ERROR_HANDLE_EOF) break;
-      throw FileError("read", path, systemReason(GetLastError()));
-    }
+    const DWORD got = readAt(file, path, bytes.data() + done, room, done);
     if (got == 0) break;
     done += got;
   }

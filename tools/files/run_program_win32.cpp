@@ -97,15 +97,33 @@ class InheritedHandle {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// The command line the program is given: its own path and the arguments,
+// each quoted.
+std::wstring commandLineOf(const std::wstring& application,
+                           const std::vector<std::string>& arguments) {
+  std::wstring commandLine = quotedArgument(application);
+  for (const std::string& argument : arguments)
+    commandLine += L" " + quotedArgument(widePath(argument));
+  return commandLine;
+}
+
+// Waits for the process to end and closes its handles: its exit status.
+int exitStatusOf(const PROCESS_INFORMATION& process) {
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
+
 }  // namespace
 
 int runProgram(const std::string& program, const std::vector<std::string>& arguments,
                const RunOptions& options) {
   const std::wstring application = programOnPath(program);
   if (application.empty()) throw FileError("run", program, "not found on the PATH");
-  std::wstring commandLine = quotedArgument(application);
-  for (const std::string& argument : arguments)
-    commandLine += L" " + quotedArgument(widePath(argument));
+  std::wstring commandLine = commandLineOf(application, arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::unique_ptr<InheritedHandle> input, output;
@@ -132,12 +150,7 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
                       nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
     throw FileError("run", program, systemReason(GetLastError()));
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 1;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  return exitStatusOf(process);
 }
 
 std::string findProgram(const std::string& program) { return utf8FromWide(programOnPath(program)); }
