@@ -19,11 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "host_records/host_records.h"
+
 namespace xtal::oscillator {
 
 using Complex = std::complex<double>;
 
-enum class ElementKind { Resistor, Inductor, Capacitor };
+// The kinds of the simulator's element records, as the plug-in writes them.
+using ElementKind = records::ElementKind;
 
 // A two-terminal element of the crystal: node 0 is the crystal's pin 0 (at
 // A), node 1 its pin 1 (at B'), nodes from 2 on its inner joins.

@@ -27,10 +27,9 @@ constexpr int kSteadyWindowCycles = 500;
 
 std::string number(double value) { return spiceNumber(value); }
 
-std::string crystalNodeName(const PierceNetwork& network, int node) {
+std::string crystalNodeName(int node) {
   if (node == 0) return "p0";
   if (node == 1) return "p1";
-  (void)network;
   return "n" + std::to_string(node);
 }
 
@@ -38,7 +37,7 @@ std::string crystalNodeName(const PierceNetwork& network, int node) {
 std::string outerNodeName(const PierceNetwork& network, int node) {
   if (node == 0) return "a";
   if (node == 1) return network.nodeBPrime() == network.nodeB() ? "b" : "bp";
-  return "xq." + crystalNodeName(network, node);
+  return "xq." + crystalNodeName(node);
 }
 
 char letter(ElementKind kind) {
@@ -152,10 +151,9 @@ std::string circuitLines(const PierceNetwork& network, const ExactFigures& figur
   std::vector<SpiceElement> elements;
   for (std::size_t i = 0; i < network.crystal().size(); ++i) {
     const CrystalElement& element = network.crystal()[i];
-    elements.push_back(
-        {std::string(1, letter(element.kind)) + std::to_string(i + 1),
-         {crystalNodeName(network, element.nodes[0]), crystalNodeName(network, element.nodes[1])},
-         element.value});
+    elements.push_back({std::string(1, letter(element.kind)) + std::to_string(i + 1),
+                        {crystalNodeName(element.nodes[0]), crystalNodeName(element.nodes[1])},
+                        element.value});
   }
   deck += spiceSubcircuit(files.subcircuitName, "p0", "p1", elements);
   deck += "Xq a " + bPrime + " " + files.subcircuitName + "\n";

@@ -128,11 +128,7 @@ xtal::Crystal crystalOf(const Circuit& circuit, const std::string& where) {
 std::vector<osc::CrystalElement> crystalElements(const Circuit& circuit) {
   std::vector<osc::CrystalElement> elements;
   for (const Element& element : circuit.elements) {
-    const osc::ElementKind kind = element.kind == ElementKind::Resistor ? osc::ElementKind::Resistor
-                                  : element.kind == ElementKind::Inductor
-                                      ? osc::ElementKind::Inductor
-                                      : osc::ElementKind::Capacitor;
-    elements.push_back({kind, element.value, {element.nodes[0], element.nodes[1]}});
+    elements.push_back({element.kind, element.value, {element.nodes[0], element.nodes[1]}});
   }
   return elements;
 }
