@@ -11,6 +11,7 @@
 #include "files/terminal.h"
 #include "progress/progress.h"
 #include "xtalhost/circuit/resonance.h"
+#include "xtalhost/commands/spread.h"
 
 namespace xtalhost {
 namespace {
@@ -65,21 +66,15 @@ std::optional<FsStatistics> statistics(const std::vector<MonteCarloRun>& runs) {
     if (std::isfinite(run.fs)) fs.push_back(run.fs);
   }
   if (fs.empty()) return std::nullopt;
-  const auto [low, high] = std::minmax_element(fs.begin(), fs.end());
-  double sum = 0.0;
-  for (double f : fs) sum += f;
-  const double mean = sum / static_cast<double>(fs.size());
-  double squares = 0.0;
-  for (double f : fs) squares += (f - mean) * (f - mean);
-  FsStatistics result{*low, mean, *high, std::sqrt(squares / static_cast<double>(fs.size())),
-                      {},   0.0};
-  if (*low == *high) return result;
-  const double span = *high - *low;
+  const Spread spread = spreadOf(fs);
+  FsStatistics result{spread.min, spread.mean, spread.max, spread.stdDev, {}, 0.0};
+  if (spread.min == spread.max) return result;
+  const double span = spread.max - spread.min;
   result.binWidth = span / kBins;
   result.histogram.assign(kBins, 0);
   for (double f : fs) {
     ++result.histogram[static_cast<std::size_t>(
-        std::min(static_cast<int>((f - *low) / span * kBins), kBins - 1))];
+        std::min(static_cast<int>((f - spread.min) / span * kBins), kBins - 1))];
   }
   return result;
 }

@@ -263,17 +263,6 @@ void fillBudget(OscillatorResult& result, const CheckedOptions& options) {
   result.budgetOk = result.budget->ok;
 }
 
-Spread spreadOf(const std::vector<double>& values) {
-  if (values.empty()) return {kNaN, kNaN, kNaN, kNaN};
-  const auto [low, high] = std::minmax_element(values.begin(), values.end());
-  double sum = 0.0;
-  for (double value : values) sum += value;
-  const double mean = sum / static_cast<double>(values.size());
-  double squares = 0.0;
-  for (double value : values) squares += (value - mean) * (value - mean);
-  return {*low, mean, *high, std::sqrt(squares / static_cast<double>(values.size()))};
-}
-
 // One further expansion, analysed as the first: its fL, and its gain margin
 // with whether it starts there where a critical point is found. HostError or
 // NetworkError where the expansion cannot be analysed.

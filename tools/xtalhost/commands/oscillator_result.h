@@ -11,6 +11,7 @@
 #include "oscillator/design_guide.h"
 #include "oscillator/transient_deck.h"
 #include "xtalhost/commands/emit.h"
+#include "xtalhost/commands/spread.h"
 
 namespace xtalhost {
 
@@ -26,11 +27,6 @@ struct OscillatorCircuitText {
   std::optional<double> routOhm, rfOhm;
   double rextOhm;
   bool strayGiven;
-};
-
-// Spread of a figure over the Monte Carlo runs.
-struct Spread {
-  double min, mean, max, stdDev;
 };
 
 struct OscillatorRuns {
