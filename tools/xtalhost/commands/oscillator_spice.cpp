@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "crystal/spice_subcircuit.h"
+#include "files/bounds.h"
 #include "files/output_file.h"
 #include "files/read_file.h"
 #include "files/run_program.h"
@@ -79,15 +79,14 @@ void runUntil(const std::string& program, const std::vector<std::string>& argume
               double limitS, const std::string& log) {
   DeleteFileW(xtal::wideFromUtf8(done).c_str());
   const int status = xtal::runProgram(program, arguments, options);
-  const auto start = std::chrono::steady_clock::now();
+  const std::chrono::milliseconds limit(static_cast<long long>(limitS * 1000.0));
+  xtal::PolledWait waiting(limit, limit, nullptr);
   while (!holds(done, marker)) {
-    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
-    if (waited.count() > limitS) {
+    if (!waiting.pause()) {
       throw HostError(fileNameOf(program) + " did not finish within " +
                       std::to_string(static_cast<int>(limitS)) + " s (status " +
                       std::to_string(status) + "): see " + log);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
