@@ -38,4 +38,8 @@ double trimSensitivityPerF(const Crystal& crystal, double loadCapacitanceF);
 // factor 1 + C1 / (C0 + CL).
 double trimSensitivityFirstOrderPerF(const Crystal& crystal, double loadCapacitanceF);
 
+// How far value lies from reference, in parts per million of it:
+// (value / reference - 1) 1e6.
+inline double ppmFrom(double value, double reference) { return (value / reference - 1.0) * 1e6; }
+
 }  // namespace xtal

@@ -40,7 +40,7 @@ LoadFigures loadFigures(const FitResult& fit, double loadCapacitanceF,
       xtal::trimSensitivityFirstOrderPerF(crystal, loadCapacitanceF) * kPpm * kPerPf;
   load.nominalHz = nominalHz;
   if (nominalHz) {
-    load.offsetPpm = (load.flHz / *nominalHz - 1.0) * kPpm;
+    load.offsetPpm = xtal::ppmFrom(load.flHz, *nominalHz);
     load.loadForNominalF = xtal::loadCapacitanceForHz(crystal, *nominalHz);
   }
   return load;

@@ -10,6 +10,7 @@
 
 #include "catalogue/load_catalogue.h"
 #include "crystal/catalogue_fields.h"
+#include "crystal/crystal.h"
 #include "crystal/plausibility.h"
 #include "exit_status/exit_status.h"
 #include "files/terminal.h"
@@ -155,7 +156,7 @@ void checkNominal(const xtal::Crystal& crystal, CheckedEntry& entry) {
   const double nominal = entry.nominal, load = entry.load;
   if (!(nominal > 0.0 && std::isfinite(nominal) && load >= 0.0 && std::isfinite(load))) return;
   const double fL = xtal::loadResonanceHz(crystal, load);
-  const double offset = (fL / nominal - 1.0) * 1e6;
+  const double offset = xtal::ppmFrom(fL, nominal);
   entry.loadResonance = CheckedEntry::LoadResonance{fL, offset};
   if (!(std::abs(offset) <= kNominalOffsetPpm)) {
     entry.faults.push_back({"off nominal", "fL " + figure(fL) + " Hz is " + figure(offset) +

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 
+#include "crystal/crystal.h"
 #include "files/output_file.h"
 #include "files/terminal.h"
 #include "progress/progress.h"
@@ -20,8 +21,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The id counter anywhere it leaves room for four ids.
 constexpr int kHighestFirstId = 65531;
 constexpr int kBins = 12;
-
-double ppm(double value, double reference) { return (value / reference - 1.0) * 1e6; }
 
 // One run: the instance expanded at this host's choice of element index and
 // id, and its fs. A draw of exactly 0 gives an element a simulator rejects;
@@ -97,7 +96,8 @@ void writeRunsCsv(const MonteCarlo& result, const std::string& path) {
     std::string outcome = run.outcome;
     std::replace(outcome.begin(), outcome.end(), '"', '\'');
     std::fprintf(file.stream(), "%zu,%d,%d,%.6f,%.6f,\"%s\"\n", i + 1, run.elementIndex,
-                 run.firstId, run.fs, ppm(run.fs, result.fsAtTolerance0), outcome.c_str());
+                 run.firstId, run.fs, xtal::ppmFrom(run.fs, result.fsAtTolerance0),
+                 outcome.c_str());
   }
   file.commit();
 }

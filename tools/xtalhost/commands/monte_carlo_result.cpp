@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crystal/crystal.h"
 #include "text/columns.h"
 #include "text/message_text.h"
 #include "text/si_format.h"
@@ -10,8 +11,6 @@
 
 namespace xtalhost {
 namespace {
-
-double ppm(double value, double reference) { return (value / reference - 1.0) * 1e6; }
 
 std::size_t solvedRuns(const std::vector<MonteCarloRun>& runs) {
   return static_cast<std::size_t>(std::count_if(
@@ -48,7 +47,8 @@ void MonteCarlo::writeText(std::FILE* out) const {
   for (const auto& [name, hz] :
        {std::pair("Fnom", nominal), std::pair("fL at tolerance 0", fLAtTolerance0)}) {
     if (std::isfinite(hz)) {
-      std::fprintf(out, "  %s %.3f Hz, %+.1f ppm from it\n", name, hz, ppm(hz, fsAtTolerance0));
+      std::fprintf(out, "  %s %.3f Hz, %+.1f ppm from it\n", name, hz,
+                   xtal::ppmFrom(hz, fsAtTolerance0));
     }
   }
   writeChoices(out);
@@ -90,7 +90,7 @@ void MonteCarlo::writeChoices(std::FILE* out) const {
 void MonteCarlo::writeStatistics(std::FILE* out) const {
   if (fs->histogram.empty()) {
     std::fprintf(out, "  all %zu runs give fs %.3f Hz, %+.1f ppm from fs at tolerance 0%s\n",
-                 solvedRuns(runs), fs->min, ppm(fs->min, fsAtTolerance0),
+                 solvedRuns(runs), fs->min, xtal::ppmFrom(fs->min, fsAtTolerance0),
                  tolerancePercent == 0 ? ": a tolerance of 0 draws no variation" : "");
     return;
   }
@@ -98,7 +98,7 @@ void MonteCarlo::writeStatistics(std::FILE* out) const {
   std::fprintf(out, "  the tolerance allows %+.3f %% to %s\n", lower,
                std::isfinite(upper) ? percentText(upper * 1e4).c_str() : "any higher fs");
   auto row = [&](const char* name, double hz) {
-    const double offset = ppm(hz, fsAtTolerance0);
+    const double offset = xtal::ppmFrom(hz, fsAtTolerance0);
     std::fprintf(out, "  %-8s %15.3f Hz %+12.1f ppm %s\n", name, hz, offset,
                  percentText(offset).c_str());
   };
@@ -128,9 +128,9 @@ Json MonteCarlo::json() const {
   if (!fs) return json;
   json["all_equal"] = fs->histogram.empty();
   json["fs_hz"] = {{"min", fs->min}, {"mean", fs->mean}, {"max", fs->max}, {"std_dev", fs->stdDev}};
-  json["fs_from_tolerance_0_ppm"] = {{"min", ppm(fs->min, fsAtTolerance0)},
-                                     {"mean", ppm(fs->mean, fsAtTolerance0)},
-                                     {"max", ppm(fs->max, fsAtTolerance0)},
+  json["fs_from_tolerance_0_ppm"] = {{"min", xtal::ppmFrom(fs->min, fsAtTolerance0)},
+                                     {"mean", xtal::ppmFrom(fs->mean, fsAtTolerance0)},
+                                     {"max", xtal::ppmFrom(fs->max, fsAtTolerance0)},
                                      {"std_dev", fs->stdDev / fsAtTolerance0 * 1e6}};
   if (fs->histogram.empty()) return json;
   Json histogram = Json::array();

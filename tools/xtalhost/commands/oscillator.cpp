@@ -40,8 +40,6 @@ constexpr double kMarginWanted = 5.0;
 constexpr double kDefaultStrayF = 3e-12;
 constexpr double kDefaultAmplitudeV = 0.5;  // the deck's limiter without --vpp: 1 V peak to peak
 
-double ppm(double value, double reference) { return (value / reference - 1.0) * 1e6; }
-
 // A value as the user typed it, with SI prefixes as SPICE writes them and
 // optionally its unit ("18p", "18pF", "1meg").
 double valueOf(const std::string& option, const std::string& text, const char* unit) {
@@ -177,9 +175,9 @@ void chooseLoad(OscillatorResult& result, const CheckedOptions& options, double 
                     error.what());
   }
   result.cl1F = result.cl2F = choice.capacitorF;
-  result.load = {
-      kind, target,
-      ppm(xtal::loadResonanceHz(crystal, choice.loadF), xtal::loadResonanceHz(crystal, target))};
+  result.load = {kind, target,
+                 xtal::ppmFrom(xtal::loadResonanceHz(crystal, choice.loadF),
+                               xtal::loadResonanceHz(crystal, target))};
 }
 
 osc::PierceCircuit pierceCircuit(const OscillatorResult& result, const CheckedOptions& options,
@@ -213,7 +211,8 @@ void fillFigures(OscillatorResult& result, const Figures& figures, const Checked
   const xtal::Crystal& crystal = figures.crystal;
   result.clF = figures.loadF;
   result.flHz = figures.flHz;
-  result.flPpm = std::isfinite(result.nominalHz) ? ppm(result.flHz, result.nominalHz) : kNaN;
+  result.flPpm =
+      std::isfinite(result.nominalHz) ? xtal::ppmFrom(result.flHz, result.nominalHz) : kNaN;
   result.trimPpmPerPf = xtal::trimSensitivityPerF(crystal, result.clF) * 1e-12 * 1e6;
   result.esrLoadOhm = osc::esrAtLoadOhm(crystal.r1Ohm, crystal.c0F, result.clF);
   result.gmCritClosedAPerV =

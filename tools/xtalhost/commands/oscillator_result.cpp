@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "crystal/crystal.h"
 #include "text/si_format.h"
 #include "xtalhost/plugin/host.h"
 
@@ -76,7 +77,7 @@ void writeGain(const OscillatorResult& r, std::FILE* out) {
                si(r.gmCritAPerV, "A/V").c_str());
   if (std::isfinite(r.fOscHz)) {
     std::fprintf(out, "%-26s %.3f Hz   the exact circuit's, %+.3f ppm from fL\n", "f_osc_hz",
-                 r.fOscHz, (r.fOscHz / r.flHz - 1.0) * 1e6);
+                 r.fOscHz, xtal::ppmFrom(r.fOscHz, r.flHz));
   } else {
     std::fprintf(out, "%-26s none: %s\n", "f_osc_hz", r.noCriticalPoint.c_str());
   }
@@ -171,13 +172,13 @@ void writeSimulated(const OscillatorResult::Simulated& s, const OscillatorResult
                r.growthPerS);
   std::fprintf(out, "  %-32s %22.3f %22.3f Hz  (%+.3f ppm)\n", "frequency of the linear start-up",
                f.startupFrequencyHz, r.poleFrequencyHz,
-               (f.startupFrequencyHz / r.poleFrequencyHz - 1.0) * 1e6);
+               xtal::ppmFrom(f.startupFrequencyHz, r.poleFrequencyHz));
   std::fprintf(out, "  %-32s %22.3f %22s Hz  (the step's warping not undone)\n",
                "  as the samples show it", f.startupFrequencyAsSampledHz, "");
   if (f.steadyFrequencyHz) {
     std::fprintf(out, "  %-32s %22.3f %22.3f Hz  (%+.3f ppm from f_osc)\n",
                  "steady-state frequency", *f.steadyFrequencyHz, r.fOscHz,
-                 (*f.steadyFrequencyHz / r.fOscHz - 1.0) * 1e6);
+                 xtal::ppmFrom(*f.steadyFrequencyHz, r.fOscHz));
     std::fprintf(out, "  %-32s %22.6g %22.6g V   (drifting %+.3g %% per ms)\n",
                  "steady-state amplitude at A", *f.steadyAmplitudeV, s.predictedAmplitudeV,
                  f.amplitudeDriftPerS.value_or(NAN) * 1e-3 * 100.0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "crystal/crystal.h"
 #include "text/columns.h"
 #include "text/message_text.h"
 #include "text/si_format.h"
@@ -9,8 +10,6 @@
 
 namespace xtalhost {
 namespace {
-
-double ppm(double value, double reference) { return (value / reference - 1.0) * 1e6; }
 
 void writeElements(const Circuit& circuit, std::FILE* out) {
   std::fprintf(out, "  %5s  %-10s %-14s %-10s %s\n", "id", "kind", "value", "terminal 1",
@@ -31,10 +30,10 @@ void writeResonance(const ResonanceFigures& figures, double nominal, std::FILE* 
     std::fprintf(out, "%-4s %17.3f%s", name, figure.solved, unit);
     if (figures.closedForm) {
       std::fprintf(out, " %17.3f%s %+10.4f ppm", figure.closedForm, unit,
-                   ppm(figure.solved, figure.closedForm));
+                   xtal::ppmFrom(figure.solved, figure.closedForm));
     }
     if (fromNominal && frequency) {
-      const double offset = ppm(figure.solved, nominal);
+      const double offset = xtal::ppmFrom(figure.solved, nominal);
       std::fprintf(out, "  %+10.1f ppm %s", offset, percentText(offset).c_str());
     }
     std::fprintf(out, "\n");
@@ -70,8 +69,8 @@ Json elementsJson(const Circuit& circuit) {
 Json frequencyJson(const SolvedFigure& figure, double nominal) {
   return {{"solved_hz", figure.solved},
           {"closed_form_hz", figure.closedForm},
-          {"difference_ppm", ppm(figure.solved, figure.closedForm)},
-          {"from_nominal_ppm", ppm(figure.solved, nominal)}};
+          {"difference_ppm", xtal::ppmFrom(figure.solved, figure.closedForm)},
+          {"from_nominal_ppm", xtal::ppmFrom(figure.solved, nominal)}};
 }
 
 Json resonanceJson(const ResonanceFigures& figures, double nominal) {
@@ -80,7 +79,7 @@ Json resonanceJson(const ResonanceFigures& figures, double nominal) {
   if (figures.fL) json["fL"] = frequencyJson(*figures.fL, nominal);
   json["q"] = {{"solved", figures.q.solved},
                {"closed_form", figures.q.closedForm},
-               {"difference_ppm", ppm(figures.q.solved, figures.q.closedForm)}};
+               {"difference_ppm", xtal::ppmFrom(figures.q.solved, figures.q.closedForm)}};
   json["closed_form"] = figures.closedForm;
   return json;
 }
