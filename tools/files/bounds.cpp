@@ -1,5 +1,6 @@
 #include "files/bounds.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "files/file_error.h"
@@ -37,6 +38,27 @@ bool PolledWait::pause() {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return true;
+}
+
+std::string readSized(const std::string& path, unsigned long long size, std::size_t limit,
+                      const std::function<std::size_t(char*, std::size_t, std::size_t)>& readAt) {
+  if (size > limit) {
+    throw FileError("read", path, largerThan(limit) + " (" + std::to_string(size) + " bytes)");
+  }
+  std::string bytes(static_cast<std::size_t>(size) + 1, '\0');
+  std::size_t done = 0;
+  while (true) {
+    if (done == bytes.size()) {
+      if (done > limit) throw FileError("read", path, largerThan(limit));
+      bytes.resize(std::min(limit + 1, done + std::max<std::size_t>(done, 1 << 16)));
+    }
+    const std::size_t got = readAt(bytes.data() + done, bytes.size() - done, done);
+    if (got == 0) break;
+    done += got;
+  }
+  if (done > limit) throw FileError("read", path, largerThan(limit));
+  bytes.resize(done);
+  return bytes;
 }
 
 StreamBytes::Room StreamBytes::room() {

@@ -32,6 +32,14 @@ class PolledWait {
   std::function<void()> noticed_;
 };
 
+// The bytes of a file whose size was told before it is read: refused when
+// that size is past the limit. Room for one byte more than the size tells a
+// file that grew while it was read; it, and a file of the system that shows
+// a size of 0, grow their room up to the limit. readAt(into, room, offset)
+// reads up to room bytes at offset, answering how many, 0 at the end.
+std::string readSized(const std::string& path, unsigned long long size, std::size_t limit,
+                      const std::function<std::size_t(char*, std::size_t, std::size_t)>& readAt);
+
 // The bytes of a stream, gathered in pieces of at most kPiece bytes, so that
 // nothing is copied while they come; refused once they pass the limit.
 class StreamBytes {

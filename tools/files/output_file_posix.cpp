@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "files/bounds.h"
 #include "files/output_file.h"
@@ -29,16 +28,15 @@ struct Descriptor {
 // A FIFO opens for writing only once it has a reader: tried again until one
 // comes or the wait ends. A device opens at once.
 int openStream(const std::string& path, const std::string& shown, std::chrono::milliseconds wait) {
-  const auto deadline = std::chrono::steady_clock::now() + wait;
+  PolledWait waiting(wait, wait, nullptr);
   while (true) {
     const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) return fd;
     if (errno == EINTR) continue;
     if (errno != ENXIO) throw FileError("write", shown, systemReason(errno));
-    if (std::chrono::steady_clock::now() >= deadline) {
+    if (!waiting.pause()) {
       throw FileError("write", shown, "no program reads it (waited " + seconds(wait) + ")");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "files/bounds.h"
@@ -31,28 +30,13 @@ std::string refusal(mode_t type, bool streams) {
 }
 
 std::string readRegular(int fd, const std::string& path, std::size_t size, std::size_t limit) {
-  if (size > limit) {
-    throw FileError("read", path, largerThan(limit) + " (" + std::to_string(size) + " bytes)");
-  }
-  // Room for one byte more than the size tells a file that grew while it was
-  // read; it, and a file of the system that shows a size of 0, grow their
-  // room up to the limit.
-  std::string bytes(size + 1, '\0');
-  std::size_t done = 0;
-  while (true) {
-    if (done == bytes.size()) {
-      if (done > limit) throw FileError("read", path, largerThan(limit));
-      bytes.resize(std::min(limit + 1, done + std::max<std::size_t>(done, 1 << 16)));
+  return readSized(path, size, limit, [&](char* into, std::size_t room, std::size_t) {
+    while (true) {
+      const ssize_t got = read(fd, into, room);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) throw FileError("read", path, systemReason(errno));
     }
-    const ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw FileError("read", path, systemReason(errno));
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  if (done > limit) throw FileError("read", path, largerThan(limit));
-  bytes.resize(done);
-  return bytes;
+  });
 }
 
 // A FIFO or pipe, until its writer closes it: each wait for bytes is bounded.

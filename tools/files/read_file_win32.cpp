@@ -40,27 +40,10 @@ std::string readRegular(HANDLE file, const std::string& path, std::size_t limit)
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) throw FileError("read", path, systemReason(GetLastError()));
   const auto bytesOnDisk = static_cast<unsigned long long>(size.QuadPart);
-  if (bytesOnDisk > limit) {
-    throw FileError("read", path,
-                    largerThan(limit) + " (" + std::to_string(bytesOnDisk) + " bytes)");
-  }
-  // Room for one byte more than the size tells a file that grew while it was
-  // read; it grows its room up to the limit.
-  std::string bytes(static_cast<std::size_t>(bytesOnDisk) + 1, '\0');
-  std::size_t done = 0;
-  while (true) {
-    if (done == bytes.size()) {
-      if (done > limit) throw FileError("read", path, largerThan(limit));
-      bytes.resize(std::min(limit + 1, done + std::max<std::size_t>(done, 1 << 16)));
-    }
-    const DWORD room = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    const DWORD got = readAt(file, path, bytes.data() + done, room, done);
-    if (got == 0) break;
-    done += got;
-  }
-  if (done > limit) throw FileError("read", path, largerThan(limit));
-  bytes.resize(done);
-  return bytes;
+  return readSized(path, bytesOnDisk, limit, [&](char* into, std::size_t room, std::size_t offset) {
+    return readAt(file, path, into, static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30)),
+                  offset);
+  });
 }
 
 // The writer has closed the pipe (or, under Wine, a FIFO has none).

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 
 #include "text/message_text.h"
 #include "text/si_parse.h"
@@ -51,11 +50,7 @@ FrequencyWindow windowOrFail(const std::string& text) {
 }
 
 double hertzPerUnit(const std::string& unit) {
-  const std::string lower = lowerAscii(unit);
-  for (const auto& [name, hz] : {std::pair("hz", 1.0), std::pair("khz", 1e3), std::pair("mhz", 1e6),
-                                 std::pair("ghz", 1e9)}) {
-    if (lower == name) return hz;
-  }
+  if (const std::optional<double> hz = hertzPerFrequencyUnit(unit)) return *hz;
   throw UsageError("--frequency-unit: \"" + xtal::shown(unit) + "\" is none of Hz, kHz, MHz, GHz");
 }
 

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::freshFolder;
+using testing::readBytes;
 using testing::TestPipe;
 using testing::writeBytes;
 
@@ -75,6 +76,20 @@ TEST(ReadWholeFile, RefusesAFileByItsSizeBeforeReadingIt) {
   const Outcome got = outcomeOf(path.string(), 256u << 20, {}, "");
   EXPECT_EQ(got.why, "larger than 256 MiB (8589934592 bytes)");
 }
+
+#ifdef __linux__
+// A file of the system shows a size of 0: it is read to its end all the
+// same, and refused once it passes the limit.
+TEST(ReadWholeFile, ReadsAFileThatShowsNoSizeWithinTheLimit) {
+  const std::string path = "/proc/self/cmdline";
+  ASSERT_EQ(fs::file_size(path), 0u);
+  const std::string expected = readBytes(path);
+  ASSERT_GT(expected.size(), 1u);
+  EXPECT_EQ(outcomeOf(path, expected.size(), {}, expected).why, "");
+  EXPECT_EQ(outcomeOf(path, expected.size() - 1, {}, expected).why,
+            "larger than " + std::to_string(expected.size() - 1) + " bytes");
+}
+#endif
 
 TEST(ReadWholeFile, RefusesWhatIsNotAFileAtOnce) {
   const fs::path folder = freshFolder();

@@ -20,9 +20,10 @@ constexpr double kNotchSigmas = 3.0;
 }  // namespace
 
 std::optional<double> fpMissesNotch(const Model& model, const Notch& notch) {
-  const Crystal& c = model.crystal;
-  const double fs = seriesResonanceHz(c);
-  const double fp = fs * std::sqrt(1.0 + c.c1F / (c.c0F + model.strays.cpF));
+  Crystal across = model.crystal;  // with Cp across C0
+  across.c0F += model.strays.cpF;
+  const double fs = seriesResonanceHz(across);
+  const double fp = parallelResonanceHz(across);
   const double miss = std::fabs(fp - notch.hz);
   if (miss <= kNotchMet * (fp - fs) || miss <= kNotchSigmas * notch.sigmaHz) return std::nullopt;
   return fp;

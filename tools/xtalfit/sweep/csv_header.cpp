@@ -369,6 +369,12 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+std::optional<double> hertzPerFrequencyUnit(std::string_view unit) {
+  const Unit* found = findUnit(lowerAscii(unit));
+  if (found == nullptr || found->kind != UnitKind::Frequency) return std::nullopt;
+  return found->scale;
+}
+
 CsvLayout csvLayout(const SourceText& source, const std::vector<Token>& cells,
                     const CsvOptions& options) {
   // Named parts are refused where they repeat, unnamed ones once they are

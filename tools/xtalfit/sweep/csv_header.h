@@ -56,6 +56,10 @@ CsvLayout csvLayout(const SourceText& source, const std::vector<Token>& cells,
 // and two parts of each quantity.
 inline constexpr std::size_t kMostCsvColumns = 2 + 2 * kCsvQuantities;
 
+// Hz per unit of a frequency unit a header cell may name ("Hz", "kHz", "MHz",
+// "GHz", in any case); nothing for any other text.
+std::optional<double> hertzPerFrequencyUnit(std::string_view unit);
+
 // text without the blanks (spaces, tabs) at its ends.
 std::string_view trimmed(std::string_view text);
 

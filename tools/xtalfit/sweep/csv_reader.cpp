@@ -161,7 +161,11 @@ class CsvRows {
 
  private:
   double number(const Token& cell, const char* what) {
-    const std::string text = mark_.pointed(source_, cell);
+    return number(cell, mark_.pointed(source_, cell), what);
+  }
+
+  // The number of the cell, text the cell as a decimal point writes it.
+  double number(const Token& cell, const std::string& text, const char* what) {
     const xtal::DecimalRead read = xtal::readDecimal(text);
     if (read.status == xtal::DecimalStatus::Read && std::isfinite(read.value)) return read.value;
     return decimalOrFail(source_, cell, what);  // says why, with the cell as written
@@ -169,7 +173,7 @@ class CsvRows {
 
   double frequency(const Token& cell) {
     const std::string text = mark_.pointed(source_, cell);
-    const double hz = number(cell, "a frequency") * layout_.hzPerUnit;
+    const double hz = number(cell, text, "a frequency") * layout_.hzPerUnit;
     if (auto fault = frequencyFault(hz)) source_.fail(cell, *fault);
     if (sweep_.size() > 0 && hz < sweep_.frequencyHz.back()) {
       source_.fail(cell, "the frequency is below the one before it");

@@ -385,5 +385,18 @@ TEST(CsvSweep, RefusesWithLineAndColumn) {
   }
 }
 
+// The frequency units a column may name are those a column without one may
+// be given; a unit of another quantity is none.
+TEST(CsvSweep, KnowsTheFrequencyUnitsOfItsColumns) {
+  const std::pair<const char*, double> known[] = {
+      {"Hz", 1.0}, {"kHz", 1e3}, {"MHZ", 1e6}, {"ghz", 1e9}};
+  for (const auto& [unit, hz] : known) {
+    EXPECT_EQ(hertzPerFrequencyUnit(unit), hz) << unit;
+  }
+  for (const char* unit : {"THz", "ohm", "deg", "dB", "", " MHz"}) {
+    EXPECT_FALSE(hertzPerFrequencyUnit(unit)) << unit;
+  }
+}
+
 }  // namespace
 }  // namespace xtalfit
