@@ -228,7 +228,9 @@ TEST(Warnings, FpOffTheNotchBeyondFivePercentOfTheGap) {
     const detail::Notch notch{0, kFp + row.offset * kGap, row.sigma * kGap};
     const std::optional<double> fp = detail::fpMissesNotch(m, notch);
     EXPECT_EQ(fp.has_value(), row.misses);
-    if (fp) EXPECT_NEAR(*fp, kFp, 1e-6);
+    if (fp) {
+      EXPECT_NEAR(*fp, kFp, 1e-6);
+    }
   }
 }
 
