@@ -82,10 +82,14 @@ void addHostOptions(CLI::App& app, CommandLine& line) {
                "one object per line (print)");
 }
 
+// The entry a command places its instance on.
+void addEntry(CLI::App& command, std::string& entry) {
+  command.add_option("ENTRY", entry, "an entry name of the listing, or its number")->required();
+}
+
 void addSimulate(CLI::App& simulate, CommandLine& line) {
   SimulateOptions& options = line.simulation;
-  simulate.add_option("ENTRY", options.entry, "an entry name of the listing, or its number")
-      ->required();
+  addEntry(simulate, options.entry);
   simulate
       .add_option("--tolerance", options.tolerance,
                   "tolerance, a whole percent from 0 to 100, as a user types it; the "
@@ -119,8 +123,7 @@ void addOscillatorCircuit(CLI::App& command, OscillatorOptions& options) {
       "its output B, an inverting transconductor drawing gm V(A) out of B; Rout B to ground, Rf "
       "A to B, Rext B to B', the crystal (the plug-in's four elements) and Cs from A to B', CL1 "
       "A to ground, CL2 B' to ground.");
-  command.add_option("ENTRY", options.entry, "an entry name of the listing, or its number")
-      ->required();
+  addEntry(command, options.entry);
   command.add_option("--gm", options.gm, "the amplifier's transconductance, A/V")->required();
   command
       .add_option("--rout", options.rout,
