@@ -87,7 +87,7 @@ void checkCircuit(const PierceCircuit& circuit) {
 
 // The crystal's nodes, its two pins and its inner nodes, each reached by an
 // element; NetworkError for an element that is no two-pin element of them.
-int crystalNodeCount(const std::vector<CrystalElement>& crystal) {
+int checkedCrystalNodes(const std::vector<CrystalElement>& crystal) {
   if (crystal.empty()) throw NetworkError("the crystal has no elements");
   int crystalNodes = 2;
   for (const CrystalElement& element : crystal) {
@@ -119,7 +119,7 @@ int crystalNodeCount(const std::vector<CrystalElement>& crystal) {
 PierceNetwork::PierceNetwork(std::vector<CrystalElement> crystal, const PierceCircuit& circuit)
     : crystal_(std::move(crystal)), circuit_(circuit) {
   checkCircuit(circuit);
-  const int crystalNodes = crystalNodeCount(crystal_);
+  const int crystalNodes = checkedCrystalNodes(crystal_);
   // Node A, node B, node B' when Rext is not 0, then the crystal's inner nodes.
   bPrime_ = circuit.rextOhm > 0.0 ? 2 : 1;
   size_ = bPrime_ + 1 + (crystalNodes - 2);

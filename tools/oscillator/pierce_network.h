@@ -100,6 +100,8 @@ class PierceNetwork {
   int nodeB() const { return 1; }
   int nodeBPrime() const { return bPrime_; }
   int crystalNode(int node) const { return crystalNodes_[static_cast<std::size_t>(node)]; }
+  // The crystal's nodes, its two pins and its inner joins.
+  int crystalNodeCount() const { return static_cast<int>(crystalNodes_.size()); }
 
   // The impedance between A and B' of everything but the crystal (Cs, the
   // load capacitors, the resistors and the amplifier at gm) at s = j omega.

@@ -52,14 +52,6 @@ char letter(ElementKind kind) {
   return 'C';
 }
 
-int crystalNodeCount(const PierceNetwork& network) {
-  int count = 2;
-  for (const CrystalElement& element : network.crystal()) {
-    count = std::max({count, element.nodes[0] + 1, element.nodes[1] + 1});
-  }
-  return count;
-}
-
 // The initial state: the critical point's mode with V(A) of amplitude
 // `amplitude`, at the instant its inductor current passes through 0.
 std::string initialConditions(const PierceNetwork& network, const CriticalPoint& critical,
@@ -81,7 +73,7 @@ std::string initialConditions(const PierceNetwork& network, const CriticalPoint&
   if (network.nodeBPrime() != network.nodeB()) {
     text += " v(bp)=" + number((v(network.nodeBPrime()) * rotation).real());
   }
-  for (int node = 2; node < crystalNodeCount(network); ++node) {
+  for (int node = 2; node < network.crystalNodeCount(); ++node) {
     text += " v(" + outerNodeName(network, node) +
             ")=" + number((v(network.crystalNode(node)) * rotation).real());
   }
