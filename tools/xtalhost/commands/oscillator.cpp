@@ -28,6 +28,7 @@
 #include "xtalhost/commands/instance.h"
 #include "xtalhost/commands/oscillator_result.h"
 #include "xtalhost/commands/oscillator_spice.h"
+#include "xtalhost/commands/tolerance.h"
 #include "xtalhost/host_error.h"
 
 namespace xtalhost {
@@ -350,18 +351,12 @@ Nominal analyseNominal(Host& host, int entry, const EntryFacts& facts,
   return {std::move(circuit), std::move(figures)};
 }
 
-// --runs: further expansions at the typed tolerance, which the plug-in's
-// check may have changed (said on stderr).
+// --runs: further expansions at the typed tolerance, checked as simulate
+// checks it: a change of form said on stderr, another value refused.
 void addRuns(Host& host, int entry, const OscillatorOptions& options, const CheckedOptions& checked,
              OscillatorResult& result, const std::string& where) {
   Instance varied(host, entry, xtal::wideFromUtf8(options.tolerance));
-  if (varied.checkedCell() != xtal::wideFromUtf8(options.tolerance)) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "xtalhost: warning: the plug-in's check changed the tolerance \"%s\" to \"%s\": "
-                 "it takes a whole number of percent from 0 to 100\n",
-                 options.tolerance.c_str(), xtal::utf8FromWide(varied.checkedCell()).c_str());
-  }
+  checkTolerance(host, options.tolerance, varied);
   result.runs = monteCarlo(varied, options.runs, result, checked, where);
   result.pluginToleranceMeetsBudget = checked.budget.has_value();
 }

@@ -60,6 +60,10 @@ expect "an entry for series mode" 1 "series mode \(CL 0\).*give --cl or --cl1/--
 expect "no such entry" 1 'no catalogue entry "nine MHz"' oscillator "nine MHz" --gm 1m
 expect "a budget without the crystal's tolerance" 1 "--budget needs --frequency-tolerance" \
   oscillator "$entry" --gm 1m --budget 50
+# The runs' tolerance is checked as simulate checks it.
+expect "a tolerance the plug-in reads as another value" 1 \
+  'the plug-in reads "5.5" as 0 %; write a whole percent, e.g. 6' \
+  oscillator "$entry" --gm 1m --runs 3 --tolerance 5.5
 expect "ngspice missing" 1 "--verify needs ngspice.*install the package ngspice" \
   oscillator "$entry" --gm 1m --verify
 # Too little gain is a result: exit 0, starts false.
