@@ -11,6 +11,7 @@
 #include "files/read_file.h"
 #include "files/run_program.h"
 #include "files/temporary_file.h"
+#include "text/gnuplot_text.h"
 #include "xtalfit/fit/fit.h"
 #include "xtalfit/report/quantity_text.h"
 
@@ -18,26 +19,13 @@ namespace xtalfit {
 
 namespace {
 
-// text as a gnuplot string in single quotes, where only the quote itself is
-// special (written twice).
+// A file gnuplot writes, named in the script: a control character would
+// end the command, and the name cannot be written otherwise.
 std::string gnuplotString(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      throw xtal::FileError("cannot draw " + text + ": the name holds a control character");
-    }
-    out += c;
-    if (c == '\'') out += '\'';
+  if (xtal::holdsControlCharacter(text)) {
+    throw xtal::FileError("cannot draw " + text + ": the name holds a control character");
   }
-  return out + "'";
-}
-
-// A title: control characters dropped rather than refused, it is only shown.
-std::string titleString(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return gnuplotString(text);
+  return xtal::gnuplotQuoted(text);
 }
 
 // The measured points of a column of $data: those fitted, and those left out
@@ -99,8 +87,8 @@ std::string multiplotTitle(const FittedFile& fit) {
     std::snprintf(summary, sizeof summary, ", Q %.0f, rms %.3g (%.3g over the points fitted)",
                   r.value.q, r.rms, r.rmsFitted);
   }
-  return titleString(fit.file + ": " + fixtureName(r.fixture) + " fixture, fs " +
-                     hertz(r.value.fsHz) + summary);
+  return xtal::gnuplotQuoted(fit.file + ": " + fixtureName(r.fixture) + " fixture, fs " +
+                             hertz(r.value.fsHz) + summary);
 }
 
 // The panels: the magnitude, the phase (unless the magnitude alone was

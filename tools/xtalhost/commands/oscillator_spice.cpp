@@ -12,6 +12,7 @@
 #include "files/read_file.h"
 #include "files/run_program.h"
 #include "oscillator/limiter.h"
+#include "text/gnuplot_text.h"
 #include "text/utf.h"
 #include "xtalhost/host_error.h"
 #include "xtalhost/plugin/host.h"
@@ -163,13 +164,6 @@ osc::SimulatedFigures runOscillatorDeck(const std::string& ngspice, const SpiceR
 
 namespace {
 
-// Text for a single-quoted gnuplot string: a quote is written twice.
-std::string gnuplotQuoted(const std::string& text) {
-  std::string quoted;
-  for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted;
-}
-
 // The plot's gnuplot script. Every file is named relative to the deck's
 // folder, where gnuplot runs: a program of the host system under Wine reads
 // no Windows path.
@@ -177,12 +171,13 @@ std::string plotScript(const SpiceRun& run, const std::string& stem, const std::
                        double startupMs, double limiterA) {
   constexpr int kLastCycles = 5;
   constexpr int kPointsPerCycle = osc::kWaveformPointsPerCycle;
-  char script[4096];
+  // The title is the entry's name and of any length; the rest is bounded.
+  std::string text = "set terminal pngcairo size 1000,800 font 'sans,10'\nset output '" + stem +
+                     "-plot.png'\nset multiplot layout 2,1 title " + xtal::gnuplotQuoted(title) +
+                     "\n";
+  char script[2048];
   std::snprintf(
       script, sizeof script,
-      "set terminal pngcairo size 1000,800 font 'sans,10'\n"
-      "set output '%s-plot.png'\n"
-      "set multiplot layout 2,1 title '%s'\n"
       "set title 'start-up envelope at A, predicted by the describing function: from 60 dB "
       "below to 99 %% of the steady amplitude in %.3g ms'\n"
       "set xlabel 'time (ms)'\nset ylabel 'amplitude of V(A) (V)'\nset logscale y\nset grid\n"
@@ -194,10 +189,10 @@ std::string plotScript(const SpiceRun& run, const std::string& stem, const std::
       "plot '%s' every ::(STATS_records - %d) using ($1*1e6):2 with lines title 'V(A)', "
       "'' every ::(STATS_records - %d) using ($1*1e6):3 with lines title 'V(B)'\n"
       "unset multiplot\nset output\nset print '%s-plot.done'\nprint 'plot complete'\n",
-      stem.c_str(), gnuplotQuoted(title).c_str(), startupMs, stem.c_str(), kLastCycles, limiterA,
-      run.waveformName.c_str(), run.waveformName.c_str(), kLastCycles * kPointsPerCycle,
-      kLastCycles * kPointsPerCycle, stem.c_str());
-  return script;
+      startupMs, stem.c_str(), kLastCycles, limiterA, run.waveformName.c_str(),
+      run.waveformName.c_str(), kLastCycles * kPointsPerCycle, kLastCycles * kPointsPerCycle,
+      stem.c_str());
+  return text + script;
 }
 
 // The files gnuplot is given and gives back, in the deck's folder.
